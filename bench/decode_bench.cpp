@@ -3,7 +3,7 @@
 // through the built library. Heap allocations are counted per iteration.
 #include "Decoder/decode_driver.h"
 #include "Decoder/library_binding.h"
-#include "writers/branches.h"
+#include "Decoder/sensor_branches.h"
 #include "xelo_library.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "Decoder/decode_driver.h"
 #include "decoder_catalog.h"
 #include "framing/module_state.h"
-#include "writers/branches.h"
+#include "Decoder/sensor_branches.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // The decode driver: file names, messages, the report's sections, mode lines
 // and timestamps, and a report that is written whole or not at all.
-#include "Decoder/calendar.h"
 #include "framing/bytes.h"
 #include "layouts/sbe41.h"
 #include "support/bytes_builder.h"
 #include "support/driver_fixture.h"
-#include "writers/text.h"
+#include "writers/calendar.h"
+#include "writers/classic_report.h"
 
 #include <gtest/gtest.h>
 

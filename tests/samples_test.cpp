@@ -4,7 +4,7 @@
 #include "Decoder/decode_driver.h"
 #include "Decoder/library_binding.h"
 #include "support/files.h"
-#include "writers/branches.h"
+#include "Decoder/sensor_branches.h"
 #include "xelo_library.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Decoder/program_state.h"
-#include "writers/report_format.h"
 
 #include <cstdint>
 #include <string>
@@ -25,13 +24,5 @@ DecodeOutcome DecodeDataFile(const char* fileName, std::uint8_t interactive);
 // The name of the report for a data file: its last three characters
 // replaced by "csv", placed in `outputFolder` when one is given.
 std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder);
-
-// The file's own name, without its folders.
-std::string_view fileNameOnly(std::string_view path);
-
-// Appends the timestamp prefix "yyyy-mm-dd hh:mm:ss," of a record time.
-void appendTimestamp(LineBuilder& line, std::uint32_t time);
-// Appends the data text of one sample (fields and CR LF).
-void appendFields(LineBuilder& line, LineFields fields, const std::uint8_t* sample);
 
 } // namespace xelo

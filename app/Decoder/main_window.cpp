@@ -1,5 +1,7 @@
 #include "Decoder/main_window.h"
 
+#include "Decoder/paths.h"
+
 #include "Decoder/decode_driver.h"
 #include "Decoder/window_layout.h"
 #include "xelo_library.h"
@@ -30,15 +32,6 @@ std::string buildLabelText(const std::optional<FileDate>& date) {
     char text[48];
     std::snprintf(text, sizeof text, "(Build %04d-%02d-%02d)", date->year, date->month, date->day);
     return text;
-}
-
-std::string folderOf(const std::string& path) {
-#if defined(_WIN32)
-    const auto cut = path.find_last_of("\\/:");
-#else
-    const auto cut = path.find_last_of('/');
-#endif
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 MainWindow::MainWindow(WindowPlatform& platform, ProgramState& state,
@@ -112,8 +105,8 @@ void MainWindow::cxButton1Click() {
     std::optional<std::string> chosen;
     {
         BusyScope busy(state_.busy);
-        chosen = platform_.chooseFile(folderOf(platform_.programPath()), window::kOpenFilterText,
-                                      window::kOpenFilterPattern);
+        chosen = platform_.chooseFile(std::string(folderOf(platform_.programPath())),
+                                      window::kOpenFilterText, window::kOpenFilterPattern);
     }
     if (chosen) decode(*chosen, 1);
 }

@@ -48,7 +48,5 @@ class MainWindow final : public MessagePresenter {
 
 // "(Build yyyy-mm-dd)"; the design-time text when the date is unknown.
 std::string buildLabelText(const std::optional<FileDate>& date);
-// The folder of a path, up to and including its last separator.
-std::string folderOf(const std::string& path);
 
 } // namespace xelo

@@ -1,5 +1,7 @@
 #include "Decoder/platform_files.h"
 
+#include "Decoder/paths.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -63,7 +65,7 @@ std::string executablePath() {
 
 std::string executableFolder() {
     const std::string path = executablePath();
-    return path.substr(0, path.find_last_of("\\/") + 1);
+    return std::string(folderOf(path));
 }
 
 std::optional<FileDate> fileModificationDate(const std::string& path) {
@@ -119,7 +121,7 @@ std::string executablePath() {
 
 std::string executableFolder() {
     const std::string path = executablePath();
-    return path.substr(0, path.find_last_of('/') + 1);
+    return std::string(folderOf(path));
 }
 
 std::optional<FileDate> fileModificationDate(const std::string& path) {

@@ -2,7 +2,7 @@
 // reading; the 16-bit readings print as signed numbers. The decoder stores no
 // surface samples, so that section never appears.
 #include "layouts/crover.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 

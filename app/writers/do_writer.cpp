@@ -1,7 +1,7 @@
 // Dissolved-oxygen report: every section; profile lines by kind, park-like
 // lines with pressure, the two readings and temperature.
 #include "layouts/do.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 

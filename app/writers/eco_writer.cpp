@@ -1,8 +1,8 @@
 // ECO report: all three variants, readings and median readings as signed
 // 16-bit numbers, deviations as signed 8-bit numbers.
 #include "layouts/eco.h"
-#include "writers/branches.h"
 #include "writers/channel_report.h"
+#include "writers/sensor_report.h"
 
 namespace xelo {
 namespace {

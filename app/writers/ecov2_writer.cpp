@@ -2,8 +2,8 @@
 // readings as signed 32-bit numbers, deviations as signed 16-bit numbers. The
 // 1-, 2- and 4-channel variants decode but have no report.
 #include "layouts/ecov2.h"
-#include "writers/branches.h"
 #include "writers/channel_report.h"
+#include "writers/sensor_report.h"
 
 namespace xelo {
 namespace {

@@ -2,7 +2,7 @@
 // opens with "(RW)"; every line the event's pressure.
 #include "framing/module_state.h"
 #include "layouts/ext_trig.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr Field kLine[] = {f32(offsetof(ExtTrigSample, pressure), 2)};
 
-constexpr std::uint8_t kModeLines = kinds({RW});
+constexpr std::uint8_t kModeLines = modeMask({RW});
 
 constexpr ReportFormat kFormat{
     kExtTrigLayout,

@@ -1,8 +1,8 @@
 // OCR report: only the 4-channel variant is written, its counts as unsigned
 // 32-bit numbers. The 7- and 14-channel variants decode but have no report.
 #include "layouts/ocr.h"
-#include "writers/branches.h"
 #include "writers/channel_report.h"
+#include "writers/sensor_report.h"
 
 namespace xelo {
 namespace {

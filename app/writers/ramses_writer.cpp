@@ -1,7 +1,7 @@
 // RAMSES report: Descent, Park and Ascent; mode lines for RW and DW in the
 // profile sections; eight values and the counted list on every line.
 #include "layouts/ramses.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 
@@ -22,7 +22,16 @@ constexpr Field kLine[] = {
      offsetof(RAMSESSample, listCount)},
 };
 
-constexpr std::uint8_t kRwDw = kinds({1, 6});
+constexpr std::uint8_t kRwDw = modeMask({RW, DW});
+
+// A RAMSES decoder splits the 620 slots that Park shares with DeepProfile
+// and ShortPark as it likes, and sizes Ascent within DecodeBuffer: each
+// section is read as far as its region reaches.
+constexpr std::uint32_t kParkReach =
+    (kRAMSESLayout.countOffset(Ascent) - kRAMSESLayout.arrayOffset(Park)) / kRAMSESLayout.stride;
+constexpr std::uint32_t kAscentReach =
+    (kDecodeBufferSize - kRAMSESLayout.arrayOffset(Ascent)) / kRAMSESLayout.stride;
+static_assert(kParkReach == 620 && kAscentReach == 2912);
 
 constexpr ReportFormat kFormat{
     kRAMSESLayout,
@@ -30,6 +39,7 @@ constexpr ReportFormat kFormat{
     {kRwDw, 0, 0, 0, kRwDw, 0},
     {kLine, kLine, kLine, kLine, kLine, kLine, kLine},
     kLine,
+    {kRAMSESLayout.capacity[Descent], kParkReach, 0, 0, kAscentReach, 0},
 };
 
 constexpr AcceptedCode kAccepted[] = {{24, &kFormat}};

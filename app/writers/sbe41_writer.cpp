@@ -1,7 +1,7 @@
 // SBE41 report: every section; profile lines by kind, park-like lines with
 // pressure, temperature and salinity.
 #include "layouts/sbe41.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // reading; the readings are doubles printed with six decimals. The decoder
 // stores no surface samples, so that section never appears.
 #include "layouts/sbeph.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // list length.
 #include "framing/module_state.h"
 #include "layouts/suna.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 
@@ -25,7 +25,7 @@ template <std::size_t K> struct SunaLine {
         f32(offsetof(S, valueI), 4),
         integer(offsetof(S, listValues), FieldType::U16, K),
     };
-    static constexpr std::uint8_t kModeLines = kinds({RW, DW});
+    static constexpr std::uint8_t kModeLines = modeMask({RW, DW});
     static constexpr ReportFormat kFormat{
         kSUNALayout<K>,
         {true, true, false, false, true, false},

@@ -2,7 +2,7 @@
 // with "(RW)"; every line pressure, temperature and the five word values.
 #include "framing/module_state.h"
 #include "layouts/uvp6_blk.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 
@@ -15,7 +15,7 @@ constexpr Field kLine[] = {
     integer(offsetof(UVP6BlkSample, wordValues), FieldType::U16, kUVP6BlkWords),
 };
 
-constexpr std::uint8_t kModeLines = kinds({RW});
+constexpr std::uint8_t kModeLines = modeMask({RW});
 
 constexpr ReportFormat kFormat{
     kUVP6BlkLayout,

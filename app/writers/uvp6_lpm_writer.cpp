@@ -3,7 +3,7 @@
 // floats and the 18 bytes.
 #include "framing/module_state.h"
 #include "layouts/uvp6_lpm.h"
-#include "writers/branches.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 
@@ -18,7 +18,7 @@ constexpr Field kLine[] = {
     integer(offsetof(UVP6LpmSample, byteValues), FieldType::U8, kUVP6LpmClasses),
 };
 
-constexpr std::uint8_t kModeLines = kinds({RW, AM, DW});
+constexpr std::uint8_t kModeLines = modeMask({RW, AM, DW});
 
 constexpr ReportFormat kFormat{
     kUVP6LpmLayout,        kAllSections, {kModeLines, 0, kModeLines, 0, kModeLines, 0},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace xelo {
 
@@ -27,6 +28,17 @@ enum AcquisitionMode : std::uint8_t {
     DW = 6,
 };
 inline constexpr int kModeCount = 7;
+
+// A set of modes as a bit mask: bit k stands for mode k.
+constexpr std::uint8_t modeMask(std::initializer_list<int> modes) {
+    std::uint8_t mask = 0;
+    for (int mode : modes)
+        mask = static_cast<std::uint8_t>(mask | (1u << mode));
+    return mask;
+}
+constexpr bool inModeMask(std::uint8_t mask, std::uint8_t mode) {
+    return mode < kModeCount && (mask >> mode & 1u) != 0;
+}
 
 constexpr bool isProfilePhase(std::uint8_t phase) {
     return phase == Descent || phase == DeepProfile || phase == Ascent;

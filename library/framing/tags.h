@@ -29,6 +29,18 @@ inline constexpr Tag kModeTags[] = {
     {"(SS)", SS},
 };
 
+// The tag of a phase or mode value; empty for a value that has none.
+constexpr std::string_view phaseTagText(std::uint8_t phase) {
+    for (const Tag& tag : kPhaseTags)
+        if (tag.value == phase) return tag.text;
+    return {};
+}
+constexpr std::string_view modeTagText(std::uint8_t mode) {
+    for (const Tag& tag : kModeTags)
+        if (tag.value == mode) return tag.text;
+    return {};
+}
+
 const std::uint8_t* SkipPhaseTag(const ModuleState& state, const std::uint8_t* p);
 const std::uint8_t* ReadPhaseTag(ModuleState& state, const std::uint8_t* p);
 const std::uint8_t* SkipModeTag(const ModuleState& state, const std::uint8_t* p);

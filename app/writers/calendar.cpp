@@ -1,4 +1,4 @@
-#include "Decoder/calendar.h"
+#include "writers/calendar.h"
 
 namespace xelo {
 

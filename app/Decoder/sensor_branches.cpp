@@ -1,12 +1,6 @@
-#include "writers/branches.h"
-
-#include "Decoder/library_binding.h"
+#include "Decoder/sensor_branches.h"
 
 namespace xelo {
-
-std::string_view fileCorrupted(std::int32_t) {
-    return "The file is corrupted";
-}
 
 std::span<const SensorBranch> sensorBranches() {
     // "ecov2." is tested before "eco.", which is one of its substrings.
@@ -25,6 +19,12 @@ std::span<const SensorBranch> sensorBranches() {
         {"ramses.", kRAMSESEntry, &kRAMSESReport},
     };
     return kBranches;
+}
+
+const SensorBranch* branchForName(std::string_view fileName) {
+    for (const SensorBranch& branch : sensorBranches())
+        if (fileName.find(branch.tag) != std::string_view::npos) return &branch;
+    return nullptr;
 }
 
 } // namespace xelo

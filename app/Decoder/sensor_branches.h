@@ -1,0 +1,25 @@
+// The sensor branches of the decode driver, in the order their name tags are
+// tested: which bound entry decodes the file and which writer reports it.
+#pragma once
+
+#include "Decoder/library_binding.h"
+#include "writers/sensor_report.h"
+
+#include <span>
+#include <string_view>
+
+namespace xelo {
+
+struct SensorBranch {
+    std::string_view tag;       // "sbe41."
+    BoundEntry entry;           // the bound decoder
+    const SensorReport* report; // its writer
+};
+
+std::span<const SensorBranch> sensorBranches();
+
+// The first branch whose tag is in `fileName` (the file's own name); null
+// when none is.
+const SensorBranch* branchForName(std::string_view fileName);
+
+} // namespace xelo

@@ -1,0 +1,59 @@
+// The classic report: per phase a section header, mode lines where the record
+// kind changes, and per sample the timestamp prefix and the data text of the
+// sensor's format. CR LF line ends, no header line.
+#pragma once
+
+#include "writers/report_format.h"
+#include "writers/text.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace xelo {
+
+// Where rendered text goes: a file, a string.
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    virtual bool write(const char* bytes, std::size_t size) = 0;
+};
+
+// Text collected in a caller's buffer and handed to the sink in large blocks.
+class BlockWriter {
+  public:
+    BlockWriter(TextSink& sink, char* buffer, std::size_t capacity)
+        : sink_(sink), buffer_(buffer), capacity_(capacity) {}
+    void write(std::string_view text);
+    // Hands over what is left; false when any write failed.
+    bool finish();
+
+  private:
+    void flush();
+    TextSink& sink_;
+    char* buffer_;
+    std::size_t capacity_;
+    std::size_t size_ = 0;
+    bool failed_ = false;
+};
+
+// Samples written per phase section.
+using SectionCounts = std::array<std::uint32_t, 6>;
+
+// The number of samples of `phase` that a report reads: the area's count,
+// never more than the format reads of the section nor than `area` holds.
+std::uint32_t samplesToRead(std::span<const std::uint8_t> area, const ReportFormat& format,
+                            int phase);
+
+// Writes the classic report of the result area `area`; `line` is scratch.
+SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const ReportFormat& format,
+                                 LineBuilder& line, BlockWriter& out);
+
+// Appends the timestamp prefix "yyyy-mm-dd hh:mm:ss," of a record time.
+void appendTimestamp(LineBuilder& line, std::uint32_t time);
+// Appends the data text of one sample (fields and CR LF).
+void appendFields(LineBuilder& line, LineFields fields, const std::uint8_t* sample);
+
+} // namespace xelo
