@@ -3,9 +3,9 @@
 // DecodeDataFile. Nothing may crash; a report appears exactly when the
 // decoder's code is one the branch writes, and no temporary file remains.
 #include "Decoder/decode_driver.h"
+#include "Decoder/sensor_branches.h"
 #include "decoder_catalog.h"
 #include "framing/module_state.h"
-#include "Decoder/sensor_branches.h"
 
 #include <cstdio>
 #include <cstdlib>

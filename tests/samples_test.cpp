@@ -3,8 +3,8 @@
 // (the sanitizer build watches each exact-size copy).
 #include "Decoder/decode_driver.h"
 #include "Decoder/library_binding.h"
-#include "support/files.h"
 #include "Decoder/sensor_branches.h"
+#include "support/files.h"
 #include "xelo_library.h"
 
 #include <gtest/gtest.h>
