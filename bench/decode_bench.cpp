@@ -98,7 +98,7 @@ void BM_DecodeLargestSbe41(benchmark::State& state) {
     for (auto _ : state) {
         const std::int32_t code = _iRERUDODDecodeDataSBE41(area.get(), file.data(),
                                                            static_cast<std::int32_t>(file.size()));
-        if (code != 3) state.SkipWithError("decode failed");
+        if (code != XELO_SBE41_DECODED) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(area.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));

@@ -12,28 +12,35 @@
 #include "layouts/suna.h"
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
+#include "xelo_result_codes.h"
 
 namespace xelo::fuzz {
 namespace {
 
-constexpr Variant kSBE41[] = {{1, 3, kSBE41Layout}, {2, 3, kSBE41Layout}};
-constexpr Variant kDO[] = {{3, 4, kDOLayout}};
-constexpr Variant kOCR[] = {{4, 5, kOCRLayout<4>}, {5, 6, kOCRLayout<7>}, {6, 4, kOCRLayout<14>}};
-constexpr Variant kECO[] = {{7, 8, kECOLayout<1>}, {8, 9, kECOLayout<2>}, {9, 10, kECOLayout<3>}};
-constexpr Variant kECOv2[] = {{18, 19, kECOv2Layout<1>},
-                              {19, 20, kECOv2Layout<2>},
-                              {20, 21, kECOv2Layout<3>},
-                              {21, 22, kECOv2Layout<4>}};
-constexpr Variant kCROVER[] = {{10, 11, kCROVERLayout}};
-constexpr Variant kSBEPH[] = {{11, 12, kSBEPHLayout}};
-constexpr Variant kSUNA[] = {{12, 13, kSUNAShortLayout}, {13, 14, kSUNALongLayout}};
-constexpr Variant kUVP6Lpm[] = {{14, 15, kUVP6LpmLayout}};
-constexpr Variant kUVP6Blk[] = {{17, 18, kUVP6BlkLayout}};
-constexpr Variant kExtTrig[] = {{22, 23, kExtTrigLayout}};
+constexpr Variant kSBE41[] = {{XELO_FORMAT_SBE41, XELO_SBE41_DECODED, kSBE41Layout},
+                              {XELO_FORMAT_SBE41_PLAIN, XELO_SBE41_DECODED, kSBE41Layout}};
+constexpr Variant kDO[] = {{XELO_FORMAT_DO, XELO_DO_DECODED, kDOLayout}};
+constexpr Variant kOCR[] = {{XELO_FORMAT_OCR_4CH, XELO_OCR_4CH_DECODED, kOCRLayout<4>},
+                            {XELO_FORMAT_OCR_7CH, XELO_OCR_7CH_DECODED, kOCRLayout<7>},
+                            {XELO_FORMAT_OCR_14CH, XELO_OCR_14CH_DECODED, kOCRLayout<14>}};
+constexpr Variant kECO[] = {{XELO_FORMAT_ECO_1CH, XELO_ECO_1CH_DECODED, kECOLayout<1>},
+                            {XELO_FORMAT_ECO_2CH, XELO_ECO_2CH_DECODED, kECOLayout<2>},
+                            {XELO_FORMAT_ECO_3CH, XELO_ECO_3CH_DECODED, kECOLayout<3>}};
+constexpr Variant kECOv2[] = {{XELO_FORMAT_ECOV2_1CH, XELO_ECOV2_1CH_DECODED, kECOv2Layout<1>},
+                              {XELO_FORMAT_ECOV2_2CH, XELO_ECOV2_2CH_DECODED, kECOv2Layout<2>},
+                              {XELO_FORMAT_ECOV2_3CH, XELO_ECOV2_3CH_DECODED, kECOv2Layout<3>},
+                              {XELO_FORMAT_ECOV2_4CH, XELO_ECOV2_4CH_DECODED, kECOv2Layout<4>}};
+constexpr Variant kCROVER[] = {{XELO_FORMAT_CROVER, XELO_CROVER_DECODED, kCROVERLayout}};
+constexpr Variant kSBEPH[] = {{XELO_FORMAT_SBEPH, XELO_SBEPH_DECODED, kSBEPHLayout}};
+constexpr Variant kSUNA[] = {{XELO_FORMAT_SUNA_45, XELO_SUNA_45_DECODED, kSUNAShortLayout},
+                             {XELO_FORMAT_SUNA_90, XELO_SUNA_90_DECODED, kSUNALongLayout}};
+constexpr Variant kUVP6Lpm[] = {{XELO_FORMAT_UVP6_LPM, XELO_UVP6_LPM_DECODED, kUVP6LpmLayout}};
+constexpr Variant kUVP6Blk[] = {{XELO_FORMAT_UVP6_BLK, XELO_UVP6_BLK_DECODED, kUVP6BlkLayout}};
+constexpr Variant kExtTrig[] = {{XELO_FORMAT_EXT_TRIG, XELO_EXT_TRIG_DECODED, kExtTrigLayout}};
 
-constexpr std::uint8_t kAnyMode = kindBits({0, 1, 2, 3, 4, 5, 6});
-constexpr std::uint8_t kRwDw = kindBits({1, 6});
-constexpr std::uint8_t kRwAmDw = kindBits({1, 2, 6});
+constexpr std::uint8_t kAnyMode = modeMask({SS, RW, AM, AM_SD, AM_MD, AM_SD_MD, DW});
+constexpr std::uint8_t kRwDw = modeMask({RW, DW});
+constexpr std::uint8_t kRwAmDw = modeMask({RW, AM, DW});
 // Profile sections hold the modes, park-like ones RW.
 constexpr std::array<std::uint8_t, 6> kModesAndRw = {kProfileModes, kRwOnly,       kProfileModes,
                                                      kRwOnly,       kProfileModes, kRwOnly};

@@ -3,6 +3,7 @@
 // may store in each section.
 #pragma once
 
+#include "framing/module_state.h"
 #include "layouts/result_layout.h"
 #include "xelo_library.h"
 
@@ -33,14 +34,8 @@ struct DecoderInfo {
 std::span<const DecoderInfo> decoderCatalog();
 const DecoderInfo* findDecoder(std::string_view name);
 
-constexpr std::uint8_t kindBits(std::initializer_list<int> kinds) {
-    std::uint8_t bits = 0;
-    for (int k : kinds)
-        bits = static_cast<std::uint8_t>(bits | 1u << k);
-    return bits;
-}
-inline constexpr std::uint8_t kRwOnly = 1u << 1;
+inline constexpr std::uint8_t kRwOnly = modeMask({RW});
 inline constexpr std::uint8_t kNone = 0;
-inline constexpr std::uint8_t kProfileModes = 0x7E; // 1 to 6
+inline constexpr std::uint8_t kProfileModes = modeMask({RW, AM, AM_SD, AM_MD, AM_SD_MD, DW});
 
 } // namespace xelo::fuzz

@@ -3,8 +3,8 @@
 // (MD) modes. The surface phase has no records.
 
 #include "layouts/crover.h"
-#include "block_records.h"
 #include "decoders.h"
+#include "families/block_records.h"
 #include "framing/export.h"
 
 namespace xelo {
@@ -25,8 +25,12 @@ constexpr FieldMove kMedians[] = {
 };
 
 constexpr BlockSensor kCROVER{
-    {kCROVERLayout, 11},      10,
-    /*surfaceRecords=*/false, {4, kValues}, {2, kDeviations}, {4, kMedians},
+    {kCROVERLayout, XELO_CROVER_DECODED},
+    XELO_FORMAT_CROVER,
+    /*surfaceRecords=*/false,
+    {4, kValues},
+    {2, kDeviations},
+    {4, kMedians},
 };
 
 static_assert(kCROVER.movesFit());

@@ -3,8 +3,8 @@
 // modes. Every phase, the surface included, has records.
 
 #include "layouts/do.h"
-#include "block_records.h"
 #include "decoders.h"
+#include "families/block_records.h"
 #include "framing/export.h"
 
 namespace xelo {
@@ -31,9 +31,8 @@ constexpr FieldMove kMedians[] = {
 };
 
 constexpr BlockSensor kDO{
-    {kDOLayout, 4},          3,
-    /*surfaceRecords=*/true, {12, kValues},
-    {5, kDeviations},        {12, kMedians},
+    {kDOLayout, XELO_DO_DECODED}, XELO_FORMAT_DO,
+    /*surfaceRecords=*/true,      {12, kValues},  {5, kDeviations}, {12, kMedians},
 };
 
 static_assert(kDO.movesFit());

@@ -2,8 +2,8 @@
 // deviations. Records under "(SS)" are not decoded: only filler may follow.
 
 #include "layouts/eco.h"
-#include "channel_sensor.h"
 #include "decoders.h"
+#include "families/channel_sensor.h"
 #include "framing/export.h"
 
 namespace xelo {
@@ -11,9 +11,9 @@ namespace {
 
 // Record sizes: Plain, WithSd, WithMd, WithSdMd, ParkLike.
 constexpr ChannelVariant kVariants[] = {
-    {7, 1, {kECOLayout<1>, 8}, {6, 7, 10, 11, 8}},
-    {8, 2, {kECOLayout<2>, 9}, {8, 10, 14, 16, 10}},
-    {9, 3, {kECOLayout<3>, 10}, {10, 13, 18, 21, 12}},
+    {XELO_FORMAT_ECO_1CH, 1, {kECOLayout<1>, XELO_ECO_1CH_DECODED}, {6, 7, 10, 11, 8}},
+    {XELO_FORMAT_ECO_2CH, 2, {kECOLayout<2>, XELO_ECO_2CH_DECODED}, {8, 10, 14, 16, 10}},
+    {XELO_FORMAT_ECO_3CH, 3, {kECOLayout<3>, XELO_ECO_3CH_DECODED}, {10, 13, 18, 21, 12}},
 };
 constexpr ChannelSensor kECO{2, 1, 2, SsRecords::EndIfFiller, kVariants};
 

@@ -2,8 +2,8 @@
 // deviations. A record under "(SS)" is a framing error.
 
 #include "layouts/ecov2.h"
-#include "channel_sensor.h"
 #include "decoders.h"
+#include "families/channel_sensor.h"
 #include "framing/export.h"
 
 namespace xelo {
@@ -11,10 +11,10 @@ namespace {
 
 // Record sizes: Plain, WithSd, WithMd, WithSdMd, ParkLike.
 constexpr ChannelVariant kVariants[] = {
-    {18, 1, {kECOv2Layout<1>, 19}, {8, 10, 14, 16, 10}},
-    {19, 2, {kECOv2Layout<2>, 20}, {12, 16, 22, 26, 14}},
-    {20, 3, {kECOv2Layout<3>, 21}, {16, 22, 30, 36, 18}},
-    {21, 4, {kECOv2Layout<4>, 22}, {20, 28, 38, 46, 22}},
+    {XELO_FORMAT_ECOV2_1CH, 1, {kECOv2Layout<1>, XELO_ECOV2_1CH_DECODED}, {8, 10, 14, 16, 10}},
+    {XELO_FORMAT_ECOV2_2CH, 2, {kECOv2Layout<2>, XELO_ECOV2_2CH_DECODED}, {12, 16, 22, 26, 14}},
+    {XELO_FORMAT_ECOV2_3CH, 3, {kECOv2Layout<3>, XELO_ECOV2_3CH_DECODED}, {16, 22, 30, 36, 18}},
+    {XELO_FORMAT_ECOV2_4CH, 4, {kECOv2Layout<4>, XELO_ECOV2_4CH_DECODED}, {20, 28, 38, 46, 22}},
 };
 constexpr ChannelSensor kECOv2{4, 2, 4, SsRecords::Refuse, kVariants};
 

@@ -4,7 +4,7 @@
 
 #include "layouts/ext_trig.h"
 #include "decoders.h"
-#include "framing/absolute_rw_rules.h"
+#include "families/absolute_rw_rules.h"
 #include "framing/export.h"
 #include "framing/scaling.h"
 
@@ -16,7 +16,8 @@ constexpr std::int32_t kPressure = 4;
 
 struct ExtTrig {
     static constexpr const ResultLayout& kLayout = kExtTrigLayout;
-    static constexpr std::uint8_t kFormatCode = 22;
+    static constexpr std::uint8_t kFormatCode = XELO_FORMAT_EXT_TRIG;
+    static constexpr std::int32_t kSuccessCode = XELO_EXT_TRIG_DECODED;
     static constexpr std::int32_t kRecordSize = 6;
     static constexpr bool kEveryPhaseTagSetsRW = true;
 

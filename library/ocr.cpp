@@ -2,8 +2,8 @@
 // deviations. Records under "(SS)" are not decoded: only filler may follow.
 
 #include "layouts/ocr.h"
-#include "channel_sensor.h"
 #include "decoders.h"
+#include "families/channel_sensor.h"
 #include "framing/export.h"
 
 namespace xelo {
@@ -12,9 +12,9 @@ namespace {
 // The 14-channel variant's success code is 4, below the others'.
 // Record sizes: Plain, WithSd, WithMd, WithSdMd, ParkLike.
 constexpr ChannelVariant kVariants[] = {
-    {4, 4, {kOCRLayout<4>, 5}, {20, 36, 38, 54, 22}},
-    {5, 7, {kOCRLayout<7>, 6}, {32, 60, 62, 90, 34}},
-    {6, 14, {kOCRLayout<14>, 4}, {60, 116, 118, 174, 62}},
+    {XELO_FORMAT_OCR_4CH, 4, {kOCRLayout<4>, XELO_OCR_4CH_DECODED}, {20, 36, 38, 54, 22}},
+    {XELO_FORMAT_OCR_7CH, 7, {kOCRLayout<7>, XELO_OCR_7CH_DECODED}, {32, 60, 62, 90, 34}},
+    {XELO_FORMAT_OCR_14CH, 14, {kOCRLayout<14>, XELO_OCR_14CH_DECODED}, {60, 116, 118, 174, 62}},
 };
 constexpr ChannelSensor kOCR{4, 4, 4, SsRecords::EndIfFiller, kVariants};
 

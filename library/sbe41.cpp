@@ -81,8 +81,10 @@ void storeTriple(const std::uint8_t* rec, const Triple& at, std::uint8_t* slot,
 
 struct Sbe41Rules {
     static constexpr SensorBasics kBasics{kSBE41Layout,
-                                          3,
-                                          {-4, -5, -6, -7, -8, -9},
+                                          XELO_SBE41_DECODED,
+                                          {XELO_DESCENT_FULL, XELO_PARK_FULL,
+                                           XELO_DEEP_PROFILE_FULL, XELO_SHORT_PARK_FULL,
+                                           XELO_ASCENT_FULL, XELO_SURFACE_FULL},
                                           /*timeBase=*/true,
                                           /*everyPhaseTagSetsRW=*/false};
     const SensorBasics& basics() const { return kBasics; }

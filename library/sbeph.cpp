@@ -4,8 +4,8 @@
 // has no records.
 
 #include "layouts/sbeph.h"
-#include "block_records.h"
 #include "decoders.h"
+#include "families/block_records.h"
 #include "framing/export.h"
 
 namespace xelo {
@@ -26,8 +26,8 @@ constexpr FieldMove kMedians[] = {
 };
 
 constexpr BlockSensor kSBEPH{
-    {kSBEPHLayout, 12},       11,
-    /*surfaceRecords=*/false, {6, kValues}, {2, kDeviations}, {6, kMedians},
+    {kSBEPHLayout, XELO_SBEPH_DECODED}, XELO_FORMAT_SBEPH,
+    /*surfaceRecords=*/false,           {6, kValues},      {2, kDeviations}, {6, kMedians},
 };
 
 static_assert(kSBEPH.movesFit());

@@ -42,8 +42,11 @@ float scaled(Extended raw, Extended factor, Extended offset = 0) {
 
 template <std::size_t K> struct SunaRules {
     using Sample = SUNASample<K>;
-    static constexpr std::uint8_t kFormatCode = K == kSUNAShortList ? 12 : 13;
-    static constexpr SensorBasics kBasics{kSUNALayout<K>, kFormatCode + 1};
+    static constexpr std::uint8_t kFormatCode =
+        K == kSUNAShortList ? XELO_FORMAT_SUNA_45 : XELO_FORMAT_SUNA_90;
+    static constexpr std::int32_t kSuccess =
+        K == kSUNAShortList ? XELO_SUNA_45_DECODED : XELO_SUNA_90_DECODED;
+    static constexpr SensorBasics kBasics{kSUNALayout<K>, kSuccess};
     const SensorBasics& basics() const { return kBasics; }
 
     RecordPlan plan(std::uint8_t, std::uint8_t mode, std::uint8_t phase) const {

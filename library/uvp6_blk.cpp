@@ -4,7 +4,7 @@
 
 #include "layouts/uvp6_blk.h"
 #include "decoders.h"
-#include "framing/absolute_rw_rules.h"
+#include "families/absolute_rw_rules.h"
 #include "framing/export.h"
 #include "framing/scaling.h"
 
@@ -18,7 +18,8 @@ constexpr std::int32_t kWords = 8;
 
 struct Uvp6Blk {
     static constexpr const ResultLayout& kLayout = kUVP6BlkLayout;
-    static constexpr std::uint8_t kFormatCode = 17;
+    static constexpr std::uint8_t kFormatCode = XELO_FORMAT_UVP6_BLK;
+    static constexpr std::int32_t kSuccessCode = XELO_UVP6_BLK_DECODED;
     static constexpr std::int32_t kRecordSize = kWords + sizeof(UVP6BlkSample::wordValues);
     static constexpr bool kEveryPhaseTagSetsRW = false;
 

@@ -12,7 +12,7 @@
 namespace xelo {
 namespace {
 
-constexpr std::uint8_t kFormatCode = 14;
+constexpr std::uint8_t kFormatCode = XELO_FORMAT_UVP6_LPM;
 constexpr std::int8_t kNoHead = -1;
 
 struct LpmRecord {
@@ -51,7 +51,7 @@ constexpr int shapeOf(std::uint8_t mode, std::uint8_t phase) {
 }
 
 struct Uvp6LpmRules {
-    static constexpr SensorBasics kBasics{kUVP6LpmLayout, kFormatCode + 1};
+    static constexpr SensorBasics kBasics{kUVP6LpmLayout, XELO_UVP6_LPM_DECODED};
     const SensorBasics& basics() const { return kBasics; }
 
     RecordPlan plan(std::uint8_t, std::uint8_t mode, std::uint8_t phase) const {

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "xelo_result_codes.h"
+
 #if defined(_WIN32)
 #define XELO_CDECL __cdecl
 #if defined(XELO_BUILDING_LIBRARY)

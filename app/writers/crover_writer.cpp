@@ -28,7 +28,7 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{11, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_CROVER_DECODED, &kFormat}};
 
 } // namespace
 

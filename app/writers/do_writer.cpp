@@ -37,7 +37,7 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{4, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_DO_DECODED, &kFormat}};
 
 } // namespace
 

@@ -11,9 +11,9 @@ template <std::size_t N>
 using EcoReport = ChannelReport<ECOSample<N>, FieldType::I16, FieldType::I8>;
 
 constexpr AcceptedCode kAccepted[] = {
-    {8, &EcoReport<1>::kFormat},
-    {9, &EcoReport<2>::kFormat},
-    {10, &EcoReport<3>::kFormat},
+    {XELO_ECO_1CH_DECODED, &EcoReport<1>::kFormat},
+    {XELO_ECO_2CH_DECODED, &EcoReport<2>::kFormat},
+    {XELO_ECO_3CH_DECODED, &EcoReport<3>::kFormat},
 };
 
 } // namespace

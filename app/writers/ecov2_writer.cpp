@@ -10,8 +10,9 @@ namespace {
 
 using ThreeChannels = ChannelReport<ECOv2Sample<3>, FieldType::I32, FieldType::I16>;
 
-constexpr AcceptedCode kAccepted[] = {{21, &ThreeChannels::kFormat}};
-constexpr std::int32_t kUnknownSensor[] = {19, 20, 22}; // 1, 2 and 4 channels
+constexpr AcceptedCode kAccepted[] = {{XELO_ECOV2_3CH_DECODED, &ThreeChannels::kFormat}};
+constexpr std::int32_t kUnknownSensor[] = {XELO_ECOV2_1CH_DECODED, XELO_ECOV2_2CH_DECODED,
+                                           XELO_ECOV2_4CH_DECODED};
 
 } // namespace
 

@@ -21,7 +21,7 @@ constexpr ReportFormat kFormat{
     kLine,
 };
 
-constexpr AcceptedCode kAccepted[] = {{23, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_EXT_TRIG_DECODED, &kFormat}};
 
 } // namespace
 

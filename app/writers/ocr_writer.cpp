@@ -9,8 +9,8 @@ namespace {
 
 using FourChannels = ChannelReport<OCRSample<4>, FieldType::U32, FieldType::U32>;
 
-constexpr AcceptedCode kAccepted[] = {{5, &FourChannels::kFormat}};
-constexpr std::int32_t kUnknownSensor[] = {4, 6}; // 14 and 7 channels
+constexpr AcceptedCode kAccepted[] = {{XELO_OCR_4CH_DECODED, &FourChannels::kFormat}};
+constexpr std::int32_t kUnknownSensor[] = {XELO_OCR_7CH_DECODED, XELO_OCR_14CH_DECODED};
 
 } // namespace
 

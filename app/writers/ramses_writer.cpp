@@ -42,7 +42,7 @@ constexpr ReportFormat kFormat{
     {kRAMSESLayout.capacity[Descent], kParkReach, 0, 0, kAscentReach, 0},
 };
 
-constexpr AcceptedCode kAccepted[] = {{24, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_RAMSES_DECODED, &kFormat}};
 
 } // namespace
 

@@ -32,21 +32,21 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{3, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_SBE41_DECODED, &kFormat}};
 
 std::string_view sbe41Failure(std::int32_t code) {
     switch (code) {
-    case -4:
+    case XELO_DESCENT_FULL:
         return "Too many data to decode (descent to parking)";
-    case -5:
+    case XELO_PARK_FULL:
         return "Too many data to decode (parking drift)";
-    case -6:
+    case XELO_DEEP_PROFILE_FULL:
         return "Too many data to decode (descent to profile depth)";
-    case -7:
+    case XELO_SHORT_PARK_FULL:
         return "Too many data to decode (short park drift)";
-    case -8:
+    case XELO_ASCENT_FULL:
         return "Too many data to decode (ascent)";
-    case -9:
+    case XELO_SURFACE_FULL:
         return "Too many data to decode (surface)";
     default:
         return fileCorrupted(code);

@@ -28,7 +28,7 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{12, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_SBEPH_DECODED, &kFormat}};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "writers/report_format.h"
 #include "writers/text.h"
+#include "xelo_result_codes.h"
 
 #include <cstdint>
 #include <span>

@@ -36,8 +36,8 @@ template <std::size_t K> struct SunaLine {
 };
 
 constexpr AcceptedCode kAccepted[] = {
-    {13, &SunaLine<kSUNAShortList>::kFormat},
-    {14, &SunaLine<kSUNALongList>::kFormat},
+    {XELO_SUNA_45_DECODED, &SunaLine<kSUNAShortList>::kFormat},
+    {XELO_SUNA_90_DECODED, &SunaLine<kSUNALongList>::kFormat},
 };
 
 } // namespace

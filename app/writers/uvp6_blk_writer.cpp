@@ -25,7 +25,7 @@ constexpr ReportFormat kFormat{
     kLine,
 };
 
-constexpr AcceptedCode kAccepted[] = {{18, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_UVP6_BLK_DECODED, &kFormat}};
 
 } // namespace
 

@@ -25,7 +25,7 @@ constexpr ReportFormat kFormat{
     {LineFields{}, kLine}, kLine,
 };
 
-constexpr AcceptedCode kAccepted[] = {{15, &kFormat}};
+constexpr AcceptedCode kAccepted[] = {{XELO_UVP6_LPM_DECODED, &kFormat}};
 
 } // namespace
 

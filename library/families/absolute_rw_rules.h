@@ -1,8 +1,8 @@
 // Rules shared by the sensors whose files hold RW records only, each with its
 // own absolute time: one record layout in every phase but Surface, and no
 // time base after mode tags. The sensor gives its result layout, FormatCode,
-// record size, whether every phase tag opens records, and how a record fills
-// its slot.
+// success code, record size, whether every phase tag opens records, and how a
+// record fills its slot.
 #pragma once
 
 #include "framing/decode_loop.h"
@@ -12,7 +12,7 @@
 namespace xelo {
 
 template <class Sensor> struct AbsoluteRwRules {
-    static constexpr SensorBasics kBasics{Sensor::kLayout, Sensor::kFormatCode + 1,
+    static constexpr SensorBasics kBasics{Sensor::kLayout, Sensor::kSuccessCode,
                                           kCommonOverflowCodes, /*timeBase=*/false,
                                           Sensor::kEveryPhaseTagSetsRW};
     const SensorBasics& basics() const { return kBasics; }

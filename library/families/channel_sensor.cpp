@@ -1,4 +1,4 @@
-#include "channel_sensor.h"
+#include "families/channel_sensor.h"
 
 #include "framing/scaling.h"
 
