@@ -38,16 +38,24 @@ configure_file(cmake/xelo.pc.in ${PROJECT_BINARY_DIR}/xelo.pc.configured @ONLY)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/xelo.pc INPUT ${PROJECT_BINARY_DIR}/xelo.pc.configured)
 install(FILES ${PROJECT_BINARY_DIR}/xelo.pc DESTINATION ${XELO_INSTALL_PKGCONFIGDIR})
 
-# The man page, with the project's version, compressed as Debian wants it.
+# The man pages, with the project's version, compressed as Debian wants them.
 if(NOT WIN32)
-  configure_file(docs/xelo-decode.1.in ${PROJECT_BINARY_DIR}/man/xelo-decode.1 @ONLY)
+  set(_xelo_pages xelo-decode)
+  if(TARGET XELODecoder)
+    list(APPEND _xelo_pages XELODecoder)
+  endif()
   find_program(XELO_GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/xelo-decode.1.gz
-    COMMAND ${XELO_GZIP} -9 -n -f -k ${PROJECT_BINARY_DIR}/man/xelo-decode.1
-    DEPENDS ${PROJECT_BINARY_DIR}/man/xelo-decode.1
-    COMMENT "Compressing the man page")
-  add_custom_target(xelo_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/man/xelo-decode.1.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/man/xelo-decode.1.gz DESTINATION ${XELO_INSTALL_MANDIR}/man1)
+  set(_xelo_compressed)
+  foreach(_page IN LISTS _xelo_pages)
+    set(_roff ${PROJECT_BINARY_DIR}/man/${_page}.1)
+    configure_file(docs/${_page}.1.in ${_roff} @ONLY)
+    add_custom_command(OUTPUT ${_roff}.gz
+      COMMAND ${XELO_GZIP} -9 -n -f -k ${_roff}
+      DEPENDS ${_roff})
+    list(APPEND _xelo_compressed ${_roff}.gz)
+  endforeach()
+  add_custom_target(xelo_man_pages ALL DEPENDS ${_xelo_compressed})
+  install(FILES ${_xelo_compressed} DESTINATION ${XELO_INSTALL_MANDIR}/man1)
 endif()
 
 install(FILES README.md DESTINATION ${XELO_INSTALL_DOCDIR})

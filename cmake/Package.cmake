@@ -42,6 +42,11 @@ else()
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
       "python3, python3-numpy, python3-pandas, python3-xarray, python3-netcdf4")
   endif()
+  # The changelog a Debian package carries, for this version.
+  string(TIMESTAMP _xelo_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(cmake/changelog.in ${PROJECT_BINARY_DIR}/deb/changelog @ONLY)
+  execute_process(COMMAND gzip -9 -n -f -k ${PROJECT_BINARY_DIR}/deb/changelog COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/deb/changelog.gz DESTINATION ${XELO_INSTALL_DOCDIR})
   # What lintian reports and why it stays: see docs/packaging.md.
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
     DESTINATION share/lintian/overrides RENAME ${XELO_PACKAGE_NAME})
