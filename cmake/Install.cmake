@@ -30,13 +30,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/XELOConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/XELOConfig.cmake ${PROJECT_BINARY_DIR}/XELOConfigVersion.cmake
   DESTINATION ${XELO_INSTALL_CMAKEDIR})
 
-# pkg-config --cflags --libs xelo. Paths are relative to the .pc file, so a
-# tree installed anywhere works as it lies.
-file(RELATIVE_PATH XELO_PC_PREFIX_FROM_PC /prefix/${XELO_INSTALL_PKGCONFIGDIR} /prefix)
-set(XELO_LIBRARY_FILE_NAME $<TARGET_FILE_NAME:XELOLibrary_2_0>)
-configure_file(cmake/xelo.pc.in ${PROJECT_BINARY_DIR}/xelo.pc.configured @ONLY)
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/xelo.pc INPUT ${PROJECT_BINARY_DIR}/xelo.pc.configured)
-install(FILES ${PROJECT_BINARY_DIR}/xelo.pc DESTINATION ${XELO_INSTALL_PKGCONFIGDIR})
+# pkg-config --cflags --libs xelo (not on Windows, where the CMake package
+# serves). Paths are relative to the .pc file, so a tree installed anywhere
+# works as it lies.
+if(NOT WIN32)
+  file(RELATIVE_PATH XELO_PC_PREFIX_FROM_PC /prefix/${XELO_INSTALL_PKGCONFIGDIR} /prefix)
+  set(XELO_LIBRARY_FILE_NAME $<TARGET_FILE_NAME:XELOLibrary_2_0>)
+  configure_file(cmake/xelo.pc.in ${PROJECT_BINARY_DIR}/xelo.pc.configured @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/xelo.pc INPUT ${PROJECT_BINARY_DIR}/xelo.pc.configured)
+  install(FILES ${PROJECT_BINARY_DIR}/xelo.pc DESTINATION ${XELO_INSTALL_PKGCONFIGDIR})
+endif()
 
 # The man pages, with the project's version, compressed as Debian wants them.
 if(NOT WIN32)
