@@ -1,10 +1,11 @@
 #include "xelo_library.h"
+#include "xelo_version.h"
 
 #include <cstdio>
 
 namespace {
-constexpr int kMajorVersion = 2;
-constexpr int kMinorVersion = 0;
+constexpr int kMajorVersion = XELO_VERSION_MAJOR;
+constexpr int kMinorVersion = XELO_VERSION_MINOR;
 } // namespace
 
 extern "C" void XELO_CDECL _vFDecoderVersion(char* text) {

@@ -80,6 +80,13 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : joinPath(folder, name);
 }
 
+std::string installedLibraryFolder() {
+    constexpr std::string_view fromPrograms = XELO_LIBRARY_FROM_PROGRAMS;
+    const std::string ownFolder = executableFolder();
+    if (fromPrograms.empty() || ownFolder.empty()) return {};
+    return ownFolder + std::string(fromPrograms) + "/";
+}
+
 std::optional<std::string> chooseLibraryFile(LibraryHost& host, const std::string& folder) {
     const auto newest = newestVersionedLibrary(host.listFiles(folder, libraryMask()));
     const std::string plain = plainLibraryName();

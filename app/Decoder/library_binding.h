@@ -113,6 +113,12 @@ BindingResult bindLibraryInFolder(const std::string& folder);
 BindingResult bindLibraryFile(LibraryHost& host, const std::string& path);
 BindingResult bindLibraryFile(const std::string& path);
 
+// The folder an installed tree keeps the library in, found from the running
+// program's own folder (<prefix>/bin/ gives <prefix>/bin/../lib/xelo/). Empty
+// where the library is installed beside the programs, or the program's
+// folder is unknown.
+std::string installedLibraryFolder();
+
 // "Library \"XELOLibrary.so\" not found" and "Fail to load library \"...\"".
 std::string libraryNotFoundMessage();
 std::string libraryLoadFailedMessage(std::string_view fileName);

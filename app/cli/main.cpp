@@ -3,6 +3,7 @@
 #include "Decoder/decode_driver.h"
 #include "Decoder/platform_files.h"
 #include "xelo_library.h"
+#include "xelo_version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr std::string_view kProgramVersion = "xelo-decode 2.0.0";
+constexpr std::string_view kProgramVersion = "xelo-decode " XELO_VERSION;
 
 constexpr std::string_view kUsage =
     "Usage: xelo-decode [options] FILE...\r\n"
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
         if (!binding.found) {
             const std::string ownFolder = xelo::executableFolder();
             if (!ownFolder.empty()) binding = xelo::bindLibraryInFolder(ownFolder);
+        }
+        if (!binding.found) {
+            const std::string installed = xelo::installedLibraryFolder();
+            if (!installed.empty()) binding = xelo::bindLibraryInFolder(installed);
         }
     }
 

@@ -4,7 +4,7 @@
 // in the widths of the readings and deviations; all share the capacities.
 #pragma once
 
-#include "layouts/result_layout.h"
+#include "result_layout.h"
 
 #include <array>
 #include <cstddef>

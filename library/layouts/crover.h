@@ -3,7 +3,7 @@
 // area ends right after it.
 #pragma once
 
-#include "layouts/result_layout.h"
+#include "result_layout.h"
 
 #include <cstddef>
 #include <cstdint>

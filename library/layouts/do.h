@@ -1,7 +1,7 @@
 // Dissolved-oxygen result area, shared by the decoder and the CSV writer.
 #pragma once
 
-#include "layouts/result_layout.h"
+#include "result_layout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // median readings are 16-bit, deviations 8-bit, both two's complement.
 #pragma once
 
-#include "layouts/channel_sample.h"
+#include "channel_sample.h"
 
 #include <cstddef>
 

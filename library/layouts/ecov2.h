@@ -3,7 +3,7 @@
 // sign, the report prints them signed.
 #pragma once
 
-#include "layouts/channel_sample.h"
+#include "channel_sample.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // decoder and the CSV writer. Surface has a count and no slots.
 #pragma once
 
-#include "layouts/result_layout.h"
+#include "result_layout.h"
 
 #include <cstddef>
 #include <cstdint>

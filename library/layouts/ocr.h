@@ -2,7 +2,7 @@
 // reading and deviation an unsigned 32-bit count carried unchanged.
 #pragma once
 
-#include "layouts/channel_sample.h"
+#include "channel_sample.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // has no RAMSES decoder; a library that has one fills this layout.
 #pragma once
 
-#include "layouts/result_layout.h"
+#include "result_layout.h"
 
 #include <cstddef>
 #include <cstdint>

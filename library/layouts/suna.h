@@ -4,7 +4,7 @@
 // differs between them in capacity; Surface has a count and no slots.
 #pragma once
 
-#include "layouts/result_layout.h"
+#include "result_layout.h"
 
 #include <array>
 #include <cstddef>

@@ -1,0 +1,70 @@
+#!/bin/sh
+# Builds the .deb, unpacks it with dpkg-deb -x and runs the unpacked
+# xelo-decode on a sample; checks the package's contents and control fields,
+# and that lintian (when installed) reports nothing that is not overridden.
+#   deb_test.sh CPACK BUILD_DIR SOURCE_DIR LIBRARY_FILE_NAME WINDOW_BUILT(ON/OFF)
+set -eu
+cpack=$1
+build=$2
+source=$3
+library=$4
+window=$5
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack -G DEB"; }
+deb=$(ls "$work"/out/*.deb)
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "expected one .deb, got: $deb"
+echo "package: $(basename "$deb")"
+
+dpkg-deb -x "$deb" "$work/root"
+for file in usr/bin/xelo-decode "usr/lib/xelo/$library" usr/include/xelo/xelo_library.h \
+    usr/include/xelo/layouts/sbe41.h usr/lib/cmake/XELO/XELOConfig.cmake usr/lib/pkgconfig/xelo.pc \
+    usr/share/man/man1/xelo-decode.1.gz; do
+    [ -f "$work/root/$file" ] || fail "not in the package: $file"
+done
+if [ "$window" = ON ]; then
+    [ -x "$work/root/usr/bin/XELODecoder" ] || fail "XELODecoder is not in the package"
+fi
+if [ -d "$source/python" ]; then
+    [ -d "$work/root/usr/share/xelo/python" ] || fail "the Python package is not in the package"
+fi
+
+# The unpacked program finds the unpacked library through its own location.
+mkdir "$work/data"
+cp "$source/samples/F1234_042_sbe41.hex" "$work/data/"
+(cd "$work/data" && "$work/root/usr/bin/xelo-decode" F1234_042_sbe41.hex) >"$work/run.out" ||
+    { cat "$work/run.out"; fail "the unpacked xelo-decode"; }
+tr -d '\r' <"$work/run.out" | grep -q '^Decoding result$' || fail "no summary: $(cat "$work/run.out")"
+[ -s "$work/data/F1234_042_sbe41.csv" ] || fail "the unpacked xelo-decode wrote no report"
+
+# Control fields: the version of the project, dependencies from the binaries.
+version=$(dpkg-deb -f "$deb" Version)
+program_version=$("$work/root/usr/bin/xelo-decode" --version | tr -d '\r' | head -n 1)
+[ "$program_version" = "xelo-decode $version" ] ||
+    fail "package version $version, program says $program_version"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+echo "$depends" | grep -q 'libc6' || fail "no libc6 in Depends"
+if [ "$window" = ON ]; then
+    echo "$depends" | grep -q 'libfltk1.3' || fail "no libfltk1.3 in Depends"
+fi
+recommends=$(dpkg-deb -f "$deb" Recommends)
+if [ -d "$source/python" ]; then
+    echo "$recommends" | grep -q 'python3' || fail "no python3 in Recommends"
+fi
+
+if command -v lintian >/dev/null; then
+    # Every finding is fixed or overridden with its reason in the package.
+    lintian --no-tag-display-limit "$deb" >"$work/lintian.out" 2>&1 || true
+    if grep -E '^[EW]: ' "$work/lintian.out"; then
+        fail "lintian findings (fix them, or override and explain them in docs/packaging.md)"
+    fi
+    echo "lintian: $(grep -c . "$work/lintian.out" || true) lines, no error or warning"
+fi
