@@ -8,10 +8,10 @@
 #define XELO_RESULT_CODES_H
 
 /* Errors of every decoder. */
-#define XELO_NO_RESULT_AREA (-1)    /* the result pointer is null */
-#define XELO_FRAMING_ERROR (-3)     /* tags, FormatCode or a record break the framing */
-#define XELO_DESCENT_FULL (-4)      /* the Descent section is full */
-#define XELO_SECTION_FULL (-10)     /* another section is full (every sensor but SBE41) */
+#define XELO_NO_RESULT_AREA (-1) /* the result pointer is null */
+#define XELO_FRAMING_ERROR (-3)  /* tags, FormatCode or a record break the framing */
+#define XELO_DESCENT_FULL (-4)   /* the Descent section is full */
+#define XELO_SECTION_FULL (-10)  /* another section is full (every sensor but SBE41) */
 /* SBE41 names each full section. */
 #define XELO_PARK_FULL (-5)
 #define XELO_DEEP_PROFILE_FULL (-6)
