@@ -40,6 +40,24 @@ struct TinyRules {
     }
 };
 
+static_assert(SensorRules<TinyRules>);
+
+// Rules that each miss one duty of the contract are refused by it.
+struct NoBasics {
+    RecordPlan plan(std::uint8_t, std::uint8_t, std::uint8_t) const { return {}; }
+    bool knowsFormat(std::uint8_t) const { return true; }
+    void fill(const Record&, std::uint8_t*) const {}
+};
+struct NoFill : TinyRules {
+    void fill() const {}
+};
+struct PlanOfWrongType : TinyRules {
+    int plan(std::uint8_t, std::uint8_t, std::uint8_t) const { return 0; }
+};
+static_assert(!HasSensorBasics<NoBasics> && !SensorRules<NoBasics>);
+static_assert(!FillsRecords<NoFill> && !SensorRules<NoFill>);
+static_assert(!PlansRecords<PlanOfWrongType> && !SensorRules<PlanOfWrongType>);
+
 struct Decoded {
     std::int32_t code;
     ResultArea area;

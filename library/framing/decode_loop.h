@@ -16,6 +16,7 @@
 #include "layouts/result_layout.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 namespace xelo {
@@ -53,7 +54,8 @@ struct Record {
     std::uint8_t phase;
 };
 
-// What each sensor's rules carry besides plan(), knowsFormat() and fill().
+// What each sensor's rules carry besides plan(), knowsFormat() and fill():
+// see SensorRules.
 struct SensorBasics {
     ResultLayout layout;
     std::int32_t successCode;
@@ -62,9 +64,35 @@ struct SensorBasics {
     bool everyPhaseTagSetsRW = false; // profile phase tags too set RW and open records
 };
 
+// The contract of a sensor's rules, one requirement per duty, so that a
+// sensor missing one fails to compile with the duty named:
+//   basics()                    its layout, codes and framing variant;
+//   plan(formatCode, mode, phase) the record layout a record starts under;
+//   knowsFormat(formatCode)     whether the FormatCode is one of its variants;
+//   fill(record, slot)          the sensor's fields of one record, from byte 5.
+template <class Rules>
+concept HasSensorBasics = requires(const Rules& rules) {
+    { rules.basics() } -> std::convertible_to<const SensorBasics&>;
+};
+template <class Rules>
+concept PlansRecords = requires(const Rules& rules, std::uint8_t byte) {
+    { rules.plan(byte, byte, byte) } -> std::same_as<RecordPlan>;
+};
+template <class Rules>
+concept KnowsFormats = requires(const Rules& rules, std::uint8_t formatCode) {
+    { rules.knowsFormat(formatCode) } -> std::same_as<bool>;
+};
+template <class Rules>
+concept FillsRecords = requires(const Rules& rules, const Record& record, std::uint8_t* slot) {
+    rules.fill(record, slot);
+};
+template <class Rules>
+concept SensorRules =
+    HasSensorBasics<Rules> && PlansRecords<Rules> && KnowsFormats<Rules> && FillsRecords<Rules>;
+
 inline constexpr std::uint8_t kFiller = 0x1A;
 
-template <class Rules>
+template <SensorRules Rules>
 std::int32_t runDecodeLoop(ModuleState& state, const Rules& rules, void* result,
                            const std::uint8_t* data, std::int32_t length) {
     const SensorBasics& basics = rules.basics();
