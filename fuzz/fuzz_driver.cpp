@@ -73,9 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const auto outcome = xelo::DecodeDataFile(*setup.state, data.c_str(), 0);
 
     bool accepted = false;
-    if (decodable && branch.report)
-        for (const auto& a : branch.report->accepted)
-            accepted = accepted || a.code == code;
+    if (decodable) {
+        const xelo::ReportVariant* variant = branch.report->variantFor(code);
+        accepted = variant && variant->classic;
+    }
     require(outcome.reportWritten == accepted,
             "a report without an accepted code, or none with one");
     require(access(report.c_str(), F_OK) == (accepted ? 0 : -1),

@@ -79,12 +79,10 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
         decode(state.DecodeBuffer, state.ReadBuffer, static_cast<std::int32_t>(bytesRead));
 
     const SensorReport& report = *branch->report;
-    const ReportFormat* format = report.formatFor(code);
-    if (!format) {
-        for (std::int32_t unknown : report.unknownSensorCodes)
-            if (unknown == code) return fail("Unknown sensor type");
-        return fail(std::string(report.failureMessage(code)));
-    }
+    const ReportVariant* variant = report.variantFor(code);
+    if (!variant) return fail(std::string(report.failureMessage(code)));
+    if (!variant->classic) return fail("Unknown sensor type");
+    const ReportFormat* format = variant->format;
 
     const std::string target = reportNameFor(name, state.outputFolder);
     auto file = state.fileSystem->createReplacement(target);

@@ -1,11 +1,13 @@
 // The report of one multi-channel sensor variant (OCR, ECO, ECOv2), made from
 // its sample struct: pressure and the N channel values, then, as the kind has
 // them, the N deviation values and the median pressure with its N readings.
-// Every section is written; profile sections announce kinds 1 to 6.
+// Every section is written; profile sections announce kinds 1 to 6. The
+// field catalogue names the same fields for the analysis formats.
 #pragma once
 
 #include "layouts/channel_sample.h"
 #include "writers/report_format.h"
+#include "writers/sensor_report.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -28,6 +30,16 @@ template <class Sample, FieldType Reading, FieldType Deviation> struct ChannelRe
     static constexpr Field kWithMd[] = {kPressure, kChannel, kMedianPressure, kMedianChannel};
     static constexpr Field kWithSdMd[] = {kPressure, kChannel, kChannelSd, kMedianPressure,
                                           kMedianChannel};
+
+    // Channel values are carried as the sensor sent them.
+    static constexpr CatalogueField kCatalogue[] = {
+        {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kPressure},
+        {"channel", "1", "channel reading, as sent by the sensor", "", kChannel},
+        {"channel_sd", "1", "channel deviation, as sent by the sensor", "", kChannelSd},
+        {"median_pressure", "dbar", "median sea water pressure", "", kMedianPressure},
+        {"median_channel", "1", "median channel reading, as sent by the sensor", "",
+         kMedianChannel},
+    };
 
     static constexpr ReportFormat kFormat{
         kChannelLayout<Sample>,

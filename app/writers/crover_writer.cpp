@@ -28,10 +28,18 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_CROVER_DECODED, &kFormat}};
+constexpr CatalogueField kCatalogue[] = {
+    {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kPressure},
+    {"reading", "1", "reading, as sent by the sensor", "", kReading},
+    {"reading_sd", "1", "deviation of the reading, as sent by the sensor", "", kReadingSd},
+    {"median_pressure", "dbar", "median sea water pressure", "", kMedianPressure},
+    {"median_reading", "1", "median reading, as sent by the sensor", "", kMedianReading},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_CROVER_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
-const SensorReport kCROVERReport{kAccepted, {}, fileCorrupted};
+const SensorReport kCROVERReport{"crover", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -37,10 +37,27 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_DO_DECODED, &kFormat}};
+// The readings are carried as the sensor sent them; their scaled deviations
+// keep the readings' unstated unit.
+constexpr CatalogueField kCatalogue[] = {
+    {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kPressure},
+    {"reading1", "1", "reading 1, as sent by the sensor", "", kReading1},
+    {"reading2", "1", "reading 2, as sent by the sensor", "", kReading2},
+    {"temperature", "degree_Celsius", "temperature of the oxygen sensor", "", kTemperature},
+    {"reading1_sd", "1", "deviation of reading 1", "", kReading1Sd},
+    {"reading2_sd", "1", "deviation of reading 2", "", kReading2Sd},
+    {"temperature_sd", "K", "standard deviation of the temperature", "", kTemperatureSd},
+    {"median_pressure", "dbar", "median sea water pressure", "", kMedianPressure},
+    {"median_reading1", "1", "median of reading 1", "", kMedianReading1},
+    {"median_reading2", "1", "median of reading 2", "", kMedianReading2},
+    {"median_temperature", "degree_Celsius", "median temperature of the oxygen sensor", "",
+     kMedianTemperature},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_DO_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
-const SensorReport kDOReport{kAccepted, {}, fileCorrupted};
+const SensorReport kDOReport{"do", kVariants, fileCorrupted};
 
 } // namespace xelo

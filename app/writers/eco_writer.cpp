@@ -10,14 +10,14 @@ namespace {
 template <std::size_t N>
 using EcoReport = ChannelReport<ECOSample<N>, FieldType::I16, FieldType::I8>;
 
-constexpr AcceptedCode kAccepted[] = {
-    {XELO_ECO_1CH_DECODED, &EcoReport<1>::kFormat},
-    {XELO_ECO_2CH_DECODED, &EcoReport<2>::kFormat},
-    {XELO_ECO_3CH_DECODED, &EcoReport<3>::kFormat},
+constexpr ReportVariant kVariants[] = {
+    {XELO_ECO_1CH_DECODED, "1 channel", &EcoReport<1>::kFormat, EcoReport<1>::kCatalogue},
+    {XELO_ECO_2CH_DECODED, "2 channels", &EcoReport<2>::kFormat, EcoReport<2>::kCatalogue},
+    {XELO_ECO_3CH_DECODED, "3 channels", &EcoReport<3>::kFormat, EcoReport<3>::kCatalogue},
 };
 
 } // namespace
 
-const SensorReport kECOReport{kAccepted, {}, fileCorrupted};
+const SensorReport kECOReport{"eco", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -21,10 +21,14 @@ constexpr ReportFormat kFormat{
     kLine,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_EXT_TRIG_DECODED, &kFormat}};
+constexpr CatalogueField kCatalogue[] = {
+    {"pressure", "dbar", "sea water pressure at the trigger", "sea_water_pressure", kLine[0]},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_EXT_TRIG_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
-const SensorReport kExtTrigReport{kAccepted, {}, fileCorrupted};
+const SensorReport kExtTrigReport{"ext_trig", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -42,11 +42,23 @@ constexpr ReportFormat kFormat{
     {kRAMSESLayout.capacity[Descent], kParkReach, 0, 0, kAscentReach, 0},
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_RAMSES_DECODED, &kFormat}};
+constexpr CatalogueField kCatalogue[] = {
+    {"float1", "1", "real value 1", "", kLine[0]},
+    {"word1", "1", "integer value 1", "", kLine[1]},
+    {"float2", "1", "real value 2", "", kLine[2]},
+    {"float3", "1", "real value 3", "", kLine[3]},
+    {"float4", "1", "real value 4", "", kLine[4]},
+    {"float5", "1", "real value 5", "", kLine[5]},
+    {"word2", "1", "integer value 2", "", kLine[6]},
+    {"list_count", "1", "number of list values", "", kLine[7]},
+    {"list", "1", "list value", "", kLine[8]},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_RAMSES_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
 // A failed decode is reported like the other sensors' failures.
-const SensorReport kRAMSESReport{kAccepted, {}, fileCorrupted};
+const SensorReport kRAMSESReport{"ramses", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -32,7 +32,20 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_SBE41_DECODED, &kFormat}};
+constexpr CatalogueField kCatalogue[] = {
+    {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kPressure},
+    {"temperature", "degree_Celsius", "sea water temperature", "sea_water_temperature",
+     kTemperature},
+    {"salinity", "1", "practical salinity (PSS-78)", "sea_water_practical_salinity", kSalinity},
+    {"temperature_sd", "K", "standard deviation of the temperature", "", kTemperatureSd},
+    {"salinity_sd", "1", "standard deviation of the practical salinity", "", kSalinitySd},
+    {"median_pressure", "dbar", "median sea water pressure", "", kMedianPressure},
+    {"median_temperature", "degree_Celsius", "median sea water temperature", "",
+     kMedianTemperature},
+    {"median_salinity", "1", "median practical salinity (PSS-78)", "", kMedianSalinity},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_SBE41_DECODED, "", &kFormat, kCatalogue}};
 
 std::string_view sbe41Failure(std::int32_t code) {
     switch (code) {
@@ -55,6 +68,6 @@ std::string_view sbe41Failure(std::int32_t code) {
 
 } // namespace
 
-const SensorReport kSBE41Report{kAccepted, {}, sbe41Failure};
+const SensorReport kSBE41Report{"sbe41", kVariants, sbe41Failure};
 
 } // namespace xelo

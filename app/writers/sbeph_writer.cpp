@@ -28,10 +28,19 @@ constexpr ReportFormat kFormat{
     kPlain,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_SBEPH_DECODED, &kFormat}};
+// The sensor sends its reading in millionths; the unit is not stated.
+constexpr CatalogueField kCatalogue[] = {
+    {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kPressure},
+    {"reading", "1", "reading", "", kReading},
+    {"reading_sd", "1", "deviation of the reading", "", kReadingSd},
+    {"median_pressure", "dbar", "median sea water pressure", "", kMedianPressure},
+    {"median_reading", "1", "median reading", "", kMedianReading},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_SBEPH_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
-const SensorReport kSBEPHReport{kAccepted, {}, fileCorrupted};
+const SensorReport kSBEPHReport{"sbeph", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -13,32 +13,96 @@
 
 namespace xelo {
 
-// A code written as a report with `format`. Checked when compiled: every
-// field lies inside the sample, and no line can outgrow the line builder.
-struct AcceptedCode {
-    consteval AcceptedCode(std::int32_t code_, const ReportFormat* format_)
-        : code(code_), format(format_) {
+// One field of a sensor's samples as the analysis formats describe it. A
+// field of `repeat` values becomes the columns <name>_1 to <name>_<repeat>.
+struct CatalogueField {
+    std::string_view name;         // snake_case column name: "temperature_sd"
+    std::string_view unit;         // UDUNITS: "dbar", "degree_Celsius", "1"
+    std::string_view longName;     // "temperature standard deviation"
+    std::string_view standardName; // CF standard name, empty unless one applies exactly
+    Field field;                   // where the value is and how it is printed
+};
+using FieldCatalogue = std::span<const CatalogueField>;
+
+// Every field of every line of `format` is in `catalogue`, and every
+// catalogue field is on some line; names are unique.
+constexpr bool catalogueMatchesFormat(const ReportFormat& format, FieldCatalogue catalogue) {
+    auto same = [](const Field& a, const Field& b) {
+        return a.offset == b.offset && a.type == b.type && a.decimals == b.decimals &&
+               a.repeat == b.repeat && a.countFrom == b.countFrom;
+    };
+    auto inCatalogue = [&](const LineFields& line) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bool found = false;
+            for (std::size_t c = 0; c < catalogue.size(); ++c)
+                found = found || same(line[i], catalogue[c].field);
+            if (!found) return false;
+        }
+        return true;
+    };
+    auto onALine = [&](const Field& field) {
+        auto inLine = [&](const LineFields& line) {
+            for (std::size_t i = 0; i < line.size(); ++i)
+                if (same(line[i], field)) return true;
+            return false;
+        };
+        if (inLine(format.parkLine)) return true;
+        for (std::size_t k = 0; k < format.profileLine.size(); ++k)
+            if (inLine(format.profileLine[k])) return true;
+        return false;
+    };
+    if (!inCatalogue(format.parkLine)) return false;
+    for (std::size_t k = 0; k < format.profileLine.size(); ++k)
+        if (!inCatalogue(format.profileLine[k])) return false;
+    for (std::size_t c = 0; c < catalogue.size(); ++c) {
+        if (!onALine(catalogue[c].field)) return false;
+        for (std::size_t d = c + 1; d < catalogue.size(); ++d)
+            if (catalogue[c].name == catalogue[d].name) return false;
+    }
+    return true;
+}
+
+// A variant of a sensor that its writer can report: the success code, the
+// classic format and the field catalogue. Checked when compiled: every
+// field lies inside the sample, no line can outgrow the line builder, and
+// the catalogue describes exactly the fields of the lines.
+struct ReportVariant {
+    consteval ReportVariant(std::int32_t code_, std::string_view label_,
+                            const ReportFormat* format_, FieldCatalogue fields_,
+                            bool classic_ = true)
+        : code(code_), label(label_), format(format_), fields(fields_), classic(classic_) {
         if (!fieldsInsideSample(*format)) throw "a field of this format lies outside its sample";
         if (longestLine(*format) > LineBuilder::kCapacity)
             throw "a line of this format can outgrow LineBuilder::kCapacity";
+        if (!catalogueMatchesFormat(*format, fields))
+            throw "the field catalogue does not describe exactly the fields of the lines";
     }
-    std::int32_t code;
+    std::int32_t code;      // the decoder's success code for this variant
+    std::string_view label; // "4 channels"; empty for a sensor of one variant
     const ReportFormat* format;
+    FieldCatalogue fields;
+    // Written in the classic report (and the window); the others only on request.
+    bool classic;
 };
 
 struct SensorReport {
-    std::span<const AcceptedCode> accepted;
-    std::span<const std::int32_t> unknownSensorCodes; // answered "Unknown sensor type"
-    // The error for any other code.
+    std::string_view sensor; // "sbe41"
+    std::span<const ReportVariant> variants;
+    // The error for a code that gives no report.
     std::string_view (*failureMessage)(std::int32_t code);
 
-    // The format written for `code`; null when the code gives no report.
-    const ReportFormat* formatFor(std::int32_t code) const {
-        for (const AcceptedCode& a : accepted)
-            if (a.code == code) return a.format;
+    // The variant of `code`; null when the code is not a success of this
+    // sensor. A variant found may still be one the classic report refuses.
+    const ReportVariant* variantFor(std::int32_t code) const {
+        for (const ReportVariant& v : variants)
+            if (v.code == code) return &v;
         return nullptr;
     }
 };
+
+// The modes (as a mask) whose samples carry `field`: profile-phase kinds by
+// their lines, and RW when the park-like line has it.
+std::uint8_t modesWriting(const ReportFormat& format, const Field& field);
 
 // The common failure answer of the writers.
 std::string_view fileCorrupted(std::int32_t code);

@@ -25,6 +25,20 @@ template <std::size_t K> struct SunaLine {
         f32(offsetof(S, valueI), 4),
         integer(offsetof(S, listValues), FieldType::U16, K),
     };
+    // The values are scaled as the sensor's format says; their units are not stated.
+    static constexpr CatalogueField kCatalogue[] = {
+        {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kFields[0]},
+        {"value_a", "1", "value A", "", kFields[1]},
+        {"value_b", "1", "value B", "", kFields[2]},
+        {"value_c", "1", "value C", "", kFields[3]},
+        {"value_d", "1", "value D", "", kFields[4]},
+        {"value_e", "1", "value E", "", kFields[5]},
+        {"value_f", "1", "value F", "", kFields[6]},
+        {"value_g", "1", "value G", "", kFields[7]},
+        {"value_h", "1", "value H, as sent by the sensor", "", kFields[8]},
+        {"value_i", "1", "value I, as sent by the sensor", "", kFields[9]},
+        {"list", "1", "list value, as sent by the sensor", "", kFields[10]},
+    };
     static constexpr std::uint8_t kModeLines = modeMask({RW, DW});
     static constexpr ReportFormat kFormat{
         kSUNALayout<K>,
@@ -35,13 +49,15 @@ template <std::size_t K> struct SunaLine {
     };
 };
 
-constexpr AcceptedCode kAccepted[] = {
-    {XELO_SUNA_45_DECODED, &SunaLine<kSUNAShortList>::kFormat},
-    {XELO_SUNA_90_DECODED, &SunaLine<kSUNALongList>::kFormat},
+constexpr ReportVariant kVariants[] = {
+    {XELO_SUNA_45_DECODED, "45 list values", &SunaLine<kSUNAShortList>::kFormat,
+     SunaLine<kSUNAShortList>::kCatalogue},
+    {XELO_SUNA_90_DECODED, "90 list values", &SunaLine<kSUNALongList>::kFormat,
+     SunaLine<kSUNALongList>::kCatalogue},
 };
 
 } // namespace
 
-const SensorReport kSUNAReport{kAccepted, {}, fileCorrupted};
+const SensorReport kSUNAReport{"suna", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -25,10 +25,16 @@ constexpr ReportFormat kFormat{
     kLine,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_UVP6_BLK_DECODED, &kFormat}};
+constexpr CatalogueField kCatalogue[] = {
+    {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kLine[0]},
+    {"temperature", "degree_Celsius", "temperature of the particle counter", "", kLine[1]},
+    {"word", "1", "value, as sent by the sensor", "", kLine[2]},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_UVP6_BLK_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
-const SensorReport kUVP6BlkReport{kAccepted, {}, fileCorrupted};
+const SensorReport kUVP6BlkReport{"uvp6_blk", kVariants, fileCorrupted};
 
 } // namespace xelo

@@ -25,10 +25,18 @@ constexpr ReportFormat kFormat{
     {LineFields{}, kLine}, kLine,
 };
 
-constexpr AcceptedCode kAccepted[] = {{XELO_UVP6_LPM_DECODED, &kFormat}};
+constexpr CatalogueField kCatalogue[] = {
+    {"head_value", "1", "head value, as sent by the sensor", "", kLine[0]},
+    {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kLine[1]},
+    {"temperature", "degree_Celsius", "temperature of the particle counter", "", kLine[2]},
+    {"float", "1", "real value per class, as sent by the sensor", "", kLine[3]},
+    {"byte", "1", "byte value per class, as sent by the sensor", "", kLine[4]},
+};
+
+constexpr ReportVariant kVariants[] = {{XELO_UVP6_LPM_DECODED, "", &kFormat, kCatalogue}};
 
 } // namespace
 
-const SensorReport kUVP6LpmReport{kAccepted, {}, fileCorrupted};
+const SensorReport kUVP6LpmReport{"uvp6_lpm", kVariants, fileCorrupted};
 
 } // namespace xelo
