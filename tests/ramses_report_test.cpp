@@ -33,8 +33,8 @@ class RamsesReport : public ::testing::Test {
         state = std::make_unique<ProgramState>();
         state->library = binding.library;
     }
-    DecodeOutcome decode(const std::vector<RamsesRecord>& records) {
-        test::writeFile(data(), test::ramsesFixture(records));
+    DecodeOutcome decode(const std::vector<RamsesRecord>& records, char split = 'R') {
+        test::writeFile(data(), test::ramsesFixture(records, split));
         return DecodeDataFile(*state, data().c_str(), 0);
     }
     std::string data() const { return dir.file("F1234_042_ramses.hex"); }
@@ -58,6 +58,27 @@ TEST_F(RamsesReport, WritesDescentParkAndAscentWithModeLinesOnlyForRwAndDw) {
                                             "(RW)\r\n" + line + "[PARK]\r\n" + line + line +
                                             "[ASCENT]\r\n(DW)\r\n" + line + line + "(RW)\r\n" +
                                             line);
+}
+
+// A decoder may split the 620 slots Park shares with the two short sections
+// its own way, and size Ascent up to the end of DecodeBuffer: every record it
+// reports is written.
+TEST_F(RamsesReport, ADecoderOwnSplitOfTheSectionsLosesNoRecord) {
+    std::vector<RamsesRecord> records;
+    for (int i = 0; i < 600; ++i)
+        records.push_back(sample(1, 1));
+    for (int i = 0; i < 2600; ++i)
+        records.push_back(sample(4, i < 1300 ? 6 : 1));
+    const DecodeOutcome outcome = decode(records, 'W');
+    EXPECT_EQ(outcome.message, "Decoding result\r\n- Park: 600\r\n- Ascent: 2600");
+    const std::string line = kValues + "0\r\n";
+    std::string expected = "[PARK]\r\n";
+    for (int i = 0; i < 600; ++i)
+        expected += line;
+    expected += "[ASCENT]\r\n(DW)\r\n";
+    for (int i = 0; i < 2600; ++i)
+        expected += (i == 1300 ? "(RW)\r\n" : "") + line;
+    EXPECT_EQ(test::readText(report()), expected);
 }
 
 TEST_F(RamsesReport, ListValuesFollowTheirCountAndNeverPassTheSample) {

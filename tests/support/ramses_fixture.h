@@ -20,8 +20,10 @@ struct RamsesRecord {
     std::vector<std::uint16_t> values; // as many as the file carries
 };
 
-inline std::vector<std::uint8_t> ramsesFixture(const std::vector<RamsesRecord>& records) {
-    Bytes bytes('R');
+// `split` 'R': the shipped layout's section split; 'W': the wide one.
+inline std::vector<std::uint8_t> ramsesFixture(const std::vector<RamsesRecord>& records,
+                                               char split = 'R') {
+    Bytes bytes(static_cast<std::uint8_t>(split));
     auto f32 = [&](float v) { bytes.u32(std::bit_cast<std::uint32_t>(v)); };
     for (const RamsesRecord& r : records) {
         bytes.u8(r.phase).u8(r.kind).u32(r.time);

@@ -2,13 +2,15 @@
 // bind, and a RAMSES decoder that reads a fixture format of the tests' own.
 // The other decoders answer -3 to every file.
 //
-// Fixture format: the byte 'R', then records, each the phase (0 to 5), the
-// first 30 bytes of a RAMSESSample as they are to be stored (kind, time,
-// float1, word1, float2 to float5, word2, listCount) and listCount u16 list
-// values. Values beyond the sample's 245 are read from the file but not
-// stored; listCount is stored as given.
+// Fixture format: the byte 'R' (the shipped layout's split of the sections)
+// or 'W' (a split of the decoder's own: Park takes all 620 slots it shares
+// with DeepProfile and ShortPark, Ascent all that DecodeBuffer holds), then records, each the phase
+// (0 to 5), the first 30 bytes of a RAMSESSample as they are to be stored (kind, time, float1,
+// word1, float2 to float5, word2, listCount) and listCount u16 list values. Values beyond the
+// sample's 245 are read from the file but not stored; listCount is stored as given.
 #define XELO_BUILDING_LIBRARY
 #include "framing/bytes.h"
+#include "framing/module_state.h"
 #include "layouts/ramses.h"
 #include "xelo_library.h"
 
@@ -18,14 +20,21 @@ namespace {
 
 constexpr std::size_t kHead = offsetof(xelo::RAMSESSample, listValues);
 
+constexpr xelo::ResultLayout kWideSplit{xelo::kRAMSESLayout.stride, {500, 620, 0, 0, 2912, 0}};
+static_assert(kWideSplit.countOffset(xelo::Park) == xelo::kRAMSESLayout.countOffset(xelo::Park));
+static_assert(kWideSplit.countOffset(xelo::Ascent) ==
+              xelo::kRAMSESLayout.countOffset(xelo::Ascent));
+static_assert(kWideSplit.size() <= xelo::kDecodeBufferSize);
+
 std::int32_t decodeFixture(void* result, const std::uint8_t* data, std::int32_t length) {
     if (!result) return -1;
     auto* area = static_cast<std::uint8_t*>(result);
-    const xelo::ResultLayout& layout = xelo::kRAMSESLayout;
+    const bool wide = data && length >= 1 && data[0] == 'W';
+    const xelo::ResultLayout& layout = wide ? kWideSplit : xelo::kRAMSESLayout;
     std::uint16_t counts[6] = {};
     for (int phase = 0; phase < 6; ++phase)
         xelo::storeU16(area + layout.countOffset(phase), 0);
-    if (!data || length < 1 || data[0] != 'R') return -3;
+    if (!data || length < 1 || (data[0] != 'R' && !wide)) return -3;
     const std::size_t size = static_cast<std::size_t>(length);
     std::size_t at = 1;
     while (at < size) {
