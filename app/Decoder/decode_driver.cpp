@@ -1,6 +1,7 @@
 #include "Decoder/decode_driver.h"
 
 #include "Decoder/calendar.h"
+#include "Decoder/platform_files.h"
 #include "framing/bytes.h"
 #include "writers/branches.h"
 #include "xelo_library.h"
@@ -142,11 +143,10 @@ std::string writeSections(ProgramState& state, const ReportFormat& format, Repor
     return summary;
 }
 
+// The report's name is the data file's own name: "csv" exactly, or in any
+// case where names ignore case.
 bool endsWithCsv(std::string_view name) {
-    if (name.size() < 3) return false;
-    const std::string_view tail = name.substr(name.size() - 3);
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(tail[0]) == 'c' && lower(tail[1]) == 's' && lower(tail[2]) == 'v';
+    return nameEndsWith(name, "csv");
 }
 
 } // namespace

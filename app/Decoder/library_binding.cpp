@@ -60,11 +60,15 @@ std::optional<LibraryVersion> parseLibraryVersion(std::string_view name) {
     return version;
 }
 
+std::optional<LibraryVersion> libraryFileVersion(std::string_view path) {
+    return parseLibraryVersion(fileNameOf(path));
+}
+
 std::optional<std::string> newestVersionedLibrary(std::span<const std::string> listed) {
     LibraryVersion best;
     std::optional<std::string> winner;
     for (const std::string& name : listed) {
-        const auto version = parseLibraryVersion(fileNameOf(name));
+        const auto version = libraryFileVersion(name);
         if (!version) continue;
         if (version->major > best.major ||
             (version->major == best.major && version->minor > best.minor)) {

@@ -56,10 +56,14 @@ struct LibraryVersion {
 // may follow white space ("XELOLibrary_ 3_0" is 3.0).
 std::optional<LibraryVersion> parseLibraryVersion(std::string_view name);
 
+// The version of a library file, read from its own name after the last
+// folder separator: a folder's name never decides.
+std::optional<LibraryVersion> libraryFileVersion(std::string_view path);
+
 // The listed file (of `listed`, in list order) whose version wins: a higher
 // major wins, an equal major only with a strictly higher minor, a tie keeps
-// the earlier file. Empty when none beats 0.0. The version is read from each
-// file's own name, never from the folders of a path.
+// the earlier file. Empty when none beats 0.0. Versions as libraryFileVersion
+// reads them.
 std::optional<std::string> newestVersionedLibrary(std::span<const std::string> listed);
 
 struct BoundLibrary {
