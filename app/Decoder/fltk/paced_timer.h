@@ -1,8 +1,8 @@
 // A repeating FLTK timer whose ticks never pile up. FLTK takes a late
 // timeout's delay off the next one it schedules, so after a long decode the
 // missed ticks of a plain repeating timeout run back to back. Here each tick
-// comes a full interval after the previous one ran, however late that was,
-// as the Windows timer's do.
+// comes a full interval after the previous one returned, however late that
+// was, so ticks never pile up, as the Windows timer's do not.
 #pragma once
 
 #include <FL/Fl.H>
@@ -37,9 +37,9 @@ class PacedTimer {
         // A wake that FLTK brought forward to make up for lateness only
         // waits for the rest of the interval.
         if (now - last_ < interval_) return wakeIn(interval_ - (now - last_));
-        last_ = now;
-        wakeIn(interval_);
         tick_();
+        last_ = Clock::now();
+        wakeIn(interval_);
     }
 
     void wakeIn(Clock::duration delay) {
