@@ -1,6 +1,7 @@
 // Fuzz target for finding the library by file name: the input is a list of
-// names, one per line. The winner must be a listed name whose version beats
-// 0.0 and every other listed version, and the earliest of its equals.
+// names (or paths), one per line. The winner must be a listed name whose
+// version, read from the file's own name, beats 0.0 and every other listed
+// version, and the earliest of its equals.
 #include "Decoder/library_binding.h"
 
 #include <cstdio>
@@ -31,22 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             names.back() += static_cast<char>(bytes[i]);
     }
     for (const std::string& name : names) {
-        const auto version = xelo::parseLibraryVersion(name);
+        const auto version = xelo::libraryFileVersion(name);
         if (version)
             require(name.find("XELOLibrary_") != std::string::npos, "a version without the stem");
     }
     const auto winner = xelo::newestVersionedLibrary(names);
     if (!winner) {
         for (const std::string& name : names)
-            if (const auto v = xelo::parseLibraryVersion(name))
+            if (const auto v = xelo::libraryFileVersion(name))
                 require(!beats(*v, {}), "a candidate was missed");
         return 0;
     }
-    const auto best = xelo::parseLibraryVersion(*winner);
+    const auto best = xelo::libraryFileVersion(*winner);
     require(best.has_value() && beats(*best, {}), "the winner does not beat 0.0");
     bool seenWinner = false;
     for (const std::string& name : names) {
-        const auto v = xelo::parseLibraryVersion(name);
+        const auto v = xelo::libraryFileVersion(name);
         if (name == *winner && !seenWinner) {
             seenWinner = true;
             continue;

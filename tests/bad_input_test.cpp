@@ -52,7 +52,7 @@ TEST(BadInput, LongNames) {
         ASSERT_EQ(name.size(), length);
         const auto r = run({cli(), name});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "The file name is too long (1024 characters or more)\r\n");
+        EXPECT_EQ(r.err, "The file name is too long (1024 characters or more)\n");
     }
 }
 
@@ -68,14 +68,14 @@ TEST(BadInput, FoldersEmptyFilesAndNamesOfEveryKind) {
         int status;
         std::string out, err;
     } cases[] = {
-        {"folder_sbe41.hex", 1, "", "File open error\r\n"},
-        {"missing_sbe41.hex", 1, "", "File open error\r\n"},
-        {"empty_sbe41.hex", 1, "", "The file is corrupted\r\n"},
-        {"données_été_sbe41.hex", 0, "Decoding result\r\n- Descent: 1\r\n", ""},
+        {"folder_sbe41.hex", 1, "", "File open error\n"},
+        {"missing_sbe41.hex", 1, "", "File open error\n"},
+        {"empty_sbe41.hex", 1, "", "The file is corrupted\n"},
+        {"données_été_sbe41.hex", 0, "Decoding result\n- Descent: 1\n", ""},
         {"x.hex_sbe41.csv", 1, "",
-         "The report of \"x.hex_sbe41.csv\" would overwrite the file itself\r\n"},
-        {"nothing_here.hex", 1, "", "Unknown sensor type\r\n"},
-        {"F_SBE41.hex", 1, "", "File open error\r\n"},
+         "The report of \"x.hex_sbe41.csv\" would overwrite the file itself\n"},
+        {"nothing_here.hex", 1, "", "Unknown sensor type\n"},
+        {"F_SBE41.hex", 1, "", "File open error\n"},
     };
     for (const auto& c : cases) {
         const auto r = run({cli(), c.name}, dir.path());
@@ -99,7 +99,7 @@ TEST(BadInput, FilesAtTheReadLimit) {
         writeFile(name, bytes.vec());
         const auto r = run({cli(), name});
         EXPECT_EQ(r.status, 0) << size;
-        EXPECT_EQ(r.out, "Decoding result\r\n- Descent: 1\r\n") << size;
+        EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n") << size;
     }
 }
 
@@ -147,7 +147,7 @@ TEST(BadInput, AReadOnlyFolderIsAClearError) {
     }
     const auto r = run(command);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot write file \"" + dir.file("ro_sbe41.csv") + "\"\r\n");
+    EXPECT_EQ(r.err, "Cannot write file \"" + dir.file("ro_sbe41.csv") + "\"\n");
     EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"ro_sbe41.hex"});
     EXPECT_EQ(readText(data), std::string(kOneRecord.begin(), kOneRecord.end()));
     chmod(dir.path().c_str(), 0755);

@@ -1,9 +1,12 @@
 // Finding the library: version parsing, the newest-version rule, and loading
 // the file that won by its own name.
 #include "Decoder/library_binding.h"
+#include "Decoder/platform_files.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace xelo {
 namespace {
@@ -27,6 +30,12 @@ TEST(LibraryVersionParsing, ReadsMajorAndMinorNumbers) {
         {"XELOLibrary_99999999999_1.so", false, 0, 0},
         {"XELOLibrary_2_99999999999.so", true, 2, 0},
         {"Other_2_0.so", false, 0, 0},
+        // "%d" skips white space before each number, as scanf does.
+        {"XELOLibrary_ 3_0.so", true, 3, 0},
+        {"XELOLibrary_\t\n4_ 7.so", true, 4, 7},
+        {"XELOLibrary_ -2_0.so", true, -2, 0},
+        {"XELOLibrary_ x.so", false, 0, 0},
+        {"XELOLibrary _3_0.so", false, 0, 0},
     };
     for (const auto& c : cases) {
         const auto version = parseLibraryVersion(c.name);
@@ -51,6 +60,13 @@ TEST(NewestVersionedLibrary, ComparesNumbersNotText) {
          "XELOLibrary_02_1.so"}, // tie: the earlier stays
         {{"XELOLibrary_3.so", "XELOLibrary_2_5.so"}, "XELOLibrary_3.so"},
         {{"XELOLibrary_0_1.so"}, "XELOLibrary_0_1.so"},
+        {{"XELOLibrary_2_0.so", "XELOLibrary_ 3_0.so"}, "XELOLibrary_ 3_0.so"},
+        // The version is the file's own: a folder's name decides nothing.
+        {{"/d/XELOLibrary_7_1/XELOLibrary_2_0.so", "/d/XELOLibrary_7_1/XELOLibrary_3_0.so"},
+         "/d/XELOLibrary_7_1/XELOLibrary_3_0.so"},
+        {{"C:\\XELOLibrary_7_1\\XELOLibrary_2_0.dll", "C:\\XELOLibrary_7_1\\XELOLibrary_3_0.dll"},
+         "C:\\XELOLibrary_7_1\\XELOLibrary_3_0.dll"},
+        {{"/d/XELOLibrary_7_1/XELOLibrary.so"}, nullptr},
         {{}, nullptr},
     };
     for (const auto& c : cases) {
@@ -75,6 +91,49 @@ TEST(LibraryBinding, LoadsTheWinnerByItsOwnNameAndBindsWhatItExports) {
     for (int entry = kVersionEntry; entry <= kSBE41Entry; ++entry)
         EXPECT_NE(result.library.entries[entry], nullptr) << kEntryNames[entry];
     EXPECT_EQ(result.library.entries[kRAMSESEntry], nullptr);
+}
+
+TEST(LibraryBinding, AFolderNamedLikeALibraryDecidesNothing) {
+    test::TempDir dir;
+    const std::string folder = dir.file("XELOLibrary_7_1");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    test::writeText(folder + "/XELOLibrary_2_0.so", "not a library");
+    test::writeText(folder + "/XELOLibrary_3_0.so",
+                    test::readText(test::binDir() + "/XELOLibrary_2_0.so"));
+    const BindingResult result = bindLibraryInFolder(folder);
+    EXPECT_TRUE(result.library.loaded()) << result.error;
+}
+
+TEST(LibraryBinding, WindowsLibraryNamesMatchInAnyCase) {
+    EXPECT_TRUE(nameEndsWith("XELOLibrary_3_0.DLL", ".dll", true));
+    EXPECT_TRUE(nameEndsWith("XELOLibrary_3_0.Dll", ".dll", true));
+    EXPECT_FALSE(nameEndsWith("XELOLibrary_3_0.DLL", ".dll", false));
+    EXPECT_FALSE(nameEndsWith("XELOLibrary_3_0.dl", ".dll", true));
+    EXPECT_FALSE(nameEndsWith("dll", ".dll", true));
+    EXPECT_TRUE(nameEndsWith("x.csv", "csv", false));
+    EXPECT_FALSE(nameEndsWith("x.CSV", "csv", false));
+    EXPECT_TRUE(nameEndsWith("x.CSV", "csv", true));
+}
+
+TEST(LibraryBinding, TheCommandLineSearchesItsFoldersNeverTheCurrentOne) {
+    const std::vector<std::string> folders = commandLineLibraryFolders();
+    ASSERT_FALSE(folders.empty());
+    for (const std::string& folder : folders)
+        EXPECT_FALSE(folder.empty());
+    EXPECT_EQ(folders.front(), executableFolder());
+
+    test::TempDir empty;
+    test::TempDir full;
+    test::writeText(full.file("XELOLibrary_2_0.so"),
+                    test::readText(test::binDir() + "/XELOLibrary_2_0.so"));
+    // An empty folder name is skipped, never read as the current directory.
+    const std::vector<std::string> search = {"", empty.path(), full.path()};
+    const BindingResult found = bindLibraryInFolders(search);
+    EXPECT_TRUE(found.library.loaded()) << found.error;
+    const std::vector<std::string> none = {"", empty.path()};
+    const BindingResult missing = bindLibraryInFolders(none);
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(missing.error, "Library \"XELOLibrary.so\" not found");
 }
 
 TEST(LibraryBinding, ReportsMissingAndBrokenLibraries) {

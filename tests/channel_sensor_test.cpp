@@ -206,8 +206,11 @@ TEST_P(ChannelDecoder, SsSectionsDecodeNothing) {
         {"filler, then a byte", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).fill(5, 0x1A).u8(0), -3},
         {"park-like record bytes", Bytes().tag("[PARK](SS)").u32(kTimeBase).u16(1000), -3},
         {"park-like filler only", Bytes().tag("[PARK](SS)").fill(2, 0x1A), fillerOnly},
-        // The data simply end: nothing was stored.
-        {"nothing after the time base", Bytes().tag("[ASCENT](SS)").u32(kTimeBase), -3},
+        // The data end where an SS record would begin: the end-of-data check
+        // of a sensor that decodes nothing under SS ends the call at once,
+        // even though nothing was stored.
+        {"nothing after the time base", Bytes().tag("[ASCENT](SS)").u32(kTimeBase), fillerOnly},
+        {"park-like, nothing after the tag", Bytes().tag("[PARK](SS)"), fillerOnly},
     };
     for (const auto& k : cases) {
         auto d = decode(Bytes(start()).raw(k.tail.vec()));

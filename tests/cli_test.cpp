@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace xelo {
 namespace {
 
@@ -42,7 +44,7 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, DecodesAFileAndPrintsTheSummary) {
     const auto r = run({cli(), dir.file("F1_sbe41.hex")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Decoding result\r\n- Descent: 1\r\n- Park: 1\r\n");
+    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
 }
@@ -51,9 +53,9 @@ TEST_F(Cli, SeveralFilesArePrefixedAndAnyFailureFailsTheRun) {
     writeFile(dir.file("F2_sbe41.hex"), Bytes(2).tag("[PARK](AM)").u32(0).vec());
     const auto r = run({cli(), "F1_sbe41.hex", "F2_sbe41.hex", "notes.txt"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "F1_sbe41.hex: Decoding result\r\n- Descent: 1\r\n- Park: 1\r\n");
+    EXPECT_EQ(r.out, "F1_sbe41.hex: Decoding result\n- Descent: 1\n- Park: 1\n");
     EXPECT_EQ(r.err,
-              "F2_sbe41.hex: The file is corrupted\r\nnotes.txt: Please select a *.hex file\r\n");
+              "F2_sbe41.hex: The file is corrupted\nnotes.txt: Please select a *.hex file\n");
     EXPECT_TRUE(test::exists(dir.file("F1_sbe41.csv")));
     EXPECT_FALSE(test::exists(dir.file("F2_sbe41.csv")));
 }
@@ -76,7 +78,7 @@ TEST_F(Cli, OutputFolderTakesTheReports) {
     const auto missing =
         run({cli(), "--output-dir", dir.file("nowhere"), dir.file("F1_sbe41.hex")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Cannot write file \"" + dir.file("nowhere") + "/F1_sbe41.csv\"\r\n");
+    EXPECT_EQ(missing.err, "Cannot write file \"" + dir.file("nowhere") + "/F1_sbe41.csv\"\n");
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
@@ -85,16 +87,19 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_NE(r.err.find("xelo-decode --help"), std::string::npos);
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << args.back();
     }
     const auto help = run({cli(), "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: xelo-decode [options] FILE..."), std::string::npos);
+    EXPECT_NE(help.out.find("The current folder is never searched."), std::string::npos);
+    EXPECT_EQ(help.out.find('\r'), std::string::npos);
 }
 
 TEST_F(Cli, VersionNamesTheLibrary) {
     const auto r = run({cli(), "--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "xelo-decode 2.0.0\r\nlibrary v2.00\r\n");
+    EXPECT_EQ(r.out, "xelo-decode 2.0.0\nlibrary v2.00\n");
 }
 
 TEST_F(Cli, FindsTheLibraryBesideItselfFromAnyFolder) {
@@ -103,13 +108,13 @@ TEST_F(Cli, FindsTheLibraryBesideItselfFromAnyFolder) {
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
 }
 
-TEST_F(Cli, ALibraryInTheCurrentFolderComesFirst) {
-    // A broken plain library in the current folder is chosen, and fails to load.
+TEST_F(Cli, ALibraryInTheCurrentFolderIsNeverLoaded) {
+    // A broken plain library in the current folder would win there, and fail.
     test::writeText(dir.file("XELOLibrary.so"), "not a library");
     const auto r = run({cli(), "F1_sbe41.hex"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Fail to load library \"XELOLibrary.so\"\r\n");
-    EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
 }
 
 TEST_F(Cli, ExplicitLibraryFile) {
@@ -118,17 +123,31 @@ TEST_F(Cli, ExplicitLibraryFile) {
     EXPECT_EQ(good.status, 0);
     const auto bad = run({cli(), "--library", dir.file("none.so"), dir.file("F1_sbe41.hex")});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "Fail to load library \"" + dir.file("none.so") + "\"\r\n");
+    EXPECT_EQ(bad.err, "Fail to load library \"" + dir.file("none.so") + "\"\n");
 }
 
-TEST_F(Cli, WithoutAnyLibraryTheRunFails) {
-    // A copy of the program alone in a folder finds no library anywhere.
-    const std::string lonely = dir.file("xelo-decode");
+TEST_F(Cli, WithoutALibraryBesideItTheRunFails) {
+    // A copy of the program alone in a folder, run where a working library
+    // lies: the library of the data folder is not loaded.
+    TempDir program;
+    const std::string lonely = program.file("xelo-decode");
     test::writeText(lonely, readText(cli()));
     ASSERT_EQ(chmod(lonely.c_str(), 0755), 0);
+    const std::string library = readText(test::binDir() + "/XELOLibrary_2_0.so");
+    for (const char* name : {"XELOLibrary.so", "XELOLibrary_2_0.so"}) {
+        test::writeText(dir.file(name), library);
+        const auto r = run({lonely, "F1_sbe41.hex"}, dir.path());
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "Library \"XELOLibrary.so\" not found\n") << name;
+        EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv"))) << name;
+        std::remove(dir.file(name).c_str());
+    }
+    // Beside the program, the newest version wins.
+    test::writeText(program.file("XELOLibrary_1_9.so"), "not a library");
+    test::writeText(program.file("XELOLibrary_2_0.so"), library);
     const auto r = run({lonely, "F1_sbe41.hex"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Library \"XELOLibrary.so\" not found\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
 }
 
 } // namespace

@@ -215,9 +215,8 @@ TEST(CroverReport, WritesProfileAndParkLinesWithSignedReadings) {
     const test::CliRun report = test::decodeWithCli("F1234_001_crover.hex", data.vec());
     EXPECT_EQ(report.run.status, 0);
     EXPECT_EQ(report.run.err, "");
-    EXPECT_EQ(report.run.out,
-              "Decoding result\r\n- Descent: 3\r\n- Park: 1\r\n- Deep profile: 1\r\n"
-              "- Short park: 2\r\n- Ascent: 3\r\n");
+    EXPECT_EQ(report.run.out, "Decoding result\n- Descent: 3\n- Park: 1\n- Deep profile: 1\n"
+                              "- Short park: 2\n- Ascent: 3\n");
     ASSERT_TRUE(report.csv.has_value());
     EXPECT_EQ(report.csv, "[DESCENT]\r\n"
                           "(RW)\r\n"

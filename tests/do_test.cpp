@@ -377,9 +377,8 @@ TEST(DoReport, WritesEverySectionWithTheFormatOfEachKind) {
     const test::CliRun report = test::decodeWithCli("F1234_001_do.hex", data.vec());
     EXPECT_EQ(report.run.status, 0);
     EXPECT_EQ(report.run.err, "");
-    EXPECT_EQ(report.run.out,
-              "Decoding result\r\n- Descent: 4\r\n- Park: 3\r\n- Deep profile: 1\r\n"
-              "- Short park: 1\r\n- Ascent: 4\r\n- Surface: 1\r\n");
+    EXPECT_EQ(report.run.out, "Decoding result\n- Descent: 4\n- Park: 3\n- Deep profile: 1\n"
+                              "- Short park: 1\n- Ascent: 4\n- Surface: 1\n");
     ASSERT_TRUE(report.csv.has_value());
     EXPECT_EQ(report.csv,
               "[DESCENT]\r\n"

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 namespace xelo {
 namespace {
 
@@ -134,8 +136,6 @@ TEST_F(DriverTest, NamesAreCheckedBeforeAnythingIsRead) {
         {"F_sbe41.txt", "Please select a *.hex file"},
         {"F_sbe41.hex_x.csv",
          "The report of \"" + dir.file("F_sbe41.hex_x.csv") + "\" would overwrite the file itself"},
-        {"F_sbe41.hex_x.CSV",
-         "The report of \"" + dir.file("F_sbe41.hex_x.CSV") + "\" would overwrite the file itself"},
     };
     for (const auto& c : cases) {
         writeFile(dir.file(c.name), kDescentAndPark);
@@ -146,6 +146,20 @@ TEST_F(DriverTest, NamesAreCheckedBeforeAnythingIsRead) {
                   std::string(kDescentAndPark.begin(), kDescentAndPark.end()));
     }
     EXPECT_EQ(files.opened, 0u);
+}
+
+// On Linux a name ending in "CSV" is another file than its report.
+TEST_F(DriverTest, NamesEndingInCsvOfAnotherCaseAreDecoded) {
+    for (const char* name : {"x.hex_sbe41.CSV", "x.hex_sbe41.Csv", "x.hex_sbe41.csV"}) {
+        writeFile(dir.file(name), kDescentAndPark);
+        const auto outcome = decode(dir.file(name));
+        EXPECT_EQ(outcome.kind, MessageKind::Information) << name;
+        EXPECT_EQ(outcome.message, "Decoding result\r\n- Descent: 1\r\n- Park: 1") << name;
+        EXPECT_EQ(readText(dir.file(name)),
+                  std::string(kDescentAndPark.begin(), kDescentAndPark.end()));
+        EXPECT_TRUE(test::exists(dir.file("x.hex_sbe41.csv"))) << name;
+        std::remove(dir.file("x.hex_sbe41.csv").c_str());
+    }
 }
 
 TEST_F(DriverTest, FileNamesOfOneThousandTwentyFourCharactersAreRefused) {

@@ -99,8 +99,8 @@ Bytes reportFile(const ChannelCase& c) {
     return b.fill(2, 0x1A);
 }
 
-constexpr std::string_view kSummary = "Decoding result\r\n- Descent: 5\r\n- Park: 1\r\n"
-                                      "- Deep profile: 1\r\n- Ascent: 1\r\n- Surface: 2\r\n";
+constexpr std::string_view kSummary = "Decoding result\n- Descent: 5\n- Park: 1\n"
+                                      "- Deep profile: 1\n- Ascent: 1\n- Surface: 2\n";
 
 TEST(EcoReport, WritesEveryKindOfEveryVariantWithSignedValues) {
     const struct {
@@ -207,7 +207,7 @@ TEST(EcoReport, EveryOtherCodeIsACorruptedFile) {
     for (const auto& f : failures) {
         const CliRun outcome = decodeWithCli("F0001_002_eco.hex", f.bytes);
         EXPECT_EQ(outcome.run.status, 1) << f.what;
-        EXPECT_EQ(outcome.run.err, "The file is corrupted\r\n") << f.what;
+        EXPECT_EQ(outcome.run.err, "The file is corrupted\n") << f.what;
         EXPECT_EQ(outcome.run.out, "") << f.what;
         EXPECT_FALSE(outcome.csv) << f.what;
     }

@@ -109,7 +109,7 @@ TEST(Ecov2Report, WritesEveryKindOfTheThreeChannelVariantAsSignedNumbers) {
     const CliRun outcome = decodeWithCli("F0001_001_ecov2.hex", b);
     EXPECT_EQ(outcome.run.status, 0) << outcome.run.err;
     EXPECT_EQ(outcome.run.err, "");
-    EXPECT_EQ(outcome.run.out, "Decoding result\r\n- Descent: 7\r\n- Park: 2\r\n- Surface: 2\r\n");
+    EXPECT_EQ(outcome.run.out, "Decoding result\n- Descent: 7\n- Park: 2\n- Surface: 2\n");
     ASSERT_TRUE(outcome.csv);
     EXPECT_EQ(*outcome.csv,
               "[DESCENT]\r\n"
@@ -155,12 +155,12 @@ TEST(Ecov2Report, OtherVariantsAreUnknownAndFailuresCorrupted) {
         Bytes bytes;
         const char* message;
     } failures[] = {
-        {"1 channel (code 19)", parkFile(kECOv2_1), "Unknown sensor type\r\n"},
-        {"2 channels (code 20)", parkFile(kECOv2_2), "Unknown sensor type\r\n"},
-        {"4 channels (code 22)", parkFile(kECOv2_4), "Unknown sensor type\r\n"},
-        {"a full surface (-10)", surface, "The file is corrupted\r\n"},
-        {"an ECO FormatCode (-3)", eco, "The file is corrupted\r\n"},
-        {"a record under (SS) (-3)", ssRecord, "The file is corrupted\r\n"},
+        {"1 channel (code 19)", parkFile(kECOv2_1), "Unknown sensor type\n"},
+        {"2 channels (code 20)", parkFile(kECOv2_2), "Unknown sensor type\n"},
+        {"4 channels (code 22)", parkFile(kECOv2_4), "Unknown sensor type\n"},
+        {"a full surface (-10)", surface, "The file is corrupted\n"},
+        {"an ECO FormatCode (-3)", eco, "The file is corrupted\n"},
+        {"a record under (SS) (-3)", ssRecord, "The file is corrupted\n"},
     };
     for (const auto& f : failures) {
         const CliRun outcome = decodeWithCli("F0001_002_ecov2.hex", f.bytes);

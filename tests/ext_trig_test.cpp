@@ -204,9 +204,8 @@ TEST(ExtTrigReport, EverySectionButShortParkEachProfileSectionOpeningWithRw) {
 
     const test::CliRun r = test::decodeWithCli("F1234_042_ext_trig.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(
-        r.run.out,
-        "Decoding result\r\n- Descent: 2\r\n- Park: 2\r\n- Deep profile: 1\r\n- Ascent: 2\r\n");
+    EXPECT_EQ(r.run.out,
+              "Decoding result\n- Descent: 2\n- Park: 2\n- Deep profile: 1\n- Ascent: 2\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "[DESCENT]\r\n(RW)\r\n"
                      "2020-05-15 08:00:00,0.00\r\n"
@@ -226,7 +225,7 @@ TEST(ExtTrigReport, ShortParkAloneGivesAnEmptyReport) {
     event(event(bytes.tag("[SHORT_PARK]"), kMay15At8), kMay15At8 + 1);
     const test::CliRun r = test::decodeWithCli("F1234_042_ext_trig.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "The file is empty !\r\n");
+    EXPECT_EQ(r.run.out, "The file is empty !\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "");
 }

@@ -107,9 +107,8 @@ TEST(OcrReport, WritesEveryKindOfTheFourChannelVariant) {
     const CliRun outcome = decodeWithCli("F0001_001_ocr.hex", b);
     EXPECT_EQ(outcome.run.status, 0) << outcome.run.err;
     EXPECT_EQ(outcome.run.err, "");
-    EXPECT_EQ(outcome.run.out,
-              "Decoding result\r\n- Descent: 8\r\n- Park: 2\r\n- Deep profile: 1\r\n"
-              "- Short park: 1\r\n- Ascent: 3\r\n- Surface: 2\r\n");
+    EXPECT_EQ(outcome.run.out, "Decoding result\n- Descent: 8\n- Park: 2\n- Deep profile: 1\n"
+                               "- Short park: 1\n- Ascent: 3\n- Surface: 2\n");
     ASSERT_TRUE(outcome.csv);
     EXPECT_EQ(*outcome.csv,
               "[DESCENT]\r\n"
@@ -170,12 +169,12 @@ TEST(OcrReport, OtherCodesWriteNoReport) {
         Bytes bytes;
         const char* message;
     } failures[] = {
-        {"7 channels (code 6)", parkFile(5, kOCR7), "Unknown sensor type\r\n"},
-        {"14 channels (code 4)", parkFile(6, kOCR14), "Unknown sensor type\r\n"},
-        {"an ECO FormatCode (-3)", parkFile(7, kOCR4), "The file is corrupted\r\n"},
-        {"a full descent (-4)", tooMany, "The file is corrupted\r\n"},
-        {"(AM) at the surface (-3)", amAtSurface, "The file is corrupted\r\n"},
-        {"no record (-3)", Bytes(4).tag("[PARK]"), "The file is corrupted\r\n"},
+        {"7 channels (code 6)", parkFile(5, kOCR7), "Unknown sensor type\n"},
+        {"14 channels (code 4)", parkFile(6, kOCR14), "Unknown sensor type\n"},
+        {"an ECO FormatCode (-3)", parkFile(7, kOCR4), "The file is corrupted\n"},
+        {"a full descent (-4)", tooMany, "The file is corrupted\n"},
+        {"(AM) at the surface (-3)", amAtSurface, "The file is corrupted\n"},
+        {"no record (-3)", Bytes(4).tag("[PARK]"), "The file is corrupted\n"},
     };
     for (const auto& f : failures) {
         const CliRun outcome = decodeWithCli("F0001_002_ocr.hex", f.bytes);

@@ -149,7 +149,7 @@ TEST(RamsesLibrary, CommandLineDecodesRamsesOnlyWithALibraryThatHasTheDecoder) {
 
     test::RunResult run = test::run({program, "--library", XELO_FIXTURE_LIBRARY, data});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Decoding result\r\n- Ascent: 1\r\n");
+    EXPECT_EQ(run.out, "Decoding result\n- Ascent: 1\n");
     EXPECT_EQ(test::readText(dir.file("x_ramses.csv")),
               "[ASCENT]\r\n(DW)\r\n" + kValues + "2,5,6\r\n");
 
@@ -157,7 +157,7 @@ TEST(RamsesLibrary, CommandLineDecodesRamsesOnlyWithALibraryThatHasTheDecoder) {
     run = test::run({program, "--library",
                      test::binDir() + "/XELOLibrary_2_0" + std::string(kLibrarySuffix), data});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "The loaded library has no decoder for \"ramses.\" files\r\n");
+    EXPECT_EQ(run.err, "The loaded library has no decoder for \"ramses.\" files\n");
     EXPECT_FALSE(test::exists(dir.file("x_ramses.csv")));
 }
 

@@ -416,7 +416,7 @@ TEST(SunaReport, ShortListWritesDescentParkAndAscentWithTheirModeLines) {
 
     const test::CliRun r = test::decodeWithCli("F1234_042_suna.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "Decoding result\r\n- Descent: 3\r\n- Park: 1\r\n- Ascent: 1\r\n");
+    EXPECT_EQ(r.run.out, "Decoding result\n- Descent: 3\n- Park: 1\n- Ascent: 1\n");
     EXPECT_EQ(r.run.err, "");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "[DESCENT]\r\n"
@@ -453,7 +453,7 @@ TEST(SunaReport, LongListLineCarriesNinetyValuesAndTheFloatsAsCarried) {
 
     const test::CliRun r = test::decodeWithCli("F1234_042_suna.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "Decoding result\r\n- Ascent: 1\r\n");
+    EXPECT_EQ(r.run.out, "Decoding result\n- Ascent: 1\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "[ASCENT]\r\n(RW)\r\n2020-05-15 08:00:00,23.40,12.346,2.250,3.00,4.00,5.5,6.0,"
                      "-0.01,nan,-0.0000" +
@@ -466,7 +466,7 @@ TEST(SunaReport, DeepProfileAndShortParkAloneGiveAnEmptyReport) {
     parkRecord(bytes.tag("[SHORT_PARK]"), kMay15At8, SunaRaw{}, 45);
     const test::CliRun r = test::decodeWithCli("F1234_042_suna.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "The file is empty !\r\n");
+    EXPECT_EQ(r.run.out, "The file is empty !\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "");
 }

@@ -181,7 +181,7 @@ TEST(Uvp6BlkReport, DescentParkAndAscentOnlyEachProfileSectionOpeningWithRw) {
 
     const test::CliRun r = test::decodeWithCli("F1234_042_uvp6_blk.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "Decoding result\r\n- Descent: 2\r\n- Ascent: 3\r\n");
+    EXPECT_EQ(r.run.out, "Decoding result\n- Descent: 2\n- Ascent: 3\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "[DESCENT]\r\n(RW)\r\n"
                      "2020-05-15 08:00:00" +
@@ -198,7 +198,7 @@ TEST(Uvp6BlkReport, ParkHasNoModeLine) {
     Bytes bytes(17);
     record(record(bytes.tag("[PARK]"), kMay15At8, raw), kMay15At8 + 21600, raw);
     const test::CliRun r = test::decodeWithCli("F1234_042_uvp6_blk.hex", bytes.vec());
-    EXPECT_EQ(r.run.out, "Decoding result\r\n- Park: 2\r\n");
+    EXPECT_EQ(r.run.out, "Decoding result\n- Park: 2\n");
     EXPECT_EQ(r.csv, "[PARK]\r\n"
                      "2020-05-15 08:00:00,1000.00,2.00,0,1,4660,32768,65535\r\n"
                      "2020-05-15 14:00:00,1000.00,2.00,0,1,4660,32768,65535\r\n");
@@ -209,7 +209,7 @@ TEST(Uvp6BlkReport, DeepProfileAloneGivesAnEmptyReport) {
     record(bytes.tag("[DEEP_PROFILE](RW)"), kMay15At8);
     const test::CliRun r = test::decodeWithCli("F1234_042_uvp6_blk.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "The file is empty !\r\n");
+    EXPECT_EQ(r.run.out, "The file is empty !\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "");
 }

@@ -289,8 +289,8 @@ TEST(Uvp6LpmReport, EverySectionWithItsModeLinesAndOneLineOfThirtyNineValues) {
 
     const test::CliRun r = test::decodeWithCli("F1234_042_uvp6_lpm.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, "Decoding result\r\n- Descent: 3\r\n- Park: 1\r\n- Deep profile: 1\r\n"
-                         "- Short park: 1\r\n- Ascent: 1\r\n");
+    EXPECT_EQ(r.run.out, "Decoding result\n- Descent: 3\n- Park: 1\n- Deep profile: 1\n"
+                         "- Short park: 1\n- Ascent: 1\n");
     ASSERT_TRUE(r.csv.has_value());
     EXPECT_EQ(r.csv, "[DESCENT]\r\n(AM)\r\n"
                      "2020-05-15 08:00:10,4660,10.00,12.35," +

@@ -1,6 +1,7 @@
 #include "Decoder/decode_driver.h"
 
 #include "Decoder/paths.h"
+#include "Decoder/platform_files.h"
 #include "Decoder/sensor_branches.h"
 #include "writers/classic_report.h"
 #include "xelo_library.h"
@@ -23,11 +24,10 @@ class FileSink final : public TextSink {
     OutputFile& file_;
 };
 
+// The report's name is the data file's own name: "csv" exactly, or in any
+// case where names ignore case.
 bool endsWithCsv(std::string_view name) {
-    if (name.size() < 3) return false;
-    const std::string_view tail = name.substr(name.size() - 3);
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(tail[0]) == 'c' && lower(tail[1]) == 's' && lower(tail[2]) == 'v';
+    return nameEndsWith(name, "csv");
 }
 
 } // namespace

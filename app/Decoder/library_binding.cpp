@@ -2,6 +2,7 @@
 
 #include "Decoder/platform_files.h"
 #include "Decoder/system_services.h"
+#include "xelo_library.h"
 
 #include <cstdint>
 #include <limits>
@@ -9,9 +10,16 @@
 namespace xelo {
 namespace {
 
-// A "%d" conversion: optional sign and decimal digits, in int range.
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A "%d" conversion: white space, then an optional sign and decimal digits,
+// in int range.
 std::optional<int> readDecimal(std::string_view text, std::size_t& pos) {
     std::size_t p = pos;
+    while (p < text.size() && isCSpace(text[p]))
+        ++p;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
     const std::size_t digitsStart = p;
@@ -26,6 +34,12 @@ std::optional<int> readDecimal(std::string_view text, std::size_t& pos) {
         return {};
     pos = p;
     return static_cast<int>(value);
+}
+
+// The name after the last folder separator.
+std::string_view fileNameOf(std::string_view path) {
+    const auto cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 } // namespace
@@ -46,11 +60,15 @@ std::optional<LibraryVersion> parseLibraryVersion(std::string_view name) {
     return version;
 }
 
+std::optional<LibraryVersion> libraryFileVersion(std::string_view path) {
+    return parseLibraryVersion(fileNameOf(path));
+}
+
 std::optional<std::string> newestVersionedLibrary(std::span<const std::string> listed) {
     LibraryVersion best;
     std::optional<std::string> winner;
     for (const std::string& name : listed) {
-        const auto version = parseLibraryVersion(name);
+        const auto version = libraryFileVersion(name);
         if (!version) continue;
         if (version->major > best.major ||
             (version->major == best.major && version->minor > best.minor)) {
@@ -115,6 +133,32 @@ BindingResult bindLibraryInFolder(LibraryHost& host, const std::string& folder) 
     const auto chosen = chooseLibraryFile(host, folder);
     if (!chosen) return BindingResult{{}, libraryNotFoundMessage(), false};
     return bindLibraryFile(host, pathInFolder(folder, *chosen));
+}
+
+std::optional<std::string> libraryVersionText(const BoundLibrary& library) {
+    const auto version = reinterpret_cast<VersionFunction>(library.entries[kVersionEntry]);
+    if (!library.loaded() || !version) return {};
+    char text[16] = {};
+    version(text);
+    text[sizeof text - 1] = '\0';
+    return std::string(text);
+}
+
+std::vector<std::string> commandLineLibraryFolders() {
+    return {executableFolder(), installedLibraryFolder()};
+}
+
+BindingResult bindLibraryInFolders(LibraryHost& host, std::span<const std::string> folders) {
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        BindingResult result = bindLibraryInFolder(host, folder);
+        if (result.found) return result;
+    }
+    return BindingResult{{}, libraryNotFoundMessage(), false};
+}
+
+BindingResult bindLibraryInFolders(std::span<const std::string> folders) {
+    return bindLibraryInFolders(systemLibraryHost(), folders);
 }
 
 BindingResult bindLibraryFile(const std::string& path) {

@@ -52,12 +52,18 @@ struct LibraryVersion {
 
 // "XELOLibrary_%d_%d" read from the first "XELOLibrary" in `name`. Empty when
 // the name has no "XELOLibrary" or not even the first number can be read; a
-// missing or unreadable minor number counts as 0.
+// missing or unreadable minor number counts as 0. As with scanf, each number
+// may follow white space ("XELOLibrary_ 3_0" is 3.0).
 std::optional<LibraryVersion> parseLibraryVersion(std::string_view name);
+
+// The version of a library file, read from its own name after the last
+// folder separator: a folder's name never decides.
+std::optional<LibraryVersion> libraryFileVersion(std::string_view path);
 
 // The listed file (of `listed`, in list order) whose version wins: a higher
 // major wins, an equal major only with a strictly higher minor, a tie keeps
-// the earlier file. Empty when none beats 0.0.
+// the earlier file. Empty when none beats 0.0. Versions as libraryFileVersion
+// reads them.
 std::optional<std::string> newestVersionedLibrary(std::span<const std::string> listed);
 
 struct BoundLibrary {
@@ -65,6 +71,10 @@ struct BoundLibrary {
     std::array<void*, kEntryCount> entries{};
     bool loaded() const { return handle != nullptr; }
 };
+
+// The text the library's version export writes into a zero-filled 16-byte
+// buffer, cut at its 16th byte. Empty when the library has no version export.
+std::optional<std::string> libraryVersionText(const BoundLibrary& library);
 
 // The system services that discovery and binding use. The window's platform
 // provides them, and systemLibraryHost() for the command-line front.
@@ -112,6 +122,17 @@ BindingResult bindLibraryInFolder(const std::string& folder);
 // Loads exactly this file and binds it.
 BindingResult bindLibraryFile(LibraryHost& host, const std::string& path);
 BindingResult bindLibraryFile(const std::string& path);
+
+// The folders where the command line looks for a library, in this order:
+// the program's own folder, then the folder an installed tree keeps the
+// library in. Never the current directory, so that no data folder can slip
+// code into a decode.
+std::vector<std::string> commandLineLibraryFolders();
+// The first folder that holds a library file (chooseLibraryFile's rule)
+// decides; empty folder names are skipped, never read as the current
+// directory. Not found when no folder holds one.
+BindingResult bindLibraryInFolders(LibraryHost& host, std::span<const std::string> folders);
+BindingResult bindLibraryInFolders(std::span<const std::string> folders);
 
 // The folder an installed tree keeps the library in, found from the running
 // program's own folder (<prefix>/bin/ gives <prefix>/bin/../lib/xelo/). Empty

@@ -4,7 +4,6 @@
 
 #include "Decoder/decode_driver.h"
 #include "Decoder/window_layout.h"
-#include "xelo_library.h"
 
 #include <cstdio>
 #include <utility>
@@ -77,14 +76,9 @@ void MainWindow::FormCreate() {
 void MainWindow::FormShow() {
     platform_.setBuildLabel(buildLabelText(platform_.programFileDate()));
     std::string caption(window::kTitle);
-    const auto version = reinterpret_cast<VersionFunction>(state_.library.entries[kVersionEntry]);
-    if (!state_.LibraryUnavailable && state_.library.loaded() && version) {
-        char text[16] = {};
-        version(text);
-        text[sizeof text - 1] = '\0';
-        caption += " (lib ";
-        caption += text;
-        caption += ")";
+    if (!state_.LibraryUnavailable) {
+        if (const auto version = libraryVersionText(state_.library))
+            caption += " (lib " + *version + ")";
     }
     platform_.setCaption(caption);
 }

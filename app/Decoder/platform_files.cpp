@@ -29,9 +29,14 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + kSeparator + name;
 }
 
-static bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool nameEndsWith(std::string_view name, std::string_view suffix, bool ignoreCase) {
+    if (name.size() < suffix.size()) return false;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    if (!ignoreCase) return tail == suffix;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (lower(tail[i]) != lower(suffix[i])) return false;
+    return true;
 }
 
 #if defined(_WIN32)
@@ -43,7 +48,7 @@ std::vector<std::string> listFilesWithSuffix(const std::string& folder, const st
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            endsWith(entry.cFileName, suffix))
+            nameEndsWith(entry.cFileName, suffix))
             names.emplace_back(entry.cFileName);
     } while (FindNextFileA(find, &entry));
     FindClose(find);
@@ -100,7 +105,7 @@ std::vector<std::string> listFilesWithSuffix(const std::string& folder, const st
     if (!dir) return names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (endsWith(name, suffix) && fileExists(joinPath(folder, name))) names.push_back(name);
+        if (nameEndsWith(name, suffix) && fileExists(joinPath(folder, name))) names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());

@@ -4,12 +4,25 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xelo {
 
+// Windows names ignore case; Linux names do not.
+#if defined(_WIN32)
+inline constexpr bool kFileNamesIgnoreCase = true;
+#else
+inline constexpr bool kFileNamesIgnoreCase = false;
+#endif
+
+// Whether `name` ends in `suffix`, with or without regard to ASCII case.
+bool nameEndsWith(std::string_view name, std::string_view suffix,
+                  bool ignoreCase = kFileNamesIgnoreCase);
+
 // Names (not paths) of the regular files in `folder` ("" = current directory)
-// that end in `suffix`, sorted by name.
+// that end in `suffix` (in any case where names ignore case), sorted by
+// name.
 std::vector<std::string> listFilesWithSuffix(const std::string& folder, const std::string& suffix);
 bool fileExists(const std::string& path);
 // The running program's own file, and its folder with the trailing separator.

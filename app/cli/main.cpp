@@ -1,8 +1,7 @@
 // xelo-decode: the command-line front of the decoder. Decodes each data file
 // given, writes its CSV report and prints what the window would show.
 #include "Decoder/decode_driver.h"
-#include "Decoder/platform_files.h"
-#include "xelo_library.h"
+#include "Decoder/library_binding.h"
 #include "xelo_version.h"
 
 #include <cstdio>
@@ -15,23 +14,37 @@ namespace {
 
 constexpr std::string_view kProgramVersion = "xelo-decode " XELO_VERSION;
 
-constexpr std::string_view kUsage =
-    "Usage: xelo-decode [options] FILE...\r\n"
-    "Decodes each XELO data file (*.hex) and writes its CSV report beside it.\r\n"
-    "\r\n"
-    "Options:\r\n"
-    "  -o, --output-dir DIR  write the reports into DIR\r\n"
-    "      --library FILE    use this decoding library instead of looking for one\r\n"
-    "      --quiet           print nothing; the exit status tells the outcome\r\n"
-    "      --version         print the program's and the library's version\r\n"
-    "      --help            print this help\r\n"
-    "\r\n"
-    "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage error.\r\n";
+std::string usage() {
+    const std::string suffix(xelo::kLibrarySuffix);
+    return "Usage: xelo-decode [options] FILE...\n"
+           "Decodes each XELO data file (*.hex) and writes its CSV report beside it.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output-dir DIR  write the reports into DIR\n"
+           "      --library FILE    use this decoding library\n"
+           "      --quiet           print nothing; the exit status tells the outcome\n"
+           "      --version         print the program's and the library's version\n"
+           "      --help            print this help\n"
+           "\n"
+           "Without --library, the library comes from the program's own folder:\n"
+           "XELOLibrary" +
+           suffix + " if it is there, else the XELOLibrary_MAJOR_MINOR" + suffix +
+           "\n"
+           "with the highest version. The current folder is never searched.\n"
+           "\n"
+           "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage "
+           "error.\n";
+}
 
+// Messages end their lines in CR LF, as the window shows them; a terminal
+// and a script want plain newlines (a Windows console in text mode adds its
+// own CR). The reports keep their CR LF.
 void printText(std::FILE* stream, std::string_view prefix, std::string_view text) {
-    std::fwrite(prefix.data(), 1, prefix.size(), stream);
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputs("\r\n", stream);
+    std::string line(prefix);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) line += text[i];
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
 }
 
 class TerminalPresenter final : public xelo::MessagePresenter {
@@ -44,7 +57,7 @@ class TerminalPresenter final : public xelo::MessagePresenter {
 
 int usageError(std::string_view what) {
     printText(stderr, "xelo-decode: ", what);
-    std::fputs("Try 'xelo-decode --help'.\r\n", stderr);
+    printText(stderr, "", "Try 'xelo-decode --help'.");
     return 2;
 }
 
@@ -68,7 +81,7 @@ int main(int argc, char** argv) {
             for (++i; i < argc; ++i)
                 files.emplace_back(argv[i]);
         } else if (arg == "--help") {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         } else if (arg == "--version") {
             showVersion = true;
@@ -87,29 +100,14 @@ int main(int argc, char** argv) {
     }
     if (files.empty() && !showVersion) return usageError("no data file given");
 
-    xelo::BindingResult binding;
-    if (!libraryFile.empty()) {
-        binding = xelo::bindLibraryFile(libraryFile);
-    } else {
-        binding = xelo::bindLibraryInFolder("");
-        if (!binding.found) {
-            const std::string ownFolder = xelo::executableFolder();
-            if (!ownFolder.empty()) binding = xelo::bindLibraryInFolder(ownFolder);
-        }
-        if (!binding.found) {
-            const std::string installed = xelo::installedLibraryFolder();
-            if (!installed.empty()) binding = xelo::bindLibraryInFolder(installed);
-        }
-    }
+    const xelo::BindingResult binding =
+        libraryFile.empty() ? xelo::bindLibraryInFolders(xelo::commandLineLibraryFolders())
+                            : xelo::bindLibraryFile(libraryFile);
 
     if (showVersion) {
         printText(stdout, "", kProgramVersion);
-        if (binding.library.loaded() && binding.library.entries[xelo::kVersionEntry]) {
-            char text[16] = {};
-            reinterpret_cast<VersionFunction>(binding.library.entries[xelo::kVersionEntry])(text);
-            text[15] = '\0';
-            printText(stdout, "library ", text);
-        }
+        if (const auto version = xelo::libraryVersionText(binding.library))
+            printText(stdout, "library ", *version);
     }
     if (!binding.library.loaded()) {
         if (!quiet) printText(stderr, "", binding.error);

@@ -17,7 +17,7 @@ namespace xelo {
 
 // What a sensor does with a record under "(SS)", for which it has no layout.
 enum class SsRecords : std::uint8_t {
-    EndIfFiller, // decode nothing; only filler may follow
+    EndIfFiller, // decode nothing; only filler, or nothing, may follow
     Refuse,      // a framing error
 };
 

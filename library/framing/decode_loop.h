@@ -6,7 +6,9 @@
 // whose bytes are not all present. When no byte is left where a time base or a
 // record would begin, when the data end inside a time base, or when an
 // accepted record is cut short, the data have simply ended: the call returns
-// the success code if it stored a record, else kFramingError.
+// the success code if it stored a record, else kFramingError. Under a mode
+// the sensor decodes nothing in (RecordPlan::EndIfFiller), an end right there
+// is a success whether or not a record was stored.
 #pragma once
 
 #include "framing/bytes.h"
@@ -32,7 +34,7 @@ struct RecordPlan {
     enum class Action : std::uint8_t {
         Refuse,      // no layout for this mode in this phase: kFramingError
         Decode,      // a record of `size` bytes
-        EndIfFiller, // no layout, but only filler may follow: success, else kFramingError
+        EndIfFiller, // no layout; success if nothing or only filler follows, else kFramingError
     };
     Action action = Action::Refuse;
     std::int32_t size = 0;
@@ -137,15 +139,18 @@ std::int32_t runDecodeLoop(ModuleState& state, const Rules& rules, void* result,
         }
 
         for (;;) {
-            if (state.RemainingBytes <= 0) return dataEnded();
-            if (SkipPhaseTag(state, pos) || SkipModeTag(state, pos)) break;
-
             const std::uint8_t mode = state.CurrentMode;
             const std::uint8_t phase = state.CurrentPhase;
             const RecordPlan plan = rules.plan(formatCode, mode, phase);
-            if (plan.action == RecordPlan::Action::Refuse) return kFramingError;
-            if (plan.action == RecordPlan::Action::EndIfFiller)
-                return onlyFillerLeft() ? basics.successCode : kFramingError;
+            // A mode without a layout runs the end-of-data check at once: with
+            // no byte or only filler left, the call succeeds even though it
+            // stored nothing.
+            if (plan.action == RecordPlan::Action::EndIfFiller && onlyFillerLeft())
+                return basics.successCode;
+            if (state.RemainingBytes <= 0) return dataEnded();
+            if (SkipPhaseTag(state, pos) || SkipModeTag(state, pos)) break;
+
+            if (plan.action != RecordPlan::Action::Decode) return kFramingError;
             if (state.RemainingBytes < plan.size) return dataEnded();
 
             // Capacity rule: the slot is the old count; a new count that reaches

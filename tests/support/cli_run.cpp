@@ -21,7 +21,7 @@ void expectCorruptedAnswer(const std::string& fileName, const std::vector<std::u
     const CliRun result = decodeWithCli(fileName, bytes, existingCsv);
     EXPECT_EQ(result.run.status, 1);
     EXPECT_EQ(result.run.out, "");
-    EXPECT_EQ(result.run.err, "The file is corrupted\r\n");
+    EXPECT_EQ(result.run.err, "The file is corrupted\n");
     EXPECT_EQ(result.csv.has_value(), !existingCsv.empty());
     EXPECT_EQ(result.csv.value_or(""), existingCsv);
 }

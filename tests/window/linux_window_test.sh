@@ -1,10 +1,11 @@
 #!/bin/sh
 # The Linux XELODecoder in a real window (run under Xvfb): a silent command-
 # line run writes the report and ends by itself; an interactive one shows the
-# summary dialog, which is found by its title and text and closed.
-# Arguments: XELODecoder, the library, an SBE41 sample, xelo-decode.
+# summary dialog, which is found by its title and text and closed; Escape
+# leaves the main window open, the window manager's close ends the program.
+# Arguments: XELODecoder, the library, an SBE41 sample, xelo-decode, x11_close.
 set -u
-PROGRAM=$1 LIBRARY=$2 SAMPLE=$3 CLI=$4
+PROGRAM=$1 LIBRARY=$2 SAMPLE=$3 CLI=$4 CLOSE=$5
 . "$(dirname "$0")/common.sh"
 
 WORK=$(mktemp -d)
@@ -37,5 +38,10 @@ poll sh -c "[ -z \"\$(xdotool search --name '^Information\$')\" ] && echo gone" 
     fail "the dialog did not close"
 kill -0 $pid 2>/dev/null || fail "the program ended with its dialog"
 xdotool key --window "$main" Escape
+# Nothing to wait for when the window stays: give the key time to arrive.
+sleep 1
+kill -0 $pid 2>/dev/null || fail "Escape closed the main window"
+[ -n "$(window_named "XELO Decoder (lib v2.00)")" ] || fail "Escape closed the main window"
+"$CLOSE" "$main" || fail "cannot ask the window to close"
 wait_exit $pid || fail "the program did not end when its window was closed"
 echo "passed"

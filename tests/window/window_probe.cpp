@@ -2,6 +2,7 @@
 //   window_probe drop TITLE FILE...   drops the files on the window
 //   window_probe message TITLE        prints a message dialog's text, presses OK
 //   window_probe close TITLE          asks the window to close
+//   window_probe escape TITLE         presses Escape in the window
 // A drop handle belongs to the process that made it, so the drop block is
 // written into the window's own process and its address posted.
 #include <windows.h>
@@ -65,7 +66,7 @@ int message(HWND dialog) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_probe drop|message|close TITLE [FILE...]\n");
+        std::fprintf(stderr, "usage: window_probe drop|message|close|escape TITLE [FILE...]\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
     if (!window) return 1;
     if (command == "drop") return drop(window, std::vector<std::string>(argv + 3, argv + argc));
     if (command == "close") return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 2;
+    if (command == "escape")
+        return PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00010001) &&
+                       PostMessageA(window, WM_KEYUP, VK_ESCAPE, 0xC0010001)
+                   ? 0
+                   : 2;
     std::fprintf(stderr, "unknown command %s\n", argv[1]);
     return 2;
 }

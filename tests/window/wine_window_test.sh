@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows XELODecoder.exe in a real window, under Wine (run under Xvfb):
 # a silent run writes the same report as the Linux program and ends by
-# itself; an interactive run shows the summary; one dropped file is decoded,
-# two dropped files are refused.
+# itself; an interactive run shows the summary; Escape leaves the window
+# open; one dropped file is decoded, two dropped files are refused. The
+# library's name ends in ".DLL": Windows names ignore case, and so does the
+# search for the library.
 # Arguments: the Windows bin folder, window_probe.exe, an SBE41 sample, the
 # Linux XELODecoder, the Linux library, xelo-decode (Linux), the Wine prefix.
 set -u
@@ -19,7 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$WORK/win" "$WORK/linux" "$WORK/reference"
-cp "$WINBIN/XELODecoder.exe" "$WINBIN/XELOLibrary_2_0.dll" "$WORK/win/"
+cp "$WINBIN/XELODecoder.exe" "$WORK/win/"
+cp "$WINBIN/XELOLibrary_2_0.dll" "$WORK/win/XELOLibrary_2_0.DLL"
 cp "$SAMPLE" "$WORK/win/F_sbe41.hex"
 cp "$SAMPLE" "$WORK/linux/F_sbe41.hex"
 cp "$LINUX_LIBRARY" "$WORK/linux/"
@@ -51,6 +54,12 @@ poll window_named "$CAPTION" > /dev/null || fail "no main window captioned \"$CA
 cmp F_sbe41.csv "$WORK/reference/F_sbe41.csv" || fail "the interactive run's report differs"
 rm F_sbe41.csv
 
+echo "Escape"
+probe escape "$CAPTION" || fail "cannot press Escape"
+# The drop below is handled after the key: the window must still be there.
+sleep 1
+kill -0 $pid 2>/dev/null || fail "Escape closed the main window"
+
 echo "one file dropped"
 probe drop "$CAPTION" "$(windows_path "$WORK/win/F_sbe41.hex")" || fail "cannot drop one file"
 text=$(probe message "Information")
@@ -59,7 +68,7 @@ cmp F_sbe41.csv "$WORK/reference/F_sbe41.csv" || fail "the dropped file's report
 rm F_sbe41.csv
 
 echo "two files dropped"
-probe drop "$CAPTION" "$(windows_path "$WORK/win/F_sbe41.hex")" "$(windows_path "$WORK/win/XELOLibrary_2_0.dll")" ||
+probe drop "$CAPTION" "$(windows_path "$WORK/win/F_sbe41.hex")" "$(windows_path "$WORK/win/XELOLibrary_2_0.DLL")" ||
     fail "cannot drop two files"
 text=$(probe message "Error")
 [ "$text" = "Please select only one file" ] || fail "two files dropped: dialog text \"$text\""

@@ -1,5 +1,6 @@
 // XELODecoder on Linux: the main window drawn with FLTK. It only draws and
 // forwards events to MainWindow.
+#include "Decoder/fltk/paced_timer.h"
 #include "Decoder/main_window.h"
 #include "Decoder/system_window_platform.h"
 #include "Decoder/uri_list.h"
@@ -15,8 +16,10 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,8 +40,9 @@ Fl_Color flColour(layout::Rgb c) {
 // The Decode button: flat gradient face, image above the caption.
 class DecodeButton final : public Fl_Button {
   public:
-    DecodeButton(const layout::Box& b, const char* caption)
-        : Fl_Button(b.left, b.top, b.width, b.height, caption) {
+    DecodeButton(const layout::Box& b, std::string_view caption)
+        : Fl_Button(b.left, b.top, b.width, b.height) {
+        copy_label(std::string(caption).c_str());
         box(FL_NO_BOX);
         visible_focus(1);
     }
@@ -88,8 +92,9 @@ class DecodeButton final : public Fl_Button {
     bool hot_ = false;
 };
 
-Fl_Box* makeLabel(const layout::Box& b, const char* caption) {
-    auto* label = new Fl_Box(b.left, b.top, b.width, b.height, caption);
+Fl_Box* makeLabel(const layout::Box& b, std::string_view caption) {
+    auto* label = new Fl_Box(b.left, b.top, b.width, b.height);
+    label->copy_label(std::string(caption).c_str());
     label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     label->labelfont(kFont);
     label->labelsize(layout::kFontHeight);
@@ -133,15 +138,21 @@ class Frame final : public Fl_Double_Window {
         copy_label(std::string(layout::kDesignCaption).c_str());
         xclass("XELODecoder");
         color(flColour(layout::kWindowFace));
-        button = new DecodeButton(layout::kDecodeButton, "Decode");
+        button = new DecodeButton(layout::kDecodeButton, layout::kDecodeCaption);
         button->deactivate();
         button->callback(
             [](Fl_Widget*, void* data) { static_cast<Frame*>(data)->logic->cxButton1Click(); },
             this);
-        hint = makeLabel(layout::kDropHint, "Drag and drop the *.hex data file here...");
+        hint = makeLabel(layout::kDropHint, layout::kDropHintCaption);
         hint->deactivate();
-        build = makeLabel(layout::kBuildLabel, "(Build yyyy-mm-dd)");
+        build = makeLabel(layout::kBuildLabel, layout::kDesignBuildCaption);
         end();
+        // Escape does not close the main window, as FLTK's windows do by
+        // default; the window manager's close still does.
+        callback([](Fl_Widget* window, void*) {
+            if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+            window->hide();
+        });
         size_range(layout::kWidth, layout::kHeight, layout::kWidth, layout::kHeight);
         position((Fl::w() - layout::kWidth) / 2, (Fl::h() - layout::kHeight) / 2);
     }
@@ -269,11 +280,6 @@ void FltkPlatform::close() {
     frame->hide();
 }
 
-void onTimer(void* data) {
-    static_cast<MainWindow*>(data)->Timer1Timer();
-    Fl::repeat_timeout(layout::kTimerMilliseconds / 1000.0, onTimer, data);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +296,8 @@ int main(int argc, char** argv) {
     frame.show();
     Fl::add_timeout(
         0.0, [](void* data) { static_cast<MainWindow*>(data)->FormActivate(); }, &logic);
-    Fl::add_timeout(layout::kTimerMilliseconds / 1000.0, onTimer, &logic);
+    PacedTimer timer(std::chrono::milliseconds(layout::kTimerMilliseconds),
+                     [&logic] { logic.Timer1Timer(); });
+    timer.start();
     return Fl::run();
 }

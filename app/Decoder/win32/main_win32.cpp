@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -104,11 +105,12 @@ class Win32Platform final : public SystemWindowPlatform {
     void close() override { DestroyWindow(window); }
 };
 
-HWND makeControl(HWND parent, const char* kind, const char* text, DWORD style, const layout::Box& b,
-                 int id) {
-    HWND control = CreateWindowExA(
-        0, kind, text, WS_CHILD | WS_VISIBLE | style, b.left, b.top, b.width, b.height, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+HWND makeControl(HWND parent, const char* kind, std::string_view text, DWORD style,
+                 const layout::Box& b, int id) {
+    HWND control = CreateWindowExA(0, kind, std::string(text).c_str(),
+                                   WS_CHILD | WS_VISIBLE | style, b.left, b.top, b.width, b.height,
+                                   parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleA(nullptr), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(gPlatform->font), FALSE);
     return control;
 }
@@ -265,14 +267,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
                         top, layout::kWidth, layout::kHeight, nullptr, nullptr, instance, nullptr);
     if (!platform.window) return 1;
     platform.button =
-        makeControl(platform.window, "BUTTON", "Decode", BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED,
-                    layout::kDecodeButton, kButtonId);
+        makeControl(platform.window, "BUTTON", layout::kDecodeCaption,
+                    BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, layout::kDecodeButton, kButtonId);
     gButtonProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(platform.button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc)));
-    platform.hint =
-        makeControl(platform.window, "STATIC", "Drag and drop the *.hex data file here...",
-                    SS_LEFT | SS_NOPREFIX | WS_DISABLED, layout::kDropHint, 0);
-    platform.build = makeControl(platform.window, "STATIC", "(Build yyyy-mm-dd)",
+    platform.hint = makeControl(platform.window, "STATIC", layout::kDropHintCaption,
+                                SS_LEFT | SS_NOPREFIX | WS_DISABLED, layout::kDropHint, 0);
+    platform.build = makeControl(platform.window, "STATIC", layout::kDesignBuildCaption,
                                  SS_LEFT | SS_NOPREFIX, layout::kBuildLabel, 0);
     SetTimer(platform.window, kTimerId, layout::kTimerMilliseconds, nullptr);
 
