@@ -31,9 +31,12 @@ const std::string kNotFound =
 // Records every request of the logic, in order, as text.
 class FakePlatform final : public WindowPlatform {
   public:
-    // The current directory: files in list order, and which of them load.
+    // The current directory: files in list order, and which of them load
+    // (by name, or by path for files of other folders).
     std::vector<std::string> listed;
     std::set<std::string> loadable;
+    // Other folders ("/opt/xelo/") and their files, in list order.
+    std::map<std::string, std::vector<std::string>> folders;
     // The names the loaded library has, and their addresses.
     std::map<std::string, void*> names;
     std::string program = "/opt/xelo/XELODecoder";
@@ -48,10 +51,14 @@ class FakePlatform final : public WindowPlatform {
     std::vector<std::string> listFiles(const std::string& folder,
                                        const std::string& mask) override {
         events.push_back("list " + folder + mask);
-        return listed;
+        return folder.empty() ? listed : folders[folder];
     }
     bool fileExists(const std::string& path) override {
-        return std::find(listed.begin(), listed.end(), path) != listed.end();
+        if (std::find(listed.begin(), listed.end(), path) != listed.end()) return true;
+        for (const auto& [folder, names] : folders)
+            for (const std::string& name : names)
+                if (joinPath(folder, name) == path) return true;
+        return false;
     }
     void* loadLibrary(const std::string& path) override {
         events.push_back("load " + path);
@@ -290,11 +297,16 @@ TEST_F(MainWindowTest, CommandLineRunsInteractiveOrSilentAndClosesOnTheThirdTick
         bool decoded;
         bool shown; // the driver's message appears
         bool closes;
+        int exitStatus;
     };
     const Case cases[] = {
-        {{"@", "0"}, true, false, true},  {{"@"}, true, true, false},
-        {{"@", "00"}, true, true, false}, {{"@", "1"}, true, true, false},
-        {{"", "0"}, false, false, true},  {{}, false, false, false},
+        {{"@", "0"}, true, false, true, 0},
+        {{"@"}, true, true, false, 0},
+        {{"@", "00"}, true, true, false, 0},
+        {{"@", "1"}, true, true, false, 0},
+        {{"", "0"}, false, false, true, 1},
+        {{}, false, false, false, 0},
+        {{"nothing.txt", "0"}, false, false, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -320,6 +332,62 @@ TEST_F(MainWindowTest, CommandLineRunsInteractiveOrSilentAndClosesOnTheThirdTick
         EXPECT_EQ(platform.closes, c.closes ? 1 : 0);
         ticks(20);
         EXPECT_EQ(platform.closes, c.closes ? 1 : 0);
+        EXPECT_EQ(window->exitStatus(), c.exitStatus);
+    }
+}
+
+// Started from another folder, the window finds the library beside its own
+// program; a library in the current folder still comes first.
+TEST_F(MainWindowTest, WithoutALibraryHereTheWindowLooksBesideItsProgram) {
+    struct Case {
+        std::vector<std::string> here, besideProgram; // stems
+        std::string loaded;                           // what is loaded; empty: nothing
+    };
+    const std::string own = "/opt/xelo/";
+    const Case cases[] = {
+        {{}, {"XELOLibrary_2_0"}, own + lib("XELOLibrary_2_0")},
+        {{}, {"XELOLibrary_2_0", "XELOLibrary_3_1"}, own + lib("XELOLibrary_3_1")},
+        {{"XELOLibrary_2_0"}, {"XELOLibrary_9_9"}, lib("XELOLibrary_2_0")},
+        {{"Other_1_0"}, {"XELOLibrary"}, own + lib("XELOLibrary")},
+        {{}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.here) + " " +
+                     ::testing::PrintToString(c.besideProgram));
+        restart(FakePlatform());
+        for (const std::string& stem : c.here)
+            platform.listed.push_back(lib(stem));
+        for (const std::string& stem : c.besideProgram)
+            platform.folders[own].push_back(lib(stem));
+        platform.loadable = {lib("XELOLibrary_2_0"), own + lib("XELOLibrary_2_0"),
+                             own + lib("XELOLibrary_3_1"), own + lib("XELOLibrary")};
+        open();
+        if (c.loaded.empty()) {
+            EXPECT_EQ(platform.messages, (std::vector<std::pair<MessageKind, std::string>>{
+                                             {MessageKind::Error, kNotFound}}));
+            EXPECT_FALSE(state->library.loaded());
+        } else {
+            EXPECT_TRUE(platform.happened("load " + c.loaded));
+            EXPECT_TRUE(platform.messages.empty());
+            EXPECT_TRUE(platform.happened("enable button"));
+        }
+    }
+}
+
+// A silent run has nobody to answer a dialog: a missing or broken library
+// shows none, the window closes by itself and the exit status says so.
+TEST_F(MainWindowTest, ASilentRunWithoutLibraryShowsNoDialogAndExitsWithOne) {
+    for (const bool loadable : {false, true}) {
+        SCOPED_TRACE(loadable ? "library fails to load" : "no library");
+        restart(FakePlatform());
+        if (loadable) platform.listed = {lib("XELOLibrary_2_0")};
+        open({data, "0"});
+        window->FormActivate();
+        EXPECT_TRUE(platform.messages.empty());
+        EXPECT_FALSE(test::exists(report));
+        ticks(3);
+        EXPECT_EQ(platform.closes, 1);
+        EXPECT_EQ(window->exitStatus(), 1);
     }
 }
 

@@ -53,24 +53,37 @@ std::string MainWindow::parameter(std::size_t index) const {
 }
 
 void MainWindow::FormCreate() {
-    const auto chosen = chooseLibraryFile(platform_, "");
+    // The current directory's library wins; a window started elsewhere
+    // finds the one beside its own program.
+    std::string folder;
+    auto chosen = chooseLibraryFile(platform_, folder);
     if (!chosen) {
-        state_.LibraryUnavailable = true;
-        platform_.showMessage(MessageKind::Error, libraryNotFoundMessage());
-        return;
+        folder = std::string(folderOf(platform_.programPath()));
+        if (!folder.empty()) chosen = chooseLibraryFile(platform_, folder);
     }
-    // The file that was found, by its own name, from the current directory.
-    void* handle = platform_.loadLibrary(*chosen);
-    if (!handle) {
-        state_.LibraryUnavailable = true;
-        platform_.showMessage(MessageKind::Error, libraryLoadFailedMessage(*chosen));
-        return;
-    }
+    if (!chosen) return libraryUnavailable(libraryNotFoundMessage());
+    // The file that was found, by its own name from the current directory,
+    // else by its path beside the program.
+    const std::string path = pathInFolder(folder, *chosen);
+    void* handle = platform_.loadLibrary(path);
+    if (!handle) return libraryUnavailable(libraryLoadFailedMessage(path));
     state_.library.handle = handle;
     platform_.acceptDrops();
     platform_.enableControl(WindowControl::DecodeButton);
     platform_.enableControl(WindowControl::DropHint);
     bindEntries(platform_, state_.library);
+}
+
+void MainWindow::libraryUnavailable(const std::string& message) {
+    state_.LibraryUnavailable = true;
+    // A silent run has nobody to close a dialog: it ends by itself and its
+    // exit status tells that nothing was written.
+    if (silent()) return;
+    platform_.showMessage(MessageKind::Error, message);
+}
+
+bool MainWindow::silent() const {
+    return parameter(2) == "0";
 }
 
 void MainWindow::FormShow() {
@@ -89,9 +102,13 @@ void MainWindow::FormActivate() {
     if (state_.commandLineHandled || state_.busy) return;
     state_.commandLineHandled = true;
     const std::string fileName = parameter(1);
-    const std::uint8_t interactive = parameter(2) == "0" ? 0 : 1;
-    if (!fileName.empty()) decode(fileName, interactive);
-    if (!interactive) state_.CloseCountdown = 3;
+    const std::uint8_t interactive = silent() ? 0 : 1;
+    bool written = false;
+    if (!fileName.empty()) written = decode(fileName, interactive);
+    if (!interactive) {
+        exitStatus_ = written ? 0 : 1;
+        state_.CloseCountdown = 3;
+    }
 }
 
 void MainWindow::cxButton1Click() {
@@ -128,10 +145,10 @@ void MainWindow::Timer1Timer() {
     if (--state_.CloseCountdown == 0) platform_.close();
 }
 
-void MainWindow::decode(const std::string& fileName, std::uint8_t interactive) {
-    if (state_.busy) return;
+bool MainWindow::decode(const std::string& fileName, std::uint8_t interactive) {
+    if (state_.busy) return false;
     BusyScope busy(state_.busy);
-    DecodeDataFile(state_, fileName.c_str(), interactive);
+    return DecodeDataFile(state_, fileName.c_str(), interactive).reportWritten;
 }
 
 } // namespace xelo

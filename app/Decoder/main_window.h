@@ -36,14 +36,22 @@ class MainWindow final : public MessagePresenter {
 
     void show(MessageKind kind, std::string_view text) override;
 
+    // The program's exit status: 1 when a silent run wrote no report, else 0.
+    int exitStatus() const { return exitStatus_; }
+
   private:
-    void decode(const std::string& fileName, std::uint8_t interactive);
+    // True when a report was written.
+    bool decode(const std::string& fileName, std::uint8_t interactive);
+    void libraryUnavailable(const std::string& message);
+    // The command line asks for a silent run that closes by itself.
+    bool silent() const;
     std::string parameter(std::size_t index) const;
 
     WindowPlatform& platform_;
     ProgramState& state_;
     std::vector<std::string> parameters_;
     MessagePresenter* previousPresenter_;
+    int exitStatus_ = 0;
 };
 
 // "(Build yyyy-mm-dd)"; the design-time text when the date is unknown.

@@ -3,6 +3,8 @@
 # line run writes the report and ends by itself; an interactive one shows the
 # summary dialog, which is found by its title and text and closed; Escape
 # leaves the main window open, the window manager's close ends the program.
+# A silent run's exit status says whether it wrote a report; a window started
+# from a folder without library finds the one beside its program.
 # Arguments: XELODecoder, the library, an SBE41 sample, xelo-decode, x11_close.
 set -u
 PROGRAM=$1 LIBRARY=$2 SAMPLE=$3 CLI=$4 CLOSE=$5
@@ -22,6 +24,28 @@ echo "silent run"
 wait_exit $! || fail "the silent run did not end by itself with status 0"
 cmp F_sbe41.csv "$WORK/reference/F_sbe41.csv" || fail "the silent run's report differs"
 rm F_sbe41.csv
+
+echo "silent run of a file that gives no report"
+"$PROGRAM" missing_sbe41.hex 0 &
+wait_exit $!
+[ $? -eq 1 ] || fail "a silent run that wrote no report did not end with status 1"
+
+echo "silent run started from a folder without library"
+mkdir "$WORK/app" "$WORK/lonely" "$WORK/data"
+cp "$PROGRAM" "$LIBRARY" "$WORK/app/"
+cp "$PROGRAM" "$WORK/lonely/"
+cp "$SAMPLE" "$WORK/data/F_sbe41.hex"
+(cd "$WORK/data" && exec "$WORK/app/$(basename "$PROGRAM")" F_sbe41.hex 0) &
+wait_exit $! || fail "the window started elsewhere did not find the library beside it"
+cmp "$WORK/data/F_sbe41.csv" "$WORK/reference/F_sbe41.csv" ||
+    fail "the report of the window started elsewhere differs"
+rm "$WORK/data/F_sbe41.csv"
+
+echo "silent run without any library"
+(cd "$WORK/data" && exec "$WORK/lonely/$(basename "$PROGRAM")" F_sbe41.hex 0) &
+wait_exit $!
+[ $? -eq 1 ] || fail "a silent run without library did not end by itself with status 1"
+[ ! -e "$WORK/data/F_sbe41.csv" ] || fail "a run without library wrote a report"
 
 echo "interactive run"
 "$PROGRAM" F_sbe41.hex &

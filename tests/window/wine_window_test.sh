@@ -4,7 +4,9 @@
 # itself; an interactive run shows the summary; Escape leaves the window
 # open; one dropped file is decoded, two dropped files are refused. The
 # library's name ends in ".DLL": Windows names ignore case, and so does the
-# search for the library.
+# search for the library. A silent run's exit status says whether it wrote a
+# report; a window started from a folder without library finds the one
+# beside its program.
 # Arguments: the Windows bin folder, window_probe.exe, an SBE41 sample, the
 # Linux XELODecoder, the Linux library, xelo-decode (Linux), the Wine prefix.
 set -u
@@ -43,6 +45,28 @@ wait_exit $! || fail "the Windows silent run did not end by itself with status 0
 cmp F_sbe41.csv "$WORK/linux/F_sbe41.csv" || fail "the Windows report differs from the Linux one"
 cmp F_sbe41.csv "$WORK/reference/F_sbe41.csv" || fail "the Windows report differs from xelo-decode's"
 rm F_sbe41.csv
+
+echo "silent run of a file that gives no report"
+"$WINE" XELODecoder.exe missing_sbe41.hex 0 &
+wait_exit $!
+[ $? -eq 1 ] || fail "a silent run that wrote no report did not end with status 1"
+
+echo "silent run started from a folder without library"
+mkdir "$WORK/app" "$WORK/lonely" "$WORK/data"
+cp "$WORK/win/XELODecoder.exe" "$WORK/win/XELOLibrary_2_0.DLL" "$WORK/app/"
+cp "$WORK/win/XELODecoder.exe" "$WORK/lonely/"
+cp "$SAMPLE" "$WORK/data/F_sbe41.hex"
+(cd "$WORK/data" && exec "$WINE" "$WORK/app/XELODecoder.exe" F_sbe41.hex 0) &
+wait_exit $! || fail "the window started elsewhere did not find the library beside it"
+cmp "$WORK/data/F_sbe41.csv" "$WORK/reference/F_sbe41.csv" ||
+    fail "the report of the window started elsewhere differs"
+rm "$WORK/data/F_sbe41.csv"
+
+echo "silent run without any library"
+(cd "$WORK/data" && exec "$WINE" "$WORK/lonely/XELODecoder.exe" F_sbe41.hex 0) &
+wait_exit $!
+[ $? -eq 1 ] || fail "a silent run without library did not end by itself with status 1"
+[ ! -e "$WORK/data/F_sbe41.csv" ] || fail "a run without library wrote a report"
 
 echo "interactive run"
 "$WINE" XELODecoder.exe F_sbe41.hex &

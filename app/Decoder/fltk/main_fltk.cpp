@@ -299,5 +299,6 @@ int main(int argc, char** argv) {
     PacedTimer timer(std::chrono::milliseconds(layout::kTimerMilliseconds),
                      [&logic] { logic.Timer1Timer(); });
     timer.start();
-    return Fl::run();
+    Fl::run();
+    return logic.exitStatus();
 }

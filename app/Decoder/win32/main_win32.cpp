@@ -293,5 +293,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     gLogic = nullptr;
     DeleteObject(platform.font);
-    return 0;
+    return logic.exitStatus();
 }
