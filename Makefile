@@ -7,7 +7,7 @@ ASAN_DIR := build-asan
 WIN32_DIR := build-win32
 WIN64_DIR := build-win64
 
-.PHONY: all deps build build-asan build-win32 build-win64 test demo bench fuzz samples screenshots format clean
+.PHONY: demo-plan all deps build build-asan build-win32 build-win64 test demo bench fuzz samples screenshots format clean
 
 all: build
 
@@ -39,8 +39,22 @@ test: build build-asan build-win32 build-win64
 	ctest --test-dir $(WIN32_DIR) --output-on-failure
 	ctest --test-dir $(WIN64_DIR) --output-on-failure
 
-demo: build
-	@tools/demo.sh $(LINUX_DIR)
+# The user's command: installs and builds only the library and the two
+# programs (no test, benchmark or fuzz program), then decodes the samples.
+DEMO_CONFIG := -DXELO_TESTS=OFF -DXELO_BENCH=OFF -DXELO_FUZZ=OFF
+DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder
+DEMO_DIR ?= $(LINUX_DIR)
+demo:
+	@tools/install-deps.sh --runtime
+	cmake -S . -B $(DEMO_DIR) $(CMAKE_GEN) $(DEMO_CONFIG)
+	cmake --build $(DEMO_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+	@tools/demo.sh $(DEMO_DIR)
+
+# The commands `make demo` would run to build, without running them (for
+# the tests).
+demo-plan:
+	@cmake -S . -B $(DEMO_DIR) $(CMAKE_GEN) $(DEMO_CONFIG) > /dev/null
+	@ninja -C $(DEMO_DIR) -t commands $(DEMO_TARGETS)
 
 bench: build
 	$(LINUX_DIR)/bin/xelo_bench

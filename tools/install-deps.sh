@@ -1,10 +1,28 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only when missing.
+#   tools/install-deps.sh            everything: builds, tests, cross builds
+#   tools/install-deps.sh --runtime  only what the library and the two programs need
+#   add --list to print the packages instead of installing them
 set -e
-PACKAGES="cmake ninja-build g++ make python3 binutils libgtest-dev libbenchmark-dev \
+RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev"
+DEVELOPMENT="python3 binutils libgtest-dev libbenchmark-dev \
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-clang clang-format llvm libclang-rt-14-dev libfltk1.3-dev xvfb xdotool x11-utils imagemagick wine64 \
-dpkg-dev file lintian pkg-config unzip"
+clang clang-format llvm libclang-rt-14-dev xvfb xdotool x11-utils imagemagick wine64 \
+dpkg-dev file lintian unzip"
+
+PACKAGES="$RUNTIME $DEVELOPMENT"
+list=""
+for arg in "$@"; do
+    case $arg in
+    --runtime) PACKAGES=$RUNTIME ;;
+    --list) list=yes ;;
+    *) echo "usage: $0 [--runtime] [--list]" >&2; exit 2 ;;
+    esac
+done
+if [ -n "$list" ]; then
+    echo $PACKAGES
+    exit 0
+fi
 
 missing=""
 for package in $PACKAGES; do
