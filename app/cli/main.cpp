@@ -2,6 +2,7 @@
 // given, writes its CSV report and prints what the window would show.
 #include "Decoder/decode_driver.h"
 #include "Decoder/platform_files.h"
+#include "cli/report_options.h"
 #include "xelo_library.h"
 #include "xelo_version.h"
 
@@ -20,11 +21,18 @@ constexpr std::string_view kUsage =
     "Decodes each XELO data file (*.hex) and writes its CSV report beside it.\r\n"
     "\r\n"
     "Options:\r\n"
-    "  -o, --output-dir DIR  write the reports into DIR\r\n"
-    "      --library FILE    use this decoding library instead of looking for one\r\n"
-    "      --quiet           print nothing; the exit status tells the outcome\r\n"
-    "      --version         print the program's and the library's version\r\n"
-    "      --help            print this help\r\n"
+    "  -o, --output-dir DIR    write the reports into DIR\r\n"
+    "      --format LIST       the reports to write, comma-separated: classic (the\r\n"
+    "                          default), tidy (.tidy.csv), netcdf (.nc)\r\n"
+    "      --all-variants      also write the variants that the classic report\r\n"
+    "                          answers with \"Unknown sensor type\"\r\n"
+    "      --position LAT,LON  the cycle's position in decimal degrees, noted in the\r\n"
+    "                          tidy and NetCDF reports\r\n"
+    "      --describe SENSOR   print the columns of SENSOR's reports and exit\r\n"
+    "      --library FILE      use this decoding library instead of looking for one\r\n"
+    "      --quiet             print nothing; the exit status tells the outcome\r\n"
+    "      --version           print the program's and the library's version\r\n"
+    "      --help              print this help\r\n"
     "\r\n"
     "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage error.\r\n";
 
@@ -56,7 +64,10 @@ int main(int argc, char** argv) {
     std::string libraryFile;
     std::string outputFolder;
     std::vector<std::string> files;
+    xelo::cli::ReportOptions reportOptions;
+    reportOptions.request.programVersion = kProgramVersion;
 
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string& into) {
@@ -79,12 +90,19 @@ int main(int argc, char** argv) {
         } else if (arg == "-o" || arg == "--output-dir") {
             if (!value(outputFolder) || outputFolder.empty())
                 return usageError("-o needs a folder");
+        } else if (const auto taken =
+                       xelo::cli::takeReportOption(argc, argv, i, reportOptions, error);
+                   taken != xelo::cli::Taken::No) {
+            if (taken == xelo::cli::Taken::Error) return usageError(error);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + std::string(arg));
         } else {
             files.emplace_back(arg);
         }
     }
+    if (!xelo::cli::finishReportOptions(reportOptions, error)) return usageError(error);
+    if (reportOptions.describe)
+        return xelo::cli::describeSensor(reportOptions, error) ? 0 : usageError(error);
     if (files.empty() && !showVersion) return usageError("no data file given");
 
     xelo::BindingResult binding;
@@ -120,6 +138,7 @@ int main(int argc, char** argv) {
     xelo::ProgramState& state = xelo::programState();
     state.library = binding.library;
     state.outputFolder = outputFolder;
+    state.request = reportOptions.request;
     TerminalPresenter presenter;
     state.presenter = &presenter;
 
