@@ -1,18 +1,25 @@
 // Fuzz target for the whole driver: the input's first byte picks a sensor
-// tag, the rest is the data file, written to a private folder and decoded by
-// DecodeDataFile. Nothing may crash; a report appears exactly when the
-// decoder's code is one the branch writes, and no temporary file remains.
+// tag and whether the variants that the classic report refuses are written;
+// the rest is the data file, written to a private folder and decoded by
+// DecodeDataFile into the classic, the tidy (and, where this build has the
+// netCDF library, the NetCDF) report. Nothing may crash; the reports appear
+// exactly when the decoder's code is one the branch writes, the tidy report
+// holds the classic report's samples with the same digits, and no temporary
+// file remains.
 #include "Decoder/decode_driver.h"
 #include "Decoder/sensor_branches.h"
 #include "decoder_catalog.h"
 #include "framing/module_state.h"
+#include "writers/netcdf_report.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,8 +40,61 @@ struct Setup {
         state->library.handle = &handle;
         for (const auto& info : xelo::fuzz::decoderCatalog())
             state->library.entries[info.entry] = reinterpret_cast<void*>(info.decode);
+        state->request.formats = xelo::ClassicOutput | xelo::TidyOutput;
+        if (xelo::netcdfAvailable()) state->request.formats |= xelo::NetcdfOutput;
+        state->request.programVersion = "fuzz_driver";
     }
 };
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        const std::size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+// The tidy report holds the classic report's samples in its order: per data
+// line of the classic report (not a section or mode line) one row with the
+// same date and time, and the row's non-empty value cells are the line's
+// values. Every row has the header's number of cells; lines end in LF.
+void checkTidyAgainstClassic(const std::string& classic, const std::string& tidy) {
+    require(tidy.find('\r') == std::string::npos && !tidy.empty() && tidy.back() == '\n',
+            "the tidy report has a CR or no final LF");
+    std::vector<std::string_view> rows =
+        split(std::string_view(tidy).substr(0, tidy.size() - 1), '\n');
+    std::size_t r = 0;
+    while (r < rows.size() && !rows[r].empty() && rows[r][0] == '#')
+        ++r;
+    require(r < rows.size() && rows[r].starts_with("time,phase,mode,"),
+            "the tidy report has no header after its comments");
+    const std::size_t columns = split(rows[r], ',').size();
+    ++r;
+    for (std::string_view line : split(classic, '\n')) {
+        if (line.empty() || line[0] == '[' || line[0] == '(') continue;
+        require(line.size() >= 22 && line.substr(line.size() - 1) == "\r",
+                "a classic line without CR LF");
+        require(r < rows.size(), "the tidy report has fewer samples than the classic one");
+        const std::vector<std::string_view> cells = split(rows[r++], ',');
+        require(cells.size() == columns, "a tidy row without the header's number of cells");
+        std::string time(line.substr(0, 19));
+        time[10] = 'T';
+        require(cells[0] == time + "Z", "a tidy time that is not the classic one");
+        std::string values;
+        for (std::size_t c = 3; c < cells.size(); ++c)
+            if (!cells[c].empty()) values += (values.empty() ? "" : ",") + std::string(cells[c]);
+        require(values == line.substr(20, line.size() - 21),
+                "a tidy row whose values are not the classic line's");
+    }
+    require(r == rows.size(), "the tidy report has more samples than the classic one");
+}
 
 int filesIn(const std::string& folder) {
     int n = 0;
@@ -53,11 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0 || size > 262145 + 1) return 0;
     const auto branches = xelo::sensorBranches();
     const xelo::SensorBranch& branch = branches[bytes[0] % branches.size()];
-    const std::string data = setup.folder + "/F_" + std::string(branch.tag) + "hex";
-    const std::string report = setup.folder + "/F_" + std::string(branch.tag) + "csv";
+    setup.state->request.allVariants = (bytes[0] / branches.size()) % 2 == 1;
+    const std::string stem = setup.folder + "/F_" + std::string(branch.tag);
+    const std::string data = stem + "hex";
+    const std::string reports[] = {stem + "csv", stem + "tidy.csv", stem + "nc"};
+    const bool netcdf = (setup.state->request.formats & xelo::NetcdfOutput) != 0;
     std::ofstream(data, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes + 1), static_cast<std::streamsize>(size - 1));
-    std::remove(report.c_str());
+    for (const std::string& report : reports)
+        std::remove(report.c_str());
 
     // The code the decoder gives from the module state the driver will meet.
     const xelo::ModuleState start = xelo::processState();
@@ -75,16 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     bool accepted = false;
     if (decodable) {
         const xelo::ReportVariant* variant = branch.report->variantFor(code);
-        accepted = variant && variant->classic;
+        accepted = variant && (variant->classic || setup.state->request.allVariants);
     }
     require(outcome.reportWritten == accepted,
             "a report without an accepted code, or none with one");
-    require(access(report.c_str(), F_OK) == (accepted ? 0 : -1),
-            "the report file disagrees with the outcome");
+    for (const std::string& report : reports)
+        require(access(report.c_str(), F_OK) ==
+                    (accepted && (netcdf || &report != &reports[2]) ? 0 : -1),
+                "a report file disagrees with the outcome");
     require(outcome.kind == (accepted ? xelo::MessageKind::Information : xelo::MessageKind::Error),
             "the message kind disagrees with the outcome");
+    if (accepted) checkTidyAgainstClassic(readAll(reports[0]), readAll(reports[1]));
     std::remove(data.c_str());
-    std::remove(report.c_str());
+    for (const std::string& report : reports)
+        std::remove(report.c_str());
     require(filesIn(setup.folder) == 0, "a temporary file was left behind");
     return 0;
 }

@@ -2,6 +2,7 @@
 // and where it finds the library.
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "writers/netcdf_report.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,103 @@ TEST_F(Cli, WithoutALibraryBesideItTheRunFails) {
     const auto r = run({lonely, "F1_sbe41.hex"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
+}
+
+TEST_F(Cli, FormatsAreWrittenSideBySide) {
+    const auto r = run({cli(), "--format", "tidy,classic", "--position=43.7,-7.25", "F1_sbe41.hex"},
+                       dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Decoding result\r\n- Descent: 1\r\n- Park: 1\r\n");
+    EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
+    EXPECT_EQ(readText(dir.file("F1_sbe41.tidy.csv")),
+              "# source: F1_sbe41.hex\n# sensor: sbe41\n# variant: FormatCode 2\n"
+              "# library: v2.00\n# program: xelo-decode 2.0.0\n"
+              "# times are UTC as recorded by the instrument\n"
+              "# position given by the user: latitude 43.7 degrees_north, longitude -7.25 "
+              "degrees_east\n"
+              "time,phase,mode,pressure (dbar),temperature (degree_Celsius),salinity (1),"
+              "temperature_sd (K),salinity_sd (1),median_pressure (dbar),median_temperature "
+              "(degree_Celsius),median_salinity (1)\n"
+              "2020-05-15T08:00:10Z,descent,AM,500.20,12.3450,34.567,,,,,\n"
+              "2020-05-15T08:00:00Z,park,RW,500.20,12.3450,34.567,,,,,\n");
+    const auto tidyOnly = run({cli(), "--format=tidy", "-o", "out", "F1_sbe41.hex"}, dir.path());
+    EXPECT_EQ(tidyOnly.status, 1) << "no folder out";
+    EXPECT_EQ(tidyOnly.err, "Cannot write file \"out/F1_sbe41.tidy.csv\"\r\n");
+}
+
+TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--format", "tidy,xml"},
+         "unknown format \"xml\" (the formats are classic, tidy and netcdf)"},
+        {{"--format"}, "--format needs a value"},
+        {{"--format="}, "--format needs a list of formats (classic, tidy, netcdf)"},
+        {{"--position", "91,0"}, "the latitude of --position lies outside -90 to 90 degrees"},
+        {{"--position", "north"}, "--position needs LAT,LON in decimal degrees, as 43.7,-7.25"},
+        {{"--all-variants=yes"}, "--all-variants takes no value"},
+        {{"--describe", "ctd"},
+         "unknown sensor \"ctd\" (the sensors are sbe41, do, ocr, ecov2, "
+         "eco, crover, sbeph, suna, uvp6_lpm, uvp6_blk, ext_trig, ramses)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {cli()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.args.back() != "--format") args.push_back("F1_sbe41.hex");
+        const auto r = run(args, dir.path());
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_EQ(r.err, "xelo-decode: " + c.error + "\r\nTry 'xelo-decode --help'.\r\n");
+        EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv"))) << c.error;
+    }
+}
+
+// Built without the netCDF library, the program refuses the format before
+// anything is decoded; with it, the .nc file is written.
+TEST_F(Cli, NetcdfNeedsTheNetcdfLibrary) {
+    const auto r = run({cli(), "--format", "classic,netcdf", "F1_sbe41.hex"}, dir.path());
+    if (netcdfAvailable()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(test::exists(dir.file("F1_sbe41.nc")));
+    } else {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "xelo-decode: this build of xelo-decode cannot write NetCDF files "
+                         "(--format netcdf); the classic and tidy formats work\r\n"
+                         "Try 'xelo-decode --help'.\r\n");
+        EXPECT_EQ(test::listDir(dir.path()).size(), 1u);
+    }
+}
+
+TEST_F(Cli, DescribePrintsTheColumnsOfEachVariantWithoutALibrary) {
+    const auto r = run({cli(), "--describe", "ecov2"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string oneChannel =
+        "ecov2, 1 channel (written only with --all-variants)\n"
+        "column           unit  long name                                      modes\n"
+        "pressure         dbar  sea water pressure                             "
+        "RW AM AM_SD AM_MD AM_SD_MD DW\n"
+        "channel          1     channel reading, as sent by the sensor         "
+        "RW AM AM_SD AM_MD AM_SD_MD DW\n"
+        "channel_sd       1     channel deviation, as sent by the sensor       AM_SD AM_SD_MD\n"
+        "median_pressure  dbar  median sea water pressure                      AM_MD AM_SD_MD\n"
+        "median_channel   1     median channel reading, as sent by the sensor  AM_MD AM_SD_MD\n";
+    EXPECT_EQ(r.out.substr(0, oneChannel.size()), oneChannel);
+    EXPECT_NE(r.out.find("\necov2, 3 channels\ncolumn "), std::string::npos);
+    EXPECT_NE(r.out.find("\nchannel_1..channel_4    "), std::string::npos);
+}
+
+// The README shows each sensor's columns as --describe prints them.
+TEST(Readme, ShowsTheColumnsOfEverySensorAsDescribePrintsThem) {
+    const std::string readme = readText(test::sourceDir() + "/README.md");
+    for (const char* sensor : {"sbe41", "do", "ocr", "ecov2", "eco", "crover", "sbeph", "suna",
+                               "uvp6_lpm", "uvp6_blk", "ext_trig", "ramses"}) {
+        const auto r = run({cli(), "--describe", sensor});
+        ASSERT_EQ(r.status, 0) << sensor;
+        EXPECT_NE(readme.find("```\n" + r.out + "```\n"), std::string::npos)
+            << "README.md lacks the table of " << sensor << ":\n"
+            << r.out;
+    }
 }
 
 } // namespace

@@ -111,6 +111,37 @@ TEST_F(RamsesReport, ListValuesFollowTheirCountAndNeverPassTheSample) {
     }
 }
 
+// The tidy report: 245 list columns, the counted values in the first ones
+// and empty cells for the rest, never the bytes the slot holds beyond them.
+TEST_F(RamsesReport, TidyListColumnsHoldOnlyTheCountedValues) {
+    state->request.formats = TidyOutput;
+    std::vector<std::uint16_t> many;
+    for (std::uint16_t i = 0; i < 250; ++i)
+        many.push_back(static_cast<std::uint16_t>(1000 + i));
+    const DecodeOutcome outcome =
+        decode({sample(0, 1, 250, many), sample(0, 1, 2, {4242, 4343}), sample(1, 1, 0)});
+    ASSERT_TRUE(outcome.reportWritten) << outcome.message;
+    const std::string tidy = test::readText(dir.file("F1234_042_ramses.tidy.csv"));
+    const std::string header = "time,phase,mode,float1 (1),word1 (1),float2 (1),float3 (1),"
+                               "float4 (1),float5 (1),word2 (1),list_count (1),list_1 (1),";
+    ASSERT_NE(tidy.find(header), std::string::npos) << tidy.substr(0, 600);
+    EXPECT_NE(tidy.find(",list_245 (1)\n"), std::string::npos);
+    EXPECT_EQ(tidy.find("list_246"), std::string::npos);
+    std::string capped, two = "4242,4343", none;
+    for (int i = 0; i < 245; ++i)
+        capped += "," + std::to_string(1000 + i);
+    for (int i = 0; i < 243; ++i)
+        two += ",";
+    for (int i = 0; i < 244; ++i)
+        none += ",";
+    const std::string values = "1.00,7,-3.25,1000.00,0.123,2.000,65535,";
+    EXPECT_NE(tidy.find("\n2020-05-15T08:03:09Z,descent,RW," + values + "250" + capped +
+                        "\n2020-05-15T08:03:09Z,descent,RW," + values + "2," + two +
+                        "\n2020-05-15T08:03:09Z,park,RW," + values + "0," + none + "\n"),
+              std::string::npos)
+        << tidy.substr(tidy.find("\n2020"));
+}
+
 TEST_F(RamsesReport, FailuresAndEmptyResults) {
     // A record cut short: the decoder fails, no report is written.
     auto cut = test::ramsesFixture({sample(0, 1, 3, {1, 2, 3})});

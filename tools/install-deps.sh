@@ -8,7 +8,8 @@ RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev"
 DEVELOPMENT="python3 binutils libgtest-dev libbenchmark-dev \
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
 clang clang-format llvm libclang-rt-14-dev xvfb xdotool x11-utils imagemagick wine64 \
-dpkg-dev file lintian unzip"
+dpkg-dev file lintian unzip \
+python3-pandas"
 
 PACKAGES="$RUNTIME $DEVELOPMENT"
 list=""

@@ -4,10 +4,13 @@
 #include "Decoder/platform_files.h"
 #include "Decoder/sensor_branches.h"
 #include "writers/classic_report.h"
+#include "writers/tidy_report.h"
 #include "xelo_library.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace xelo {
 namespace {
@@ -30,10 +33,89 @@ bool endsWithCsv(std::string_view name) {
     return nameEndsWith(name, "csv");
 }
 
+std::string libraryVersion(const BoundLibrary& library) {
+    const auto version = reinterpret_cast<VersionFunction>(library.entries[kVersionEntry]);
+    if (!version) return {};
+    char text[16] = {};
+    version(text);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+// One report written to its temporary file, waiting to replace its target.
+struct PendingReport {
+    std::string target;
+    std::unique_ptr<OutputFile> file;      // written through the file layer
+    std::unique_ptr<ReplacementPath> path; // or written by name
+    bool commit() { return file ? file->commit() : path->commit(); }
+};
+
+std::string cannotWrite(const std::string& target) {
+    return "Cannot write file \"" + target + "\"";
+}
+
+// Writes the report of `format` to a temporary file beside its target.
+// Null with the message in `error` when it cannot be written whole.
+std::unique_ptr<PendingReport> prepareReport(ProgramState& state, const DecodedFile& decoded,
+                                             OutputFormat format, const std::string& target,
+                                             std::string& error) {
+    auto pending = std::make_unique<PendingReport>();
+    pending->target = target;
+    if (format == NetcdfOutput) {
+        pending->path = state.fileSystem->createReplacementPath(target);
+        std::string why;
+        if (!pending->path || !state.netcdfWriter(decoded, pending->path->path(), why)) {
+            error = cannotWrite(target) + (why.empty() ? "" : ": " + why);
+            return nullptr;
+        }
+        return pending;
+    }
+    pending->file = state.fileSystem->createReplacement(target);
+    if (!pending->file) {
+        error = cannotWrite(target);
+        return nullptr;
+    }
+    FileSink sink(*pending->file);
+    BlockWriter out(sink, state.output, sizeof state.output);
+    if (format == ClassicOutput)
+        writeClassicReport(decoded.area, *decoded.variant.format, state.line, out);
+    else
+        writeTidyReport(decoded, state.line, out);
+    if (!out.finish()) {
+        error = cannotWrite(target);
+        return nullptr;
+    }
+    return pending;
+}
+
+// Writes every requested format to its temporary file first, then replaces
+// the targets in format order: a report that cannot be written changes no
+// file, and each report is replaced whole or not at all.
+bool writeReports(ProgramState& state, const std::string& name, const DecodedFile& decoded,
+                  std::string& error) {
+    std::vector<std::unique_ptr<PendingReport>> pending;
+    for (const OutputFormatName& format : kOutputFormats) {
+        if ((state.request.formats & format.format) == 0) continue;
+        const std::string target = reportNameFor(name, state.outputFolder, format.format);
+        pending.push_back(prepareReport(state, decoded, format.format, target, error));
+        if (!pending.back()) return false;
+    }
+    for (const auto& report : pending) {
+        if (!report->commit()) {
+            error = cannotWrite(report->target);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder) {
-    std::string name = dataFile.substr(0, dataFile.size() >= 3 ? dataFile.size() - 3 : 0) + "csv";
+std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder,
+                          OutputFormat format) {
+    std::string name = dataFile.substr(0, dataFile.size() >= 3 ? dataFile.size() - 3 : 0);
+    for (const OutputFormatName& known : kOutputFormats)
+        if (known.format == format) name += known.ending;
     if (outputFolder.empty()) return name;
     std::string folder = outputFolder;
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
@@ -56,7 +138,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
         return fail("The file name is too long (1024 characters or more)");
     const std::string name(fileName ? fileName : "", nameLength);
     if (name.find(".hex") == std::string::npos) return fail("Please select a *.hex file");
-    if (endsWithCsv(name))
+    if ((state.request.formats & ClassicOutput) != 0 && endsWithCsv(name))
         return fail("The report of \"" + name + "\" would overwrite the file itself");
 
     std::int64_t bytesRead = -1;
@@ -81,16 +163,20 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
     const SensorReport& report = *branch->report;
     const ReportVariant* variant = report.variantFor(code);
     if (!variant) return fail(std::string(report.failureMessage(code)));
-    if (!variant->classic) return fail("Unknown sensor type");
-    const ReportFormat* format = variant->format;
+    if (!variant->classic && !state.request.allVariants) return fail("Unknown sensor type");
 
-    const std::string target = reportNameFor(name, state.outputFolder);
-    auto file = state.fileSystem->createReplacement(target);
-    if (!file) return fail("Cannot write file \"" + target + "\"");
-    FileSink sink(*file);
-    BlockWriter out(sink, state.output, sizeof state.output);
-    const SectionCounts counts = writeClassicReport(state.DecodeBuffer, *format, state.line, out);
-    if (!out.finish() || !file->commit()) return fail("Cannot write file \"" + target + "\"");
+    const std::string library = libraryVersion(state.library);
+    const DecodedFile decoded{state.DecodeBuffer,
+                              *variant,
+                              report.sensor,
+                              fileNameOnly(name),
+                              bytesRead > 0 ? state.ReadBuffer[0] : std::uint8_t{0},
+                              library,
+                              state.request.programVersion,
+                              state.request.position};
+    std::string error;
+    if (!writeReports(state, name, decoded, error)) return fail(error);
+    const SectionCounts counts = reportedCounts(decoded.area, *variant->format);
 
     std::string summary;
     for (int phase = 0; phase < kPhaseCount; ++phase) {

@@ -1,5 +1,5 @@
-// DecodeDataFile: one data file to one CSV report beside it (or in the
-// output folder), and the message that tells the user how it went.
+// DecodeDataFile: one data file to its reports beside it (or in the output
+// folder), and the message that tells the user how it went.
 #pragma once
 
 #include "Decoder/program_state.h"
@@ -22,7 +22,9 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
 DecodeOutcome DecodeDataFile(const char* fileName, std::uint8_t interactive);
 
 // The name of the report for a data file: its last three characters
-// replaced by "csv", placed in `outputFolder` when one is given.
-std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder);
+// replaced by "csv" (by "tidy.csv" and "nc" for those formats), placed in
+// `outputFolder` when one is given.
+std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder,
+                          OutputFormat format = ClassicOutput);
 
 } // namespace xelo

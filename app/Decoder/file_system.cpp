@@ -23,6 +23,9 @@ int openRead(const char* path) {
 int createExclusive(const char* path) {
     return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+int openForFlush(const char* path) {
+    return _open(path, _O_RDWR | _O_BINARY);
+}
 long long readSome(int fd, std::uint8_t* buffer, std::size_t size) {
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
@@ -56,6 +59,9 @@ int openRead(const char* path) {
 int createExclusive(const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
+int openForFlush(const char* path) {
+    return ::open(path, O_RDWR | O_CLOEXEC);
+}
 long long readSome(int fd, std::uint8_t* buffer, std::size_t size) {
     return ::read(fd, buffer, size);
 }
@@ -82,6 +88,26 @@ int processId() {
     return static_cast<int>(::getpid());
 }
 #endif
+
+// Creates a new file beside `target` under a name no other file has; its
+// descriptor goes to `fd`. Empty when none can be created.
+std::string createTemporary(const std::string& target, int& fd) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary =
+            target + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".tmp";
+        fd = createExclusive(temporary.c_str());
+        if (fd >= 0) return temporary;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+// Flushes `fd` to disk, closes it and renames `temporary` over `target`.
+bool flushAndReplace(int fd, const std::string& temporary, const std::string& target) {
+    const bool flushed = flushToDisk(fd);
+    const bool closed = closeFile(fd) == 0;
+    return flushed && closed && replaceFile(temporary, target);
+}
 
 class RealInput final : public InputFile {
   public:
@@ -122,16 +148,39 @@ class RealOutput final : public OutputFile {
         return true;
     }
     bool commit() override {
-        const bool flushed = flushToDisk(fd_);
-        const bool closed = closeFile(fd_) == 0;
+        const int fd = fd_;
         fd_ = -1;
-        if (!flushed || !closed || !replaceFile(temporary_, target_)) return false;
-        committed_ = true;
-        return true;
+        committed_ = flushAndReplace(fd, temporary_, target_);
+        return committed_;
     }
 
   private:
     int fd_;
+    std::string temporary_;
+    std::string target_;
+    bool committed_ = false;
+};
+
+class RealReplacementPath final : public ReplacementPath {
+  public:
+    RealReplacementPath(std::string temporary, std::string target)
+        : temporary_(std::move(temporary)), target_(std::move(target)) {}
+    ~RealReplacementPath() override {
+        if (!committed_) removeFile(temporary_);
+    }
+    const std::string& path() const override { return temporary_; }
+    bool commit() override {
+        const int fd = openForFlush(temporary_.c_str());
+        if (fd < 0) return false;
+        if (!isRegular(fd)) {
+            closeFile(fd);
+            return false;
+        }
+        committed_ = flushAndReplace(fd, temporary_, target_);
+        return committed_;
+    }
+
+  private:
     std::string temporary_;
     std::string target_;
     bool committed_ = false;
@@ -150,14 +199,21 @@ class RealFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<OutputFile> createReplacement(const std::string& target) override {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string temporary =
-                target + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".tmp";
-            const int fd = createExclusive(temporary.c_str());
-            if (fd >= 0) return std::make_unique<RealOutput>(fd, temporary, target);
-            if (errno != EEXIST) return nullptr;
+        int fd = -1;
+        std::string temporary = createTemporary(target, fd);
+        if (temporary.empty()) return nullptr;
+        return std::make_unique<RealOutput>(fd, std::move(temporary), target);
+    }
+
+    std::unique_ptr<ReplacementPath> createReplacementPath(const std::string& target) override {
+        int fd = -1;
+        std::string temporary = createTemporary(target, fd);
+        if (temporary.empty()) return nullptr;
+        if (closeFile(fd) != 0) {
+            removeFile(temporary);
+            return nullptr;
         }
-        return nullptr;
+        return std::make_unique<RealReplacementPath>(std::move(temporary), target);
     }
 };
 

@@ -1,5 +1,6 @@
-// The driver's file layer: reading a data file and replacing a report. The
-// driver only talks to this interface, so tests can inject every I/O fault.
+// The driver's file layer: reading a data file and replacing a report, one
+// written through this layer or one that a writer writes by name. The driver
+// only talks to this interface, so tests can inject every I/O fault.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,18 @@ class OutputFile {
     virtual bool commit() = 0;
 };
 
+// A replacement for a writer that writes a file by its name (a library that
+// opens the file itself). path() names an empty file reserved beside the
+// target, which the writer overwrites; commit() flushes it to disk and
+// renames it over the target. Destroyed without a successful commit, it
+// removes the temporary file, whatever the writer left there.
+class ReplacementPath {
+  public:
+    virtual ~ReplacementPath() = default;
+    virtual const std::string& path() const = 0;
+    virtual bool commit() = 0;
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -33,6 +46,8 @@ class FileSystem {
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
     // Null when the temporary file cannot be created.
     virtual std::unique_ptr<OutputFile> createReplacement(const std::string& target) = 0;
+    // Null when no temporary file can be reserved.
+    virtual std::unique_ptr<ReplacementPath> createReplacementPath(const std::string& target) = 0;
 };
 
 FileSystem& realFileSystem();

@@ -5,7 +5,9 @@
 
 #include "Decoder/file_system.h"
 #include "Decoder/library_binding.h"
+#include "Decoder/output_request.h"
 #include "layouts/result_layout.h"
+#include "writers/netcdf_report.h"
 #include "writers/text.h"
 
 #include <cstdint>
@@ -41,6 +43,11 @@ struct ProgramState {
     bool busy = false;
     // Where reports go; empty: beside their data files.
     std::string outputFolder;
+    // The formats and options of the reports; the window's are the defaults.
+    OutputRequest request;
+    // Writes a NetCDF report by name; tests replace it to inject faults.
+    bool (*netcdfWriter)(const DecodedFile&, const std::string& path,
+                         std::string& error) = writeNetcdfReport;
     MessagePresenter* presenter = nullptr;
     FileSystem* fileSystem = &realFileSystem();
     // Scratch for report lines and their buffered output.

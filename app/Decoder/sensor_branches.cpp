@@ -27,4 +27,10 @@ const SensorBranch* branchForName(std::string_view fileName) {
     return nullptr;
 }
 
+const SensorReport* reportForSensor(std::string_view sensor) {
+    for (const SensorBranch& branch : sensorBranches())
+        if (branch.report->sensor == sensor) return branch.report;
+    return nullptr;
+}
+
 } // namespace xelo

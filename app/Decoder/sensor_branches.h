@@ -22,4 +22,7 @@ std::span<const SensorBranch> sensorBranches();
 // when none is.
 const SensorBranch* branchForName(std::string_view fileName);
 
+// The writer of the sensor named `sensor` ("sbe41"); null for no sensor.
+const SensorReport* reportForSensor(std::string_view sensor);
+
 } // namespace xelo

@@ -2,6 +2,7 @@
 // given, writes its CSV report and prints what the window would show.
 #include "Decoder/decode_driver.h"
 #include "Decoder/library_binding.h"
+#include "cli/report_options.h"
 #include "xelo_version.h"
 
 #include <cstdio>
@@ -20,17 +21,27 @@ std::string usage() {
            "Decodes each XELO data file (*.hex) and writes its CSV report beside it.\n"
            "\n"
            "Options:\n"
-           "  -o, --output-dir DIR  write the reports into DIR\n"
-           "      --library FILE    use this decoding library\n"
-           "      --quiet           print nothing; the exit status tells the outcome\n"
-           "      --version         print the program's and the library's version\n"
-           "      --help            print this help\n"
+           "  -o, --output-dir DIR    write the reports into DIR\n"
+           "      --format LIST       the reports to write, comma-separated: classic (the\n"
+           "                          default), tidy (.tidy.csv), netcdf (.nc)\n"
+           "      --all-variants      also write the variants that the classic report\n"
+           "                          answers with \"Unknown sensor type\"\n"
+           "      --position LAT,LON  the cycle's position in decimal degrees, noted in the\n"
+           "                          tidy and NetCDF reports\n"
+           "      --describe SENSOR   print the columns of SENSOR's reports and exit\n"
+           "      --library FILE      use this decoding library\n"
+           "      --quiet             print nothing; the exit status tells the outcome\n"
+           "      --version           print the program's and the library's version\n"
+           "      --help              print this help\n"
            "\n"
-           "Without --library, the library comes from the program's own folder:\n"
-           "XELOLibrary" +
-           suffix + " if it is there, else the XELOLibrary_MAJOR_MINOR" + suffix +
-           "\n"
-           "with the highest version. The current folder is never searched.\n"
+           "Without --library, the library comes from the program's own folder, else\n"
+           "from ../lib/xelo beside it (an installed tree): XELOLibrary" +
+           suffix +
+           " if it is there, else\n"
+           "the XELOLibrary_MAJOR_MINOR" +
+           suffix +
+           " with the highest version. The current folder is never\n"
+           "searched.\n"
            "\n"
            "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage "
            "error.\n";
@@ -69,7 +80,10 @@ int main(int argc, char** argv) {
     std::string libraryFile;
     std::string outputFolder;
     std::vector<std::string> files;
+    xelo::cli::ReportOptions reportOptions;
+    reportOptions.request.programVersion = kProgramVersion;
 
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string& into) {
@@ -92,12 +106,19 @@ int main(int argc, char** argv) {
         } else if (arg == "-o" || arg == "--output-dir") {
             if (!value(outputFolder) || outputFolder.empty())
                 return usageError("-o needs a folder");
+        } else if (const auto taken =
+                       xelo::cli::takeReportOption(argc, argv, i, reportOptions, error);
+                   taken != xelo::cli::Taken::No) {
+            if (taken == xelo::cli::Taken::Error) return usageError(error);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + std::string(arg));
         } else {
             files.emplace_back(arg);
         }
     }
+    if (!xelo::cli::finishReportOptions(reportOptions, error)) return usageError(error);
+    if (reportOptions.describe)
+        return xelo::cli::describeSensor(reportOptions, error) ? 0 : usageError(error);
     if (files.empty() && !showVersion) return usageError("no data file given");
 
     const xelo::BindingResult binding =
@@ -118,6 +139,7 @@ int main(int argc, char** argv) {
     xelo::ProgramState& state = xelo::programState();
     state.library = binding.library;
     state.outputFolder = outputFolder;
+    state.request = reportOptions.request;
     TerminalPresenter presenter;
     state.presenter = &presenter;
 

@@ -8,7 +8,6 @@
 #include <cstring>
 
 namespace xelo {
-namespace {
 
 void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at) {
     switch (field.type) {
@@ -38,6 +37,8 @@ void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at) 
         break;
     }
 }
+
+namespace {
 
 void appendLine(LineBuilder& line, std::string_view text) {
     line.append(text);
@@ -75,6 +76,14 @@ std::uint32_t samplesToRead(std::span<const std::uint8_t> area, const ReportForm
         static_cast<std::uint32_t>((area.size() - layout.arrayOffset(phase)) / layout.stride);
     return std::min({static_cast<std::uint32_t>(loadU16(area.data() + layout.countOffset(phase))),
                      format.readable[static_cast<std::size_t>(phase)], inArea});
+}
+
+SectionCounts reportedCounts(std::span<const std::uint8_t> area, const ReportFormat& format) {
+    SectionCounts counts{};
+    for (int phase = 0; phase < kPhaseCount; ++phase)
+        if (format.sectionWritten[static_cast<std::size_t>(phase)])
+            counts[static_cast<std::size_t>(phase)] = samplesToRead(area, format, phase);
+    return counts;
 }
 
 SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const ReportFormat& format,

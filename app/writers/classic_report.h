@@ -47,12 +47,31 @@ using SectionCounts = std::array<std::uint32_t, 6>;
 std::uint32_t samplesToRead(std::span<const std::uint8_t> area, const ReportFormat& format,
                             int phase);
 
+// Calls visit(phase, index, sample) for every sample that a report of
+// `format` holds: the sections the format writes, in phase order, each in
+// slot order as far as samplesToRead reaches.
+template <class Visit>
+void forEachReportedSample(std::span<const std::uint8_t> area, const ReportFormat& format,
+                           Visit&& visit) {
+    for (int phase = 0; phase < kPhaseCount; ++phase) {
+        if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
+        const std::uint32_t count = samplesToRead(area, format, phase);
+        for (std::uint32_t i = 0; i < count; ++i)
+            visit(phase, i, area.data() + format.layout.sampleOffset(phase, i));
+    }
+}
+
+// The samples per section that a report of `format` holds.
+SectionCounts reportedCounts(std::span<const std::uint8_t> area, const ReportFormat& format);
+
 // Writes the classic report of the result area `area`; `line` is scratch.
 SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const ReportFormat& format,
                                  LineBuilder& line, BlockWriter& out);
 
 // Appends the timestamp prefix "yyyy-mm-dd hh:mm:ss," of a record time.
 void appendTimestamp(LineBuilder& line, std::uint32_t time);
+// Appends one value of `field`, found at `at`, as the classic report prints it.
+void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at);
 // Appends the data text of one sample (fields and CR LF).
 void appendFields(LineBuilder& line, LineFields fields, const std::uint8_t* sample);
 

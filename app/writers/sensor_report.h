@@ -7,6 +7,7 @@
 #include "writers/text.h"
 #include "xelo_result_codes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -23,6 +24,8 @@ struct CatalogueField {
     Field field;                   // where the value is and how it is printed
 };
 using FieldCatalogue = std::span<const CatalogueField>;
+// The renderers keep a set of a catalogue's fields in 32 bits.
+inline constexpr std::size_t kMaxCatalogueFields = 32;
 
 // Every field of every line of `format` is in `catalogue`, and every
 // catalogue field is on some line; names are unique.
@@ -62,10 +65,45 @@ constexpr bool catalogueMatchesFormat(const ReportFormat& format, FieldCatalogue
     return true;
 }
 
+// Every line lists its fields in catalogue order, so that a row of the
+// analysis formats holds the values of a classic line in the same order.
+constexpr bool catalogueInLineOrder(const ReportFormat& format, FieldCatalogue catalogue) {
+    auto ordered = [&](const LineFields& line) {
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            while (next < catalogue.size() && (catalogue[next].field.offset != line[i].offset ||
+                                               catalogue[next].field.type != line[i].type))
+                ++next;
+            if (next == catalogue.size()) return false;
+            ++next;
+        }
+        return true;
+    };
+    if (!ordered(format.parkLine)) return false;
+    for (std::size_t k = 0; k < format.profileLine.size(); ++k)
+        if (!ordered(format.profileLine[k])) return false;
+    return true;
+}
+
+// The longest row of the tidy CSV: the time, the longest phase and mode
+// words, every column at its widest with its comma, and LF.
+constexpr std::size_t longestTidyRow(FieldCatalogue catalogue) {
+    std::size_t width = 0;
+    for (std::size_t c = 0; c < catalogue.size(); ++c) {
+        const Field& f = catalogue[c].field;
+        width += f.repeat * (printedWidth(f.type, f.decimals) + 1);
+    }
+    constexpr std::size_t kTime = 21;  // "yyyy-mm-ddThh:mm:ssZ,"
+    constexpr std::size_t kPhase = 13; // "deep_profile,"
+    constexpr std::size_t kMode = 9;   // "AM_SD_MD,"
+    return kTime + kPhase + kMode + width + 1;
+}
+
 // A variant of a sensor that its writer can report: the success code, the
 // classic format and the field catalogue. Checked when compiled: every
-// field lies inside the sample, no line can outgrow the line builder, and
-// the catalogue describes exactly the fields of the lines.
+// field lies inside the sample, no line or tidy row can outgrow the line
+// builder, and the catalogue describes exactly the fields of the lines, in
+// their order.
 struct ReportVariant {
     consteval ReportVariant(std::int32_t code_, std::string_view label_,
                             const ReportFormat* format_, FieldCatalogue fields_,
@@ -76,6 +114,11 @@ struct ReportVariant {
             throw "a line of this format can outgrow LineBuilder::kCapacity";
         if (!catalogueMatchesFormat(*format, fields))
             throw "the field catalogue does not describe exactly the fields of the lines";
+        if (!catalogueInLineOrder(*format, fields))
+            throw "a line lists its fields in another order than the field catalogue";
+        if (fields.size() > kMaxCatalogueFields) throw "a catalogue holds at most 32 fields";
+        if (longestTidyRow(fields) > LineBuilder::kCapacity)
+            throw "a tidy row of this catalogue can outgrow LineBuilder::kCapacity";
     }
     std::int32_t code;      // the decoder's success code for this variant
     std::string_view label; // "4 channels"; empty for a sensor of one variant

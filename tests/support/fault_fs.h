@@ -1,6 +1,7 @@
 // A file layer that injects faults into the real one: the data file cannot
 // be opened or read, the report cannot be created, a write fails part-way,
-// or the final rename fails.
+// or the final rename fails; for reports written by name, the temporary file
+// cannot be reserved or the final rename fails.
 #pragma once
 
 #include "Decoder/file_system.h"
@@ -24,6 +25,7 @@ class FaultyFileSystem final : public FileSystem {
   public:
     Faults faults;
     std::size_t opened = 0;
+    std::size_t reservedPaths = 0; // temporary files reserved for writers by name
 
     std::unique_ptr<InputFile> openForReading(const std::string& path) override {
         ++opened;
@@ -40,7 +42,23 @@ class FaultyFileSystem final : public FileSystem {
         return std::make_unique<FaultyOutput>(std::move(real), faults);
     }
 
+    std::unique_ptr<ReplacementPath> createReplacementPath(const std::string& target) override {
+        ++reservedPaths;
+        if (faults.failCreate) return nullptr;
+        auto real = realFileSystem().createReplacementPath(target);
+        if (!real) return nullptr;
+        return std::make_unique<FaultyPath>(std::move(real), faults);
+    }
+
   private:
+    struct FaultyPath final : ReplacementPath {
+        FaultyPath(std::unique_ptr<ReplacementPath> real, const Faults& faults)
+            : real_(std::move(real)), faults_(faults) {}
+        const std::string& path() const override { return real_->path(); }
+        bool commit() override { return !faults_.failCommit && real_->commit(); }
+        std::unique_ptr<ReplacementPath> real_;
+        const Faults& faults_;
+    };
     struct FailingInput final : InputFile {
         std::int64_t read(std::uint8_t*, std::size_t) override { return -1; }
     };

@@ -1,0 +1,194 @@
+#include "writers/tidy_report.h"
+
+#include "framing/bytes.h"
+#include "writers/calendar.h"
+#include "writers/tag_words.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace xelo {
+namespace {
+
+// The length of the UTF-8 sequence that starts `text`, or 0 when it starts
+// with a control character or a byte that begins no valid sequence.
+std::size_t printableSequence(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    if (first >= 0x20 && first < 0x7F) return 1;
+    std::size_t length = 0;
+    std::uint32_t code = 0, lowest = 0;
+    if (first >= 0xC2 && first <= 0xDF)
+        length = 2, code = first & 0x1Fu, lowest = 0x80;
+    else if (first >= 0xE0 && first <= 0xEF)
+        length = 3, code = first & 0x0Fu, lowest = 0x800;
+    else if (first >= 0xF0 && first <= 0xF4)
+        length = 4, code = first & 0x07u, lowest = 0x10000;
+    if (length == 0 || length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(k) & 0x3Fu);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+// A name as comment text: valid UTF-8 passes, and every control character
+// or byte that is not UTF-8 becomes "?", so that no name can end the line or
+// make the file unreadable as UTF-8.
+void appendCommentText(LineBuilder& line, std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = printableSequence(text);
+        line.append(length > 0 ? text.substr(0, length) : std::string_view("?"));
+        text.remove_prefix(length > 0 ? length : 1);
+    }
+}
+
+void writeComment(BlockWriter& out, LineBuilder& line, std::string_view label,
+                  std::string_view text) {
+    line.clear();
+    line.append("# ");
+    line.append(label);
+    appendCommentText(line, text);
+    line.append('\n');
+    out.write(line.view());
+}
+
+// "2020-05-15T06:03:20Z": the calendar date of the classic report's timestamp.
+void appendIsoTime(LineBuilder& line, std::uint32_t time) {
+    CalendarRecord c{};
+    SecondsToCalendar(&c, time - kSeconds1970To2000);
+    line.appendSigned(c.yearOffset + 2000);
+    line.append('-');
+    line.appendTwoDigits(c.month);
+    line.append('-');
+    line.appendTwoDigits(c.day);
+    line.append('T');
+    line.appendTwoDigits(c.hour);
+    line.append(':');
+    line.appendTwoDigits(c.minute);
+    line.append(':');
+    line.appendTwoDigits(c.second);
+    line.append('Z');
+}
+
+void appendDegrees(LineBuilder& line, double degrees) {
+    char digits[32];
+    const auto r = std::to_chars(digits, digits + sizeof digits, degrees);
+    line.append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+void writeComments(const DecodedFile& file, LineBuilder& line, BlockWriter& out) {
+    writeComment(out, line, "source: ", file.sourceName);
+    writeComment(out, line, "sensor: ", file.sensor);
+    line.clear();
+    line.append("# variant: ");
+    if (!file.variant.label.empty()) {
+        line.append(file.variant.label);
+        line.append(", ");
+    }
+    line.append("FormatCode ");
+    line.appendUnsigned(file.formatCode);
+    line.append('\n');
+    out.write(line.view());
+    writeComment(out, line, "library: ", file.libraryVersion);
+    writeComment(out, line, "program: ", file.programVersion);
+    out.write("# times are UTC as recorded by the instrument\n");
+    if (file.position) {
+        line.clear();
+        line.append("# position given by the user: latitude ");
+        appendDegrees(line, file.position->latitude);
+        line.append(" degrees_north, longitude ");
+        appendDegrees(line, file.position->longitude);
+        line.append(" degrees_east\n");
+        out.write(line.view());
+    }
+}
+
+void writeHeader(FieldCatalogue catalogue, LineBuilder& line, BlockWriter& out) {
+    out.write("time,phase,mode");
+    for (const CatalogueField& column : catalogue) {
+        for (unsigned i = 1; i <= column.field.repeat; ++i) {
+            line.clear();
+            line.append(',');
+            line.append(column.name);
+            if (column.field.repeat > 1) {
+                line.append('_');
+                line.appendUnsigned(i);
+            }
+            line.append(" (");
+            line.append(column.unit);
+            line.append(')');
+            out.write(line.view());
+        }
+    }
+    out.write("\n");
+}
+
+using ColumnMask = std::uint32_t;
+constexpr std::size_t kParkLine = kModeCount; // index of the park-like line's mask
+
+// Which catalogue fields a line carries, as a mask of catalogue indices.
+ColumnMask carriedBy(FieldCatalogue catalogue, LineFields line) {
+    ColumnMask mask = 0;
+    for (std::size_t c = 0; c < catalogue.size(); ++c)
+        for (const Field& f : line)
+            if (f.offset == catalogue[c].field.offset && f.type == catalogue[c].field.type)
+                mask |= ColumnMask{1} << c;
+    return mask;
+}
+
+// One row: time, phase, mode, then per catalogue column the value, or an
+// empty cell where the sample's line does not carry the field or its count
+// ends before the column.
+void appendRow(LineBuilder& line, FieldCatalogue catalogue, ColumnMask columns, int phase,
+               const std::uint8_t* sample) {
+    const std::uint8_t kind = sample[0];
+    appendIsoTime(line, loadU32(sample + 1));
+    line.append(',');
+    line.append(phaseWord(static_cast<std::uint8_t>(phase)).view());
+    line.append(',');
+    line.append(modeWord(kind).view());
+    for (std::size_t c = 0; c < catalogue.size(); ++c) {
+        const Field& field = catalogue[c].field;
+        const unsigned values = (columns >> c & 1u) != 0 ? field.valueCount(sample) : 0;
+        for (unsigned i = 0; i < field.repeat; ++i) {
+            line.append(',');
+            if (i < values)
+                appendValue(line, field, sample + field.offset + i * fieldWidth(field.type));
+        }
+    }
+    line.append('\n');
+}
+
+} // namespace
+
+SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockWriter& out) {
+    const ReportFormat& format = *file.variant.format;
+    const FieldCatalogue catalogue = file.variant.fields;
+    writeComments(file, line, out);
+    writeHeader(catalogue, line, out);
+
+    // The columns of each profile kind's line, and of the park-like line.
+    std::array<ColumnMask, kModeCount + 1> carried{};
+    for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
+        carried[kind] = carriedBy(catalogue, format.profileFields(kind));
+    carried[kParkLine] = carriedBy(catalogue, format.parkLine);
+    auto columnsOf = [&](int phase, std::uint8_t kind) {
+        if (!isProfilePhase(static_cast<std::uint8_t>(phase))) return carried[kParkLine];
+        return carried[kind < kModeCount ? kind : std::size_t{RW}];
+    };
+
+    SectionCounts written{};
+    forEachReportedSample(
+        file.area, format, [&](int phase, std::uint32_t, const std::uint8_t* sample) {
+            ++written[static_cast<std::size_t>(phase)];
+            line.clear();
+            appendRow(line, catalogue, columnsOf(phase, sample[0]), phase, sample);
+            out.write(line.view());
+        });
+    return written;
+}
+
+} // namespace xelo

@@ -1,0 +1,17 @@
+// The tidy CSV report: "#" comment lines that say where the data come from,
+// one header row of column names with their units, and one row per sample
+// in the order of the classic report, with the classic report's digits.
+// Fields that a sample's mode does not write are empty cells. LF line ends.
+#pragma once
+
+#include "writers/classic_report.h"
+#include "writers/decoded_file.h"
+#include "writers/text.h"
+
+namespace xelo {
+
+// Writes the tidy report of `file`; `line` is scratch. The counts are those
+// of the classic report.
+SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockWriter& out);
+
+} // namespace xelo

@@ -1,0 +1,146 @@
+"""Reads the tidy report of every bundled sample, and of damaged copies of
+them, back with pandas and checks it against the classic report of the same
+run: the same samples in the same order, the same date and time, the phase
+and mode words, and every value with the classic report's digits.
+
+Usage: /usr/bin/python3 check_tidy.py XELO_DECODE LIBRARY SAMPLES_FOLDER
+"""
+import csv
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import pandas as pd
+
+PHASES = {"[DESCENT]": "descent", "[PARK]": "park", "[DEEP_PROFILE]": "deep_profile",
+          "[SHORT_PARK]": "short_park", "[ASCENT]": "ascent", "[SURFACE]": "surface"}
+MODES = {"(SS)": "SS", "(RW)": "RW", "(AM)": "AM", "(AM)(SD)": "AM_SD", "(AM)(MD)": "AM_MD",
+         "(AM)(SD)(MD)": "AM_SD_MD", "(DW)": "DW"}
+DAMAGED_COPIES = 6
+
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL: " + what, file=sys.stderr)
+
+
+def classic_samples(text):
+    """(time, phase word, announced mode word or None, values) per data line."""
+    samples, phase, announced = [], None, None
+    for line in text.split("\r\n")[:-1]:
+        if line in PHASES:
+            phase, announced = PHASES[line], None
+        elif line in MODES:
+            announced = MODES[line]
+        else:
+            time, values = line[:19], line[20:].split(",")
+            samples.append((time.replace(" ", "T") + "Z", phase, announced, values))
+            announced = None
+    return samples
+
+
+def same_number(cell, value):
+    number = float(cell)
+    if math.isnan(number):
+        return math.isnan(value)
+    return math.isclose(number, value, rel_tol=1e-14, abs_tol=0.0)
+
+
+def check(name, classic_path, tidy_path):
+    with open(tidy_path, "rb") as f:
+        raw = f.read()
+    if b"\r" in raw or not raw.endswith(b"\n"):
+        fail(f"{name}: the tidy report has CR or no final LF")
+    raw.decode("utf-8")
+    with open(classic_path, newline="") as f:
+        samples = classic_samples(f.read())
+
+    frame = pd.read_csv(tidy_path, comment="#")
+    lines = [row for row in csv.reader(raw.decode("utf-8").splitlines()) if row[0][:1] != "#"]
+    header, rows = lines[0], lines[1:]
+    if list(frame.columns) != header or header[:3] != ["time", "phase", "mode"]:
+        fail(f"{name}: pandas sees the columns {list(frame.columns)[:5]}...")
+        return
+    if len(frame) != len(samples) or len(rows) != len(samples):
+        fail(f"{name}: {len(frame)} rows in pandas, {len(samples)} samples in the classic report")
+        return
+    for column in header[3:]:
+        if not pd.api.types.is_numeric_dtype(frame[column]):
+            fail(f"{name}: column {column} is {frame[column].dtype}, not numeric")
+    for i, (row, (time, phase, announced, values)) in enumerate(zip(rows, samples)):
+        where = f"{name}, sample {i + 1}"
+        if len(row) != len(header):
+            fail(f"{where}: {len(row)} cells for {len(header)} columns")
+            continue
+        if [frame["time"][i], frame["phase"][i]] != [time, phase] or row[:2] != [time, phase]:
+            fail(f"{where}: {row[:2]} for the classic {time} in {phase}")
+        if announced is not None and frame["mode"][i] != announced:
+            fail(f"{where}: mode {frame['mode'][i]} after the mode line {announced}")
+        cells = [(column, cell) for column, cell in zip(header[3:], row[3:]) if cell != ""]
+        if [cell for _, cell in cells] != values:
+            fail(f"{where}: values {[c for _, c in cells]} for the classic {values}")
+            continue
+        for column, cell in cells:
+            if not same_number(cell, float(frame[column][i])):
+                fail(f"{where}: pandas reads {cell} in {column} as {frame[column][i]}")
+        for column, cell in zip(header[3:], row[3:]):
+            if cell == "" and not pd.isna(frame[column][i]):
+                fail(f"{where}: an empty cell of {column} is {frame[column][i]} in pandas")
+
+
+def decode(program, library, data, out, *options):
+    return subprocess.run([program, "--library", library, "-o", out, *options, data],
+                          capture_output=True, cwd=os.path.dirname(data))
+
+
+def main():
+    program, library, samples = (os.path.abspath(a) for a in sys.argv[1:4])
+    names = sorted(n for n in os.listdir(samples) if n.endswith(".hex"))
+    if not names:
+        fail(f"no sample in {samples}")
+    checked = 0
+    randomness = random.Random(11)
+    with tempfile.TemporaryDirectory() as work:
+        for name in names:
+            with open(os.path.join(samples, name), "rb") as f:
+                original = f.read()
+            copies = [(name, original)]
+            for k in range(DAMAGED_COPIES):
+                damaged = bytearray(original)
+                for _ in range(randomness.randint(1, 8)):
+                    damaged[randomness.randrange(len(damaged))] = randomness.randrange(256)
+                if k % 3 == 2:
+                    damaged = damaged[:randomness.randrange(1, len(damaged))]
+                copies.append((f"{name} (damaged copy {k + 1})", bytes(damaged)))
+            for label, data in copies:
+                folder = tempfile.mkdtemp(dir=work)
+                path = os.path.join(folder, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                stem = os.path.join(folder, name[:-3])
+                # Without --all-variants a refused variant writes no format.
+                plain = decode(program, library, path, folder, "--format", "classic,tidy")
+                refused = plain.returncode == 1 and plain.stderr.strip() == b"Unknown sensor type"
+                written = os.path.exists(stem + "csv"), os.path.exists(stem + "tidy.csv")
+                if written != ((plain.returncode == 0),) * 2:
+                    fail(f"{label}: exit status {plain.returncode}, reports written {written}")
+                if label == name and plain.returncode != 0 and not refused:
+                    fail(f"{label}: {plain.stderr.decode(errors='replace').strip()}")
+                result = decode(program, library, path, folder, "--all-variants", "--format",
+                                "classic,tidy")
+                if label == name and result.returncode != 0:
+                    fail(f"{label} with --all-variants: {result.stderr.decode(errors='replace')}")
+                if result.returncode == 0:
+                    check(label, stem + "csv", stem + "tidy.csv")
+                    checked += 1
+    print(f"{checked} tidy reports of {len(names)} samples and their damaged copies read back")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
