@@ -155,7 +155,7 @@ TEST_F(Cli, FormatsAreWrittenSideBySide) {
     const auto r = run({cli(), "--format", "tidy,classic", "--position=43.7,-7.25", "F1_sbe41.hex"},
                        dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Decoding result\r\n- Descent: 1\r\n- Park: 1\r\n");
+    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\n");
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
     EXPECT_EQ(readText(dir.file("F1_sbe41.tidy.csv")),
               "# source: F1_sbe41.hex\n# sensor: sbe41\n# variant: FormatCode 2\n"
@@ -170,7 +170,7 @@ TEST_F(Cli, FormatsAreWrittenSideBySide) {
               "2020-05-15T08:00:00Z,park,RW,500.20,12.3450,34.567,,,,,\n");
     const auto tidyOnly = run({cli(), "--format=tidy", "-o", "out", "F1_sbe41.hex"}, dir.path());
     EXPECT_EQ(tidyOnly.status, 1) << "no folder out";
-    EXPECT_EQ(tidyOnly.err, "Cannot write file \"out/F1_sbe41.tidy.csv\"\r\n");
+    EXPECT_EQ(tidyOnly.err, "Cannot write file \"out/F1_sbe41.tidy.csv\"\n");
 }
 
 TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
@@ -195,7 +195,7 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
         if (c.args.back() != "--format") args.push_back("F1_sbe41.hex");
         const auto r = run(args, dir.path());
         EXPECT_EQ(r.status, 2) << c.error;
-        EXPECT_EQ(r.err, "xelo-decode: " + c.error + "\r\nTry 'xelo-decode --help'.\r\n");
+        EXPECT_EQ(r.err, "xelo-decode: " + c.error + "\nTry 'xelo-decode --help'.\n");
         EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv"))) << c.error;
     }
 }
@@ -210,8 +210,8 @@ TEST_F(Cli, NetcdfNeedsTheNetcdfLibrary) {
     } else {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "xelo-decode: this build of xelo-decode cannot write NetCDF files "
-                         "(--format netcdf); the classic and tidy formats work\r\n"
-                         "Try 'xelo-decode --help'.\r\n");
+                         "(--format netcdf); the classic and tidy formats work\n"
+                         "Try 'xelo-decode --help'.\n");
         EXPECT_EQ(test::listDir(dir.path()).size(), 1u);
     }
 }

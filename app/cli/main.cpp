@@ -40,8 +40,8 @@ std::string usage() {
            " if it is there, else\n"
            "the XELOLibrary_MAJOR_MINOR" +
            suffix +
-           " with the highest version. The current folder is never\n"
-           "searched.\n"
+           " with the highest version.\n"
+           "The current folder is never searched.\n"
            "\n"
            "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage "
            "error.\n";
