@@ -1,11 +1,16 @@
 // Text assembly for report lines and messages, with the C conversions the
-// reports use ("%.Nf", "%u", "%d", "%02u") done by std::to_chars, so that the
-// text is the same on every platform and no locale or allocation gets in.
+// reports use ("%.Nf", "%u", "%d", "%02u") done by our own code and
+// std::to_chars, so that the text is the same on every platform and no locale
+// or allocation gets in.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace xelo {
@@ -26,8 +31,8 @@ class LineBuilder {
             overflowed_ = true;
             return;
         }
-        for (char c : text)
-            buffer_[size_++] = c;
+        std::memcpy(buffer_ + size_, text.data(), text.size());
+        size_ += text.size();
     }
     void append(char c) { append(std::string_view(&c, 1)); }
 
@@ -35,9 +40,13 @@ class LineBuilder {
     // "nan", "-nan", "inf" and "-inf" as glibc prints them.
     void appendFixed(double value, int decimals) {
         char digits[400];
-        const auto r = std::to_chars(digits, digits + sizeof digits, value,
-                                     std::chars_format::fixed, decimals);
-        append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+        char* end = writeFixedExact(digits, value, decimals);
+        if (end == nullptr) {
+            end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                                decimals)
+                      .ptr;
+        }
+        append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     void appendUnsigned(std::uint64_t value) { appendInteger(value); }
     void appendSigned(std::int64_t value) { appendInteger(value); }
@@ -53,6 +62,91 @@ class LineBuilder {
         const auto r = std::to_chars(digits, digits + sizeof digits, value);
         append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
     }
+
+    static constexpr int kFastDecimals = 9;
+    static constexpr std::array<std::uint64_t, kFastDecimals + 1> kPowersOfTen = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+    // "%.<decimals>f" in integer arithmetic, for the values whose mantissa
+    // times 10^decimals fits in 64 bits and whose scaled value does too: every
+    // float below 2^34 with up to 9 decimals (below 2^50 with up to 4), and
+    // the doubles of few significant bits. The value
+    // is m x 2^e exactly; m x 10^decimals x 2^e rounded to an integer, ties to
+    // even, is the number printed, with the point before its last `decimals`
+    // digits. Returns the end of the text, or null for the other values.
+    static char* writeFixedExact(char* out, double value, int decimals) {
+        if (decimals < 0 || decimals > kFastDecimals) return nullptr;
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        const auto biasedExponent = static_cast<int>(bits >> 52 & 0x7FF);
+        if (biasedExponent == 0x7FF) return nullptr; // infinities and NaNs
+        std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+        int exponent = -1074;
+        if (biasedExponent != 0) {
+            mantissa |= std::uint64_t{1} << 52;
+            exponent = biasedExponent - 1075;
+        }
+        std::uint64_t scaled = 0; // the value times 10^decimals, rounded
+        if (mantissa != 0) {
+            const int zeros = std::countr_zero(mantissa);
+            mantissa >>= zeros;
+            exponent += zeros;
+            const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(decimals)];
+            if (mantissa > std::numeric_limits<std::uint64_t>::max() / power) return nullptr;
+            const std::uint64_t product = mantissa * power;
+            if (exponent >= 0) {
+                if (exponent >= 64 ||
+                    product > std::numeric_limits<std::uint64_t>::max() >> exponent)
+                    return nullptr;
+                scaled = product << exponent;
+            } else if (exponent > -64) {
+                const int shift = -exponent;
+                scaled = product >> shift;
+                const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+                const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+                if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+            } else if (exponent == -64) {
+                return nullptr;
+            } // else below half a unit of the last decimal: 0
+        }
+        if ((bits >> 63) != 0) *out++ = '-';
+        // Digits from the last one backwards, two at a time where possible.
+        char text[32];
+        char* p = text + sizeof text;
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + scaled % 10);
+            scaled /= 10;
+        }
+        if (decimals > 0) *--p = '.';
+        while (scaled >= 100) {
+            const std::size_t pair = static_cast<std::size_t>(scaled % 100) * 2;
+            scaled /= 100;
+            p -= 2;
+            p[0] = kDigitPairs[pair];
+            p[1] = kDigitPairs[pair + 1];
+        }
+        if (scaled >= 10) {
+            const std::size_t pair = static_cast<std::size_t>(scaled) * 2;
+            p -= 2;
+            p[0] = kDigitPairs[pair];
+            p[1] = kDigitPairs[pair + 1];
+        } else {
+            *--p = static_cast<char>('0' + scaled);
+        }
+        const auto length = static_cast<std::size_t>(text + sizeof text - p);
+        std::memcpy(out, p, length);
+        return out + length;
+    }
+
+    static constexpr char kDigitPairs[] = "00010203040506070809"
+                                          "10111213141516171819"
+                                          "20212223242526272829"
+                                          "30313233343536373839"
+                                          "40414243444546474849"
+                                          "50515253545556575859"
+                                          "60616263646566676869"
+                                          "70717273747576777879"
+                                          "80818283848586878889"
+                                          "90919293949596979899";
 
     char buffer_[kCapacity];
     std::size_t size_ = 0;
