@@ -39,14 +39,16 @@ class LineBuilder {
     // "%.<decimals>f" of a double: exact decimal expansion, ties to even,
     // "nan", "-nan", "inf" and "-inf" as glibc prints them.
     void appendFixed(double value, int decimals) {
-        char digits[400];
-        char* end = writeFixedExact(digits, value, decimals);
-        if (end == nullptr) {
-            end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
-                                decimals)
-                      .ptr;
+        if (kCapacity - size_ >= kFixedRoom) {
+            if (char* end = writeFixedExact(buffer_ + size_, value, decimals)) {
+                size_ = static_cast<std::size_t>(end - buffer_);
+                return;
+            }
         }
-        append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        char digits[400];
+        const auto r = std::to_chars(digits, digits + sizeof digits, value,
+                                     std::chars_format::fixed, decimals);
+        append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
     }
     void appendUnsigned(std::uint64_t value) { appendInteger(value); }
     void appendSigned(std::int64_t value) { appendInteger(value); }
@@ -58,14 +60,33 @@ class LineBuilder {
 
   private:
     template <class Int> void appendInteger(Int value) {
-        char digits[24];
-        const auto r = std::to_chars(digits, digits + sizeof digits, value);
-        append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+        const auto r = std::to_chars(buffer_ + size_, buffer_ + kCapacity, value);
+        if (r.ec != std::errc()) {
+            overflowed_ = true;
+            return;
+        }
+        size_ = static_cast<std::size_t>(r.ptr - buffer_);
     }
 
     static constexpr int kFastDecimals = 9;
-    static constexpr std::array<std::uint64_t, kFastDecimals + 1> kPowersOfTen = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    // A sign, at most 20 digits and the point.
+    static constexpr std::size_t kFixedRoom = 22;
+    static constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    // The largest mantissa whose product with 10^decimals fits in 64 bits.
+    static constexpr std::array<std::uint64_t, kFastDecimals + 1> kLargestMantissa = [] {
+        std::array<std::uint64_t, kFastDecimals + 1> largest{};
+        for (std::size_t d = 0; d < largest.size(); ++d)
+            largest[d] = std::numeric_limits<std::uint64_t>::max() / kPowersOfTen[d];
+        return largest;
+    }();
 
     // "%.<decimals>f" in integer arithmetic, for the values whose mantissa
     // times 10^decimals fits in 64 bits and whose scaled value does too: every
@@ -73,7 +94,8 @@ class LineBuilder {
     // the doubles of few significant bits. The value
     // is m x 2^e exactly; m x 10^decimals x 2^e rounded to an integer, ties to
     // even, is the number printed, with the point before its last `decimals`
-    // digits. Returns the end of the text, or null for the other values.
+    // digits. `out` has kFixedRoom bytes of room. Returns the end of the text,
+    // or null for the other values.
     static char* writeFixedExact(char* out, double value, int decimals) {
         if (decimals < 0 || decimals > kFastDecimals) return nullptr;
         const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -91,7 +113,7 @@ class LineBuilder {
             mantissa >>= zeros;
             exponent += zeros;
             const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(decimals)];
-            if (mantissa > std::numeric_limits<std::uint64_t>::max() / power) return nullptr;
+            if (mantissa > kLargestMantissa[static_cast<std::size_t>(decimals)]) return nullptr;
             const std::uint64_t product = mantissa * power;
             if (exponent >= 0) {
                 if (exponent >= 64 ||
@@ -109,32 +131,36 @@ class LineBuilder {
             } // else below half a unit of the last decimal: 0
         }
         if ((bits >> 63) != 0) *out++ = '-';
-        // Digits from the last one backwards, two at a time where possible.
-        char text[32];
-        char* p = text + sizeof text;
-        for (int i = 0; i < decimals; ++i) {
+        // The length first, then the digits from the last one backwards, two
+        // at a time, straight into `out`.
+        const int approximate = std::bit_width(scaled | 1) * 1233 >> 12; // floor(log10) or one more
+        int digits =
+            approximate + 1 - (scaled < kPowersOfTen[static_cast<std::size_t>(approximate)]);
+        if (digits < decimals + 1) digits = decimals + 1;
+        char* const end = out + digits + (decimals > 0 ? 1 : 0);
+        char* p = end;
+        int decimalsLeft = decimals;
+        for (; decimalsLeft >= 2; decimalsLeft -= 2) {
+            putPair(p -= 2, scaled % 100);
+            scaled /= 100;
+        }
+        if (decimalsLeft == 1) {
             *--p = static_cast<char>('0' + scaled % 10);
             scaled /= 10;
         }
         if (decimals > 0) *--p = '.';
-        while (scaled >= 100) {
-            const std::size_t pair = static_cast<std::size_t>(scaled % 100) * 2;
+        while (p - out >= 2) {
+            putPair(p -= 2, scaled % 100);
             scaled /= 100;
-            p -= 2;
-            p[0] = kDigitPairs[pair];
-            p[1] = kDigitPairs[pair + 1];
         }
-        if (scaled >= 10) {
-            const std::size_t pair = static_cast<std::size_t>(scaled) * 2;
-            p -= 2;
-            p[0] = kDigitPairs[pair];
-            p[1] = kDigitPairs[pair + 1];
-        } else {
-            *--p = static_cast<char>('0' + scaled);
-        }
-        const auto length = static_cast<std::size_t>(text + sizeof text - p);
-        std::memcpy(out, p, length);
-        return out + length;
+        if (p != out) *--p = static_cast<char>('0' + scaled);
+        return end;
+    }
+
+    static void putPair(char* p, std::uint64_t value) {
+        const std::size_t pair = static_cast<std::size_t>(value) * 2;
+        p[0] = kDigitPairs[pair];
+        p[1] = kDigitPairs[pair + 1];
     }
 
     static constexpr char kDigitPairs[] = "00010203040506070809"
