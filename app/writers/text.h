@@ -88,14 +88,44 @@ class LineBuilder {
         return largest;
     }();
 
+#ifdef __SIZEOF_INT128__
+    __extension__ typedef unsigned __int128 Wide;
+#endif
+
+    // product x 2^exponent rounded to an integer, ties to even, into `scaled`;
+    // false when that does not fit in 64 bits.
+    template <class Unsigned>
+    static bool roundProduct(Unsigned product, int exponent, std::uint64_t& scaled) {
+        constexpr int kBits = static_cast<int>(sizeof(Unsigned) * 8);
+        if (exponent >= 0) {
+            if (exponent >= kBits || product > (~Unsigned{0} >> exponent)) return false;
+            product <<= exponent;
+        } else if (exponent > -kBits) {
+            const int shift = -exponent;
+            const Unsigned rest = product & ((Unsigned{1} << shift) - 1);
+            const Unsigned half = Unsigned{1} << (shift - 1);
+            product >>= shift;
+            if (rest > half || (rest == half && (product & 1) != 0)) ++product;
+        } else if (exponent == -kBits) {
+            return false;
+        } else {
+            product = 0; // below half a unit of the last decimal
+        }
+        if constexpr (sizeof(Unsigned) > sizeof(std::uint64_t)) {
+            if (product > std::numeric_limits<std::uint64_t>::max()) return false;
+        }
+        scaled = static_cast<std::uint64_t>(product);
+        return true;
+    }
+
     // "%.<decimals>f" in integer arithmetic, for the values whose mantissa
-    // times 10^decimals fits in 64 bits and whose scaled value does too: every
-    // float below 2^34 with up to 9 decimals (below 2^50 with up to 4), and
-    // the doubles of few significant bits. The value
-    // is m x 2^e exactly; m x 10^decimals x 2^e rounded to an integer, ties to
-    // even, is the number printed, with the point before its last `decimals`
-    // digits. `out` has kFixedRoom bytes of room. Returns the end of the text,
-    // or null for the other values.
+    // times 10^decimals fits in 64 bits (128 where the compiler has them) and
+    // whose scaled value fits in 64: every float below 2^34 with up to 9
+    // decimals (below 2^50 with up to 4), and the doubles below about 10^13
+    // with 6 decimals. The value is m x 2^e exactly; m x 10^decimals x 2^e
+    // rounded to an integer, ties to even, is the number printed, with the
+    // point before its last `decimals` digits. `out` has kFixedRoom bytes of
+    // room. Returns the end of the text, or null for the other values.
     static char* writeFixedExact(char* out, double value, int decimals) {
         if (decimals < 0 || decimals > kFastDecimals) return nullptr;
         const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -113,22 +143,17 @@ class LineBuilder {
             mantissa >>= zeros;
             exponent += zeros;
             const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(decimals)];
-            if (mantissa > kLargestMantissa[static_cast<std::size_t>(decimals)]) return nullptr;
-            const std::uint64_t product = mantissa * power;
-            if (exponent >= 0) {
-                if (exponent >= 64 ||
-                    product > std::numeric_limits<std::uint64_t>::max() >> exponent)
+            if (mantissa <= kLargestMantissa[static_cast<std::size_t>(decimals)]) {
+                if (!roundProduct(mantissa * power, exponent, scaled)) return nullptr;
+            } else {
+#ifdef __SIZEOF_INT128__
+                // A double's whole mantissa: the product takes 128 bits.
+                if (!roundProduct(static_cast<Wide>(mantissa) * power, exponent, scaled))
                     return nullptr;
-                scaled = product << exponent;
-            } else if (exponent > -64) {
-                const int shift = -exponent;
-                scaled = product >> shift;
-                const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
-                const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-                if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
-            } else if (exponent == -64) {
+#else
                 return nullptr;
-            } // else below half a unit of the last decimal: 0
+#endif
+            }
         }
         if ((bits >> 63) != 0) *out++ = '-';
         // The length first, then the digits from the last one backwards, two
