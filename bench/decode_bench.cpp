@@ -86,20 +86,8 @@ long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-void BM_DecodeLargestSbe41(benchmark::State& state) {
-    const Bytes file = largestSbe41File();
-    auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
-    for (auto _ : state) {
-        const std::int32_t code = _iRERUDODDecodeDataSBE41(area.get(), file.data(),
-                                                           static_cast<std::int32_t>(file.size()));
-        if (code != 3) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(area.get());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-    state.counters["file_bytes"] = static_cast<double>(file.size());
-}
-BENCHMARK(BM_DecodeLargestSbe41)->Unit(benchmark::kMicrosecond);
-
+// A whole decode through the driver, report file included: its heap
+// allocations and the peak memory.
 void BM_DecodeAndWriteLargestSbe41(benchmark::State& state) {
     const std::string folder = tempFolder();
     const std::string path = folder + "/largest_sbe41.hex";
