@@ -225,9 +225,11 @@ class Collector final : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With --benchmark_repetitions, the median of the repetitions.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const auto rate = run.counters.find("bytes_per_second");
             if (!run.error_occurred && rate != run.counters.end())
-                bytesPerSecond[run.benchmark_name()] = rate->second.value;
+                bytesPerSecond[run.run_name.str()] = rate->second.value;
         }
     }
 };
