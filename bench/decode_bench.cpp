@@ -1,76 +1,70 @@
-// Speed and memory of decoding: the largest SBE41 file the read buffer holds,
-// decoded alone and decoded with its report written, and every bundled sample
-// through the built library. Heap allocations are counted per iteration.
+// Speed of decoding and of rendering per sensor family, memory of a whole
+// decode, and the whole-file comparison with the snprintf-per-line program;
+// ends with one table of the figures. The input of each family is its largest
+// file: for SBE41 one with every section one record short of full, for the
+// others the largest bundled sample that gives a report.
 #include "Decoder/decode_driver.h"
 #include "Decoder/library_binding.h"
 #include "Decoder/sensor_branches.h"
+#include "support/bytes_builder.h"
+#include "writers/classic_report.h"
 #include "xelo_library.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <new>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
 long heapAllocations(); // count_allocations.cpp
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, unsigned v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-void tag(Bytes& b, const char* text) {
-    b.insert(b.end(), text, text + std::char_traits<char>::length(text));
-}
-
 // Every section one record short of full: profile sections in the longest
 // mode, with FormatCode 1's extra resolution.
 Bytes largestSbe41File() {
-    Bytes b{1};
+    xelo::test::Bytes b(1);
     std::uint32_t time = 1589522400;
     auto profile = [&](const char* phase, int records) {
-        tag(b, phase);
-        tag(b, "(AM)(SD)(MD)");
-        put32(b, time);
+        b.tag(phase).tag("(AM)(SD)(MD)").u32(time);
         for (int i = 0; i < records; ++i) {
-            put16(b, 10);
-            put16(b, 1000 + static_cast<unsigned>(i % 20000));
-            put16(b, 15000 + static_cast<unsigned>(i % 5000));
-            put16(b, 34567);
-            b.push_back(0x56);
-            b.push_back(0xFE);
-            b.push_back(0x03);
-            put16(b, 1001 + static_cast<unsigned>(i % 20000));
-            put16(b, 15001);
-            put16(b, 34568);
-            b.push_back(0x21);
+            b.u16(10)
+                .u16(static_cast<std::uint16_t>(1000 + i % 20000))
+                .u16(static_cast<std::uint16_t>(15000 + i % 5000))
+                .u16(34567)
+                .raw({0x56, 0xFE, 0x03})
+                .u16(static_cast<std::uint16_t>(1001 + i % 20000))
+                .u16(15001)
+                .u16(34568)
+                .u8(0x21);
         }
     };
     auto parkLike = [&](const char* phase, int records) {
-        tag(b, phase);
-        for (int i = 0; i < records; ++i) {
-            put32(b, time + static_cast<std::uint32_t>(i) * 3600);
-            put16(b, 11000);
-            put16(b, 9000);
-            put16(b, 34600);
-            b.push_back(0x37);
-        }
+        b.tag(phase);
+        for (int i = 0; i < records; ++i)
+            b.u32(time + static_cast<std::uint32_t>(i) * 3600)
+                .u16(11000)
+                .u16(9000)
+                .u16(34600)
+                .u8(0x37);
     };
     profile("[DESCENT]", 4499);
     parkLike("[PARK]", 499);
@@ -78,7 +72,7 @@ Bytes largestSbe41File() {
     parkLike("[SHORT_PARK]", 99);
     profile("[ASCENT]", 4499);
     parkLike("[SURFACE]", 299);
-    return b;
+    return b.vec();
 }
 
 std::string tempFolder() {
@@ -92,20 +86,8 @@ long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-void BM_DecodeLargestSbe41(benchmark::State& state) {
-    const Bytes file = largestSbe41File();
-    auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
-    for (auto _ : state) {
-        const std::int32_t code = _iRERUDODDecodeDataSBE41(area.get(), file.data(),
-                                                           static_cast<std::int32_t>(file.size()));
-        if (code != XELO_SBE41_DECODED) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(area.get());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-    state.counters["file_bytes"] = static_cast<double>(file.size());
-}
-BENCHMARK(BM_DecodeLargestSbe41)->Unit(benchmark::kMicrosecond);
-
+// A whole decode through the driver, report file included: its heap
+// allocations and the peak memory.
 void BM_DecodeAndWriteLargestSbe41(benchmark::State& state) {
     const std::string folder = tempFolder();
     const std::string path = folder + "/largest_sbe41.hex";
@@ -135,53 +117,261 @@ void BM_DecodeAndWriteLargestSbe41(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndWriteLargestSbe41)->Unit(benchmark::kMillisecond);
 
-// One benchmark per bundled sample whose sensor the built library decodes.
-void registerSamples() {
-    void* library = dlopen(XELO_BIN_DIR "/XELOLibrary_2_0.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return;
-    const std::string folder = XELO_SOURCE_DIR "/samples";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Rendered text that goes nowhere, counted.
+class CountingSink final : public xelo::TextSink {
+  public:
+    std::size_t bytes = 0;
+    bool write(const char*, std::size_t size) override {
+        bytes += size;
+        return true;
+    }
+};
+
+struct Family {
+    std::string tag;  // "sbe41."
+    std::string file; // "" when this library has no decoder for it
+    Bytes data;
+    DecodeFunction decode = nullptr;
+    const xelo::ReportFormat* format = nullptr;
+};
+
+std::vector<Family> families(void* library) {
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir))
-        names.emplace_back(entry->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".hex") != 0) continue;
-        for (const xelo::SensorBranch& branch : xelo::sensorBranches()) {
-            if (name.find(branch.tag) == std::string::npos) continue;
-            auto decode =
-                reinterpret_cast<DecodeFunction>(dlsym(library, xelo::kEntryNames[branch.entry]));
-            if (!decode) break;
-            std::ifstream in(folder + "/" + name, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            const std::string bytes = text.str();
-            benchmark::RegisterBenchmark(
-                ("BM_DecodeSample/" + name).c_str(),
-                [decode, bytes](benchmark::State& state) {
-                    auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
-                    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-                    for (auto _ : state) {
-                        benchmark::DoNotOptimize(
-                            decode(area.get(), data, static_cast<std::int32_t>(bytes.size())));
-                    }
-                    state.SetBytesProcessed(
-                        static_cast<std::int64_t>(state.iterations() * bytes.size()));
-                })
-                ->Unit(benchmark::kMicrosecond);
-            break;
+    if (DIR* dir = opendir(XELO_SOURCE_DIR "/samples")) {
+        while (const dirent* entry = readdir(dir))
+            names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    std::vector<Family> result;
+    auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
+    for (const xelo::SensorBranch& branch : xelo::sensorBranches()) {
+        Family family{std::string(branch.tag), "", {}, nullptr, nullptr};
+        family.decode =
+            reinterpret_cast<DecodeFunction>(dlsym(library, xelo::kEntryNames[branch.entry]));
+        auto accepted = [&](const Bytes& data) {
+            if (!family.decode) return false;
+            const std::int32_t code =
+                family.decode(area.get(), data.data(), static_cast<std::int32_t>(data.size()));
+            const xelo::ReportVariant* variant = branch.report->variantFor(code);
+            family.format = variant && variant->classic ? variant->format : nullptr;
+            return family.format != nullptr;
+        };
+        if (family.tag == "sbe41.") {
+            family.data = largestSbe41File();
+            family.file = "largest_sbe41.hex (generated)";
+            accepted(family.data);
+        } else {
+            for (const std::string& name : names) {
+                if (name.size() < 4 || name.compare(name.size() - 4, 4, ".hex") != 0 ||
+                    xelo::branchForName(name) != &branch)
+                    continue;
+                const std::string text = readFile(XELO_SOURCE_DIR "/samples/" + name);
+                const Bytes data(text.begin(), text.end());
+                if (data.size() > family.data.size() && accepted(data)) {
+                    family.data = data;
+                    family.file = name;
+                }
+            }
+            if (!family.file.empty()) accepted(family.data);
         }
+        result.push_back(std::move(family));
+    }
+    return result;
+}
+
+void registerFamilies(const std::vector<Family>& all) {
+    for (const Family& family : all) {
+        if (!family.format) continue;
+        benchmark::RegisterBenchmark(("decode/" + family.tag).c_str(), [&family](benchmark::State&
+                                                                                     state) {
+            auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(family.decode(
+                    area.get(), family.data.data(), static_cast<std::int32_t>(family.data.size())));
+                benchmark::ClobberMemory();
+            }
+            state.SetBytesProcessed(
+                static_cast<std::int64_t>(state.iterations() * family.data.size()));
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("render/" + family.tag).c_str(), [&family](benchmark::State&
+                                                                                     state) {
+            auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
+            family.decode(area.get(), family.data.data(),
+                          static_cast<std::int32_t>(family.data.size()));
+            auto line = std::make_unique<xelo::LineBuilder>();
+            std::vector<char> buffer(65536);
+            CountingSink sink;
+            for (auto _ : state) {
+                xelo::BlockWriter out(sink, buffer.data(), buffer.size());
+                xelo::writeClassicReport({area.get(), xelo::kDecodeBufferSize}, *family.format,
+                                         *line, out);
+                out.finish();
+            }
+            state.SetBytesProcessed(static_cast<std::int64_t>(sink.bytes));
+        })->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// Keeps each benchmark's bytes per second for the table.
+class Collector final : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> bytesPerSecond;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // With --benchmark_repetitions, the median of the repetitions.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const auto rate = run.counters.find("bytes_per_second");
+            if (!run.error_occurred && rate != run.counters.end())
+                bytesPerSecond[run.run_name.str()] = rate->second.value;
+        }
+    }
+};
+
+// Wall and processor time (user and system) of one run of a program, in
+// seconds; negative when it failed.
+struct ProcessTime {
+    double wall = -1, cpu = -1;
+};
+
+ProcessTime timeProcess(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = -1;
+    rusage usage{};
+    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                     wait4(pid, &status, 0, &usage) == pid;
+    const auto stop = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
+    };
+    return {std::chrono::duration<double>(stop - start).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+constexpr std::size_t kWholeFileRounds = 41;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// xelo-decode against the snprintf-per-line program on the same file, the two
+// runs alternated, in a memory-backed folder where one is found (so that the
+// disk's flush time, the same for both, stays out); both reports must be the
+// same bytes.
+struct WholeFile {
+    std::string folder;
+    ProcessTime ours, baseline; // medians
+    bool sameReport = false;
+};
+
+WholeFile compareWholeFile(const Bytes& data) {
+    WholeFile result;
+    char pattern[] = "/dev/shm/xelo-bench-XXXXXX";
+    result.folder = mkdtemp(pattern) ? pattern : tempFolder();
+    const std::string input = result.folder + "/largest_sbe41.hex";
+    const std::string ourReport = result.folder + "/largest_sbe41.csv";
+    const std::string baselineReport = result.folder + "/baseline.csv";
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+    const std::vector<std::string> ours = {XELO_BIN_DIR "/xelo-decode", "--quiet", input};
+    const std::vector<std::string> baseline = {XELO_BIN_DIR "/xelo_printf_baseline",
+                                               XELO_BIN_DIR "/XELOLibrary_2_0.so", input,
+                                               baselineReport};
+    std::vector<double> oursWall, oursCpu, baselineWall, baselineCpu;
+    for (std::size_t round = 0; round < kWholeFileRounds; ++round) {
+        const ProcessTime a = timeProcess(ours), b = timeProcess(baseline);
+        if (a.wall < 0 || b.wall < 0) break;
+        oursWall.push_back(a.wall);
+        oursCpu.push_back(a.cpu);
+        baselineWall.push_back(b.wall);
+        baselineCpu.push_back(b.cpu);
+    }
+    if (oursWall.size() == kWholeFileRounds) {
+        result.ours = {median(oursWall), median(oursCpu)};
+        result.baseline = {median(baselineWall), median(baselineCpu)};
+        const std::string a = readFile(ourReport), b = readFile(baselineReport);
+        result.sameReport = !a.empty() && a == b;
+    }
+    for (const std::string& f : {input, ourReport, baselineReport})
+        std::remove(f.c_str());
+    rmdir(result.folder.c_str());
+    return result;
+}
+
+void printTable(const std::vector<Family>& all, const std::map<std::string, double>& rates,
+                const WholeFile& whole) {
+    auto rate = [&](const std::string& name) -> std::string {
+        const auto r = rates.find(name);
+        if (r == rates.end()) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", r->second / 1e6);
+        return text;
+    };
+    std::printf("\n%-10s %-34s %9s %12s %12s %12s\n", "family", "input", "bytes", "decode MB/s",
+                "render MB/s", "whole file");
+    for (const Family& family : all) {
+        std::string ratio = "-";
+        if (family.tag == "sbe41." && whole.ours.wall > 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2fx", whole.baseline.wall / whole.ours.wall);
+            ratio = text;
+        }
+        std::printf("%-10s %-34s %9zu %12s %12s %12s\n", family.tag.c_str(),
+                    family.file.empty() ? "(no decoder or sample)" : family.file.c_str(),
+                    family.data.size(), rate("decode/" + family.tag).c_str(),
+                    rate("render/" + family.tag).c_str(), ratio.c_str());
+    }
+    std::printf("\ndecode: MB/s of input, render: MB/s of CSV written to memory (CPU time, one "
+                "core)\n");
+    if (whole.ours.wall > 0) {
+        std::printf("whole file (sbe41.): median of %zu alternated runs in %s; reports %s\n",
+                    kWholeFileRounds, whole.folder.c_str(),
+                    whole.sameReport ? "identical" : "DIFFER");
+        std::printf("  xelo-decode                 %7.2f ms wall %7.2f ms CPU\n",
+                    whole.ours.wall * 1e3, whole.ours.cpu * 1e3);
+        std::printf("  snprintf and write per line %7.2f ms wall %7.2f ms CPU\n",
+                    whole.baseline.wall * 1e3, whole.baseline.cpu * 1e3);
+        std::printf("  ratio                       %7.2fx   wall %7.2fx   CPU\n",
+                    whole.baseline.wall / whole.ours.wall, whole.baseline.cpu / whole.ours.cpu);
+    } else {
+        std::printf("whole file (sbe41.): a program failed to run\n");
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    registerSamples();
+    void* library = dlopen(XELO_BIN_DIR "/XELOLibrary_2_0.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "cannot load %s\n", XELO_BIN_DIR "/XELOLibrary_2_0.so");
+        return 1;
+    }
+    const std::vector<Family> all = families(library);
+    registerFamilies(all);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    return 0;
+    const WholeFile whole = compareWholeFile(largestSbe41File());
+    printTable(all, collector.bytesPerSecond, whole);
+    return whole.sameReport ? 0 : 1;
 }

@@ -68,15 +68,14 @@ void storeTriple(const std::uint8_t* rec, const Triple& at, std::uint8_t* slot,
                  std::size_t pressureField, std::size_t temperatureField,
                  std::size_t salinityField) {
     const unsigned nibble = at.nibble == kNone ? 0u : rec[at.nibble];
-    const Extended pressure = static_cast<Extended>(loadU16(rec + at.pressure)) * kTenth +
-                              static_cast<Extended>(nibble >> 4) * kHundredth - 100;
-    const Extended temperature =
-        static_cast<Extended>(loadU16(rec + at.temperature)) * kThousandth +
-        static_cast<Extended>(nibble & 0x0Fu) * kTenThousandth - 5;
-    const Extended salinity = static_cast<Extended>(loadU16(rec + at.salinity)) * kThousandth;
-    storeF32(slot + pressureField, static_cast<float>(pressure));
-    storeF32(slot + temperatureField, static_cast<float>(temperature));
-    storeF32(slot + salinityField, static_cast<float>(salinity));
+    const float pressure =
+        pressureFromRaw(loadU16(rec + at.pressure), static_cast<std::uint8_t>(nibble >> 4));
+    const float temperature = temperatureFromRaw(loadU16(rec + at.temperature),
+                                                 static_cast<std::uint8_t>(nibble & 0x0Fu));
+    const float salinity = thousandths(loadU16(rec + at.salinity));
+    storeF32(slot + pressureField, pressure);
+    storeF32(slot + temperatureField, temperature);
+    storeF32(slot + salinityField, salinity);
 }
 
 struct Sbe41Rules {

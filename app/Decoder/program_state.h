@@ -31,8 +31,11 @@ inline constexpr std::size_t kFileNameBufferSize = 1024;
 
 struct ProgramState {
     // Reused for every file and never cleared: each decoder resets its counts.
-    alignas(16) std::uint8_t DecodeBuffer[kDecodeBufferSize] = {};
-    std::uint8_t ReadBuffer[kReadBufferSize] = {};
+    // The large buffers have no initializer: the program's static state and
+    // make_unique<ProgramState>() start them at zero anyway, and a constructor
+    // that zeroed them again would touch every page of them at start-up.
+    alignas(16) std::uint8_t DecodeBuffer[kDecodeBufferSize];
+    std::uint8_t ReadBuffer[kReadBufferSize];
     BoundLibrary library;
     bool LibraryUnavailable = false;
     // Window timer ticks left before the window closes itself; 0: never.
@@ -52,7 +55,7 @@ struct ProgramState {
     FileSystem* fileSystem = &realFileSystem();
     // Scratch for report lines and their buffered output.
     LineBuilder line;
-    char output[65536] = {};
+    char output[65536];
 };
 
 ProgramState& programState();

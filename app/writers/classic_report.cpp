@@ -40,6 +40,12 @@ void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at) 
 
 namespace {
 
+// Two decimal digits of a value below 100.
+void putTwoDigits(char* p, unsigned value) {
+    p[0] = static_cast<char>('0' + value / 10u);
+    p[1] = static_cast<char>('0' + value % 10u);
+}
+
 void appendLine(LineBuilder& line, std::string_view text) {
     line.append(text);
     line.append("\r\n");
@@ -89,6 +95,7 @@ SectionCounts reportedCounts(std::span<const std::uint8_t> area, const ReportFor
 SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const ReportFormat& format,
                                  LineBuilder& line, BlockWriter& out) {
     SectionCounts written{};
+    TimestampWriter timestamps;
     for (int phase = 0; phase < kPhaseCount; ++phase) {
         if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
         const std::uint32_t count = samplesToRead(area, format, phase);
@@ -108,7 +115,7 @@ SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const Repor
                     appendLine(line, modeTagText(kind));
                 previousKind = kind;
             }
-            appendTimestamp(line, loadU32(sample + 1));
+            timestamps.append(line, loadU32(sample + 1));
             appendFields(line, profile ? format.profileFields(kind) : format.parkLine, sample);
             out.write(line.view());
         }
@@ -116,21 +123,37 @@ SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const Repor
     return written;
 }
 
+void TimestampWriter::append(LineBuilder& line, std::uint32_t time) {
+    const std::uint32_t seconds = time - kSeconds1970To2000;
+    const std::uint32_t day = seconds / 86400u;
+    if (day != day_) {
+        CalendarRecord c{};
+        SecondsToCalendar(&c, day * 86400u);
+        const unsigned year = c.yearOffset + 2000u; // 2000 to 2136
+        putTwoDigits(date_, year / 100u);
+        putTwoDigits(date_ + 2, year % 100u);
+        date_[4] = '-';
+        putTwoDigits(date_ + 5, c.month);
+        date_[7] = '-';
+        putTwoDigits(date_ + 8, c.day);
+        date_[10] = ' ';
+        day_ = day;
+    }
+    const std::uint32_t s = seconds % 86400u;
+    char text[sizeof date_ + 9];
+    std::memcpy(text, date_, sizeof date_);
+    char* clock = text + sizeof date_;
+    putTwoDigits(clock, s / 3600u);
+    clock[2] = ':';
+    putTwoDigits(clock + 3, s / 60u % 60u);
+    clock[5] = ':';
+    putTwoDigits(clock + 6, s % 60u);
+    clock[8] = ',';
+    line.append(std::string_view(text, sizeof text));
+}
+
 void appendTimestamp(LineBuilder& line, std::uint32_t time) {
-    CalendarRecord c{};
-    SecondsToCalendar(&c, time - kSeconds1970To2000);
-    line.appendSigned(c.yearOffset + 2000);
-    line.append('-');
-    line.appendTwoDigits(c.month);
-    line.append('-');
-    line.appendTwoDigits(c.day);
-    line.append(' ');
-    line.appendTwoDigits(c.hour);
-    line.append(':');
-    line.appendTwoDigits(c.minute);
-    line.append(':');
-    line.appendTwoDigits(c.second);
-    line.append(',');
+    TimestampWriter().append(line, time);
 }
 
 void appendFields(LineBuilder& line, LineFields fields, const std::uint8_t* sample) {

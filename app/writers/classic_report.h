@@ -68,7 +68,18 @@ SectionCounts reportedCounts(std::span<const std::uint8_t> area, const ReportFor
 SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const ReportFormat& format,
                                  LineBuilder& line, BlockWriter& out);
 
-// Appends the timestamp prefix "yyyy-mm-dd hh:mm:ss," of a record time.
+// The timestamp prefix "yyyy-mm-dd hh:mm:ss," of record times. The date text
+// is kept from one record to the next, since it rarely changes.
+class TimestampWriter {
+  public:
+    void append(LineBuilder& line, std::uint32_t time);
+
+  private:
+    std::uint32_t day_ = 0xFFFFFFFFu; // none yet
+    char date_[11] = {};              // "yyyy-mm-dd "
+};
+
+// Appends the timestamp prefix of one record time.
 void appendTimestamp(LineBuilder& line, std::uint32_t time);
 // Appends one value of `field`, found at `at`, as the classic report prints it.
 void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at);

@@ -138,45 +138,64 @@ std::int32_t runDecodeLoop(ModuleState& state, const Rules& rules, void* result,
             state.RemainingBytes -= 4;
         }
 
+        // Phase and mode stay as they are until the next tag ends the section:
+        // the plan, the section and its count are the section's.
+        const std::uint8_t mode = state.CurrentMode;
+        const std::uint8_t phase = state.CurrentPhase;
+        const RecordPlan plan = rules.plan(formatCode, mode, phase);
+        const bool knownFormat = rules.knowsFormat(formatCode);
+        const std::uint8_t kind = isProfilePhase(phase) ? mode : static_cast<std::uint8_t>(RW);
+        std::uint8_t* const countAt = area + layout.countOffset(phase);
+        std::uint8_t* const slots = area + layout.arrayOffset(phase);
+        const std::uint32_t capacity = layout.capacity[phase];
+        // RemainingBytes in a register while records are read; the state has
+        // it whenever a tag helper looks or the call returns.
+        std::int32_t remaining = state.RemainingBytes;
+        auto leave = [&](std::int32_t code) {
+            state.RemainingBytes = remaining;
+            return code;
+        };
+
         for (;;) {
-            const std::uint8_t mode = state.CurrentMode;
-            const std::uint8_t phase = state.CurrentPhase;
-            const RecordPlan plan = rules.plan(formatCode, mode, phase);
             // A mode without a layout runs the end-of-data check at once: with
             // no byte or only filler left, the call succeeds even though it
             // stored nothing.
             if (plan.action == RecordPlan::Action::EndIfFiller && onlyFillerLeft())
-                return basics.successCode;
-            if (state.RemainingBytes <= 0) return dataEnded();
-            if (SkipPhaseTag(state, pos) || SkipModeTag(state, pos)) break;
+                return leave(basics.successCode);
+            if (remaining <= 0) return leave(dataEnded());
+            if (mayOpenTag(*pos)) {
+                state.RemainingBytes = remaining;
+                if (SkipPhaseTag(state, pos) || SkipModeTag(state, pos)) break;
+            }
 
-            if (plan.action != RecordPlan::Action::Decode) return kFramingError;
-            if (state.RemainingBytes < plan.size) return dataEnded();
+            if (plan.action == RecordPlan::Action::Refuse) return leave(kFramingError);
+            if (plan.action == RecordPlan::Action::EndIfFiller)
+                return leave(onlyFillerLeft() ? basics.successCode : kFramingError);
+            if (remaining < plan.size) return leave(dataEnded());
 
             // Capacity rule: the slot is the old count; a new count that reaches
             // the capacity is an overflow, so the last slot is never written.
-            const std::uint32_t countAt = layout.countOffset(phase);
-            const std::uint32_t count = loadU16(area + countAt);
-            if (count + 1 >= layout.capacity[phase]) {
-                storeU16(area + countAt, static_cast<std::uint16_t>(layout.capacity[phase]));
-                return basics.overflowCodes[phase];
+            const std::uint32_t count = loadU16(countAt);
+            if (count + 1 >= capacity) {
+                storeU16(countAt, static_cast<std::uint16_t>(capacity));
+                return leave(basics.overflowCodes[phase]);
             }
-            storeU16(area + countAt, static_cast<std::uint16_t>(count + 1));
-            if (!rules.knowsFormat(formatCode)) return kFramingError;
+            storeU16(countAt, static_cast<std::uint16_t>(count + 1));
+            if (!knownFormat) return leave(kFramingError);
 
-            std::uint8_t* slot = area + layout.sampleOffset(phase, count);
+            std::uint8_t* slot = slots + count * layout.stride;
             std::uint32_t time = previousTime;
             if (plan.time == RecordTime::Step) time = previousTime + loadU16(pos);
             if (plan.time == RecordTime::Absolute) time = loadU32(pos);
             if (plan.time != RecordTime::TimeBase) previousTime = time;
-            slot[0] = isProfilePhase(phase) ? mode : static_cast<std::uint8_t>(RW);
+            slot[0] = kind;
             storeU32(slot + 1, time);
             rules.fill(Record{pos, plan.size, formatCode, mode, phase}, slot);
 
             pos += plan.size;
-            state.RemainingBytes -= plan.size;
+            remaining -= plan.size;
             stored = true;
-            if (state.RemainingBytes <= 0 || onlyFillerLeft()) return basics.successCode;
+            if (remaining <= 0 || onlyFillerLeft()) return leave(basics.successCode);
         }
     }
     return kFramingError;

@@ -6,8 +6,17 @@
 namespace xelo {
 namespace {
 
+constexpr bool sameFirstByte(std::span<const Tag> tags) {
+    for (const Tag& tag : tags)
+        if (tag.text.empty() || tag.text[0] != tags[0].text[0]) return false;
+    return true;
+}
+static_assert(sameFirstByte(kPhaseTags) && sameFirstByte(kModeTags));
+static_assert(mayOpenTag(kPhaseTags[0].text[0]) && mayOpenTag(kModeTags[0].text[0]));
+
 const Tag* matchTag(std::span<const Tag> tags, std::int32_t remaining, const std::uint8_t* p) {
-    if (p == nullptr) return nullptr;
+    if (p == nullptr || remaining < 1 || *p != static_cast<std::uint8_t>(tags[0].text[0]))
+        return nullptr;
     for (const Tag& tag : tags) {
         const auto length = static_cast<std::int32_t>(tag.text.size());
         if (remaining >= length && std::memcmp(p, tag.text.data(), tag.text.size()) == 0)

@@ -41,6 +41,12 @@ constexpr std::string_view modeTagText(std::uint8_t mode) {
     return {};
 }
 
+// Every phase tag opens with '[' and every mode tag with '(': any other byte
+// starts no tag.
+constexpr bool mayOpenTag(std::uint8_t byte) {
+    return byte == '[' || byte == '(';
+}
+
 const std::uint8_t* SkipPhaseTag(const ModuleState& state, const std::uint8_t* p);
 const std::uint8_t* ReadPhaseTag(ModuleState& state, const std::uint8_t* p);
 const std::uint8_t* SkipModeTag(const ModuleState& state, const std::uint8_t* p);
