@@ -2,6 +2,7 @@
 // and where it finds the library.
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "xelo_result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using test::TempDir;
 using test::writeFile;
 
 const std::vector<std::uint8_t> kDescentAndPark =
-    Bytes(2)
+    Bytes(XELO_FORMAT_SBE41_PLAIN)
         .tag("[DESCENT](AM)")
         .u32(1589529600)
         .raw({0x0A, 0x00, 0x72, 0x17, 0xC1, 0x43, 0x07, 0x87})
@@ -48,7 +49,8 @@ TEST_F(Cli, DecodesAFileAndPrintsTheSummary) {
 }
 
 TEST_F(Cli, SeveralFilesArePrefixedAndAnyFailureFailsTheRun) {
-    writeFile(dir.file("F2_sbe41.hex"), Bytes(2).tag("[PARK](AM)").u32(0).vec());
+    writeFile(dir.file("F2_sbe41.hex"),
+              Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[PARK](AM)").u32(0).vec());
     const auto r = run({cli(), "F1_sbe41.hex", "F2_sbe41.hex", "notes.txt"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "F1_sbe41.hex: Decoding result\r\n- Descent: 1\r\n- Park: 1\r\n");
