@@ -1,5 +1,6 @@
 // The decoders of the library, each on an explicit module state. The exported
-// C functions run them on processState().
+// C functions run them on processState(); the tests that set up or look at
+// the phase and mode run them on a state of their own.
 #pragma once
 
 #include "framing/module_state.h"
@@ -7,9 +8,6 @@
 #include <cstdint>
 
 namespace xelo {
-
-using DecoderEntry = std::int32_t (*)(ModuleState& state, void* result, const std::uint8_t* data,
-                                      std::int32_t length);
 
 std::int32_t decodeSBE41(ModuleState& state, void* result, const std::uint8_t* data,
                          std::int32_t length);

@@ -3,6 +3,7 @@
 // xelo-decode, and the data file is never touched.
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "xelo_result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,14 @@ using test::TempDir;
 using test::writeFile;
 
 // One descent record, FormatCode 2.
-const std::vector<std::uint8_t> kOneRecord =
-    Bytes(2).tag("[DESCENT](AM)").u32(1589529600).u16(10).u16(6002).u16(17345).u16(34567).vec();
+const std::vector<std::uint8_t> kOneRecord = Bytes(XELO_FORMAT_SBE41_PLAIN)
+                                                 .tag("[DESCENT](AM)")
+                                                 .u32(1589529600)
+                                                 .u16(10)
+                                                 .u16(6002)
+                                                 .u16(17345)
+                                                 .u16(34567)
+                                                 .vec();
 
 std::string cli() {
     return test::binDir() + "/xelo-decode";

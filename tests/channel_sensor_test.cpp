@@ -1,7 +1,8 @@
 // Decoder behaviour shared by every variant of the multi-channel sensors
 // (OCR, ECO, ECOv2); each sensor's test file instantiates these for its
 // variants. Every fixture opens with a phase tag: phase and mode carry over
-// from one call to the next.
+// from one call of an export to the next. The tests that set up or look at
+// that state run the decoder on a module state of their own.
 #include "support/channel_sensor.h"
 
 #include <bit>
@@ -26,6 +27,9 @@ TEST_P(ChannelDecoder, RecordsAreBuiltWithTheLengthsOfTheTables) {
     EXPECT_EQ(profileRecordSize(c, AM_MD), c.recordSizes[2]);
     EXPECT_EQ(profileRecordSize(c, AM_SD_MD), c.recordSizes[3]);
     EXPECT_EQ(parkRecordSize(c), c.recordSizes[4]);
+    for (int phase = 0; phase < kPhaseCount; ++phase)
+        EXPECT_EQ(c.layout().countOffset(phase), c.countAt[phase]) << phase;
+    EXPECT_EQ(c.layout().size(), c.areaSize);
     const ChannelValues v = distinctValues(c, 0);
     for (std::uint8_t mode : {RW, AM_SD, AM_MD, AM_SD_MD}) {
         Bytes bytes;
@@ -73,12 +77,13 @@ TEST_P(ChannelDecoder, ParkLikeRecordsCarryTheirOwnTimeAndKindRwAlsoAfterDw) {
         appendParkRecord(bytes, c, 0x5EBE4C01, first);
         bytes.tag("(DW)");
         appendParkRecord(bytes, c, 0xFFFFFFFF, second);
-        auto d = decode(bytes);
+        ModuleState state;
+        auto d = decode(bytes, state);
         EXPECT_EQ(d.code, c.successCode);
         EXPECT_EQ(countsOf(d.area, c), onlyIn(phase, 2));
         expectSample(d.area, c, phase, 0, RW, 0x5EBE4C01, RW, first);
         expectSample(d.area, c, phase, 1, RW, 0xFFFFFFFF, RW, second);
-        EXPECT_EQ(processState().CurrentMode, DW);
+        EXPECT_EQ(state.CurrentMode, DW);
     }
 }
 
@@ -105,7 +110,8 @@ TEST_P(ChannelDecoder, RwAfterAParkLikePhaseTagAndModesOfEarlierSectionsGoOn) {
     appendParkRecord(bytes, c, 700, v);
     bytes.fill(3, 0x1A);
 
-    auto d = decode(bytes);
+    ModuleState state;
+    auto d = decode(bytes, state);
     ASSERT_EQ(d.code, c.successCode);
     EXPECT_EQ(countsOf(d.area, c), (PhaseCounts{3, 1, 1, 1, 1, 1}));
     expectSample(d.area, c, Descent, 0, AM_SD, 101, AM_SD, v);
@@ -116,8 +122,8 @@ TEST_P(ChannelDecoder, RwAfterAParkLikePhaseTagAndModesOfEarlierSectionsGoOn) {
     expectSample(d.area, c, ShortPark, 0, RW, 500, RW, v);
     expectSample(d.area, c, Ascent, 0, AM_SD_MD, 605, AM_SD_MD, v);
     expectSample(d.area, c, Surface, 0, RW, 700, RW, v);
-    EXPECT_EQ(processState().CurrentPhase, Surface);
-    EXPECT_EQ(processState().CurrentMode, RW);
+    EXPECT_EQ(state.CurrentPhase, Surface);
+    EXPECT_EQ(state.CurrentMode, RW);
 }
 
 TEST_P(ChannelDecoder, PressuresAreRawTimesATenthMinusAHundred) {
@@ -174,7 +180,7 @@ TEST_P(ChannelDecoder, AmModesInParkLikePhasesAreFramingErrors) {
             bytes.tag(kPhaseTag[phase]).tag(kModeTag[mode]);
             appendParkRecord(bytes, c, kTimeBase, distinctValues(c, 7));
             auto d = decode(bytes);
-            EXPECT_EQ(d.code, -3);
+            EXPECT_EQ(d.code, XELO_FRAMING_ERROR);
             EXPECT_EQ(d.area.u16(c.countAt[phase]), 0);
         }
     }
@@ -183,7 +189,7 @@ TEST_P(ChannelDecoder, AmModesInParkLikePhasesAreFramingErrors) {
 TEST_P(ChannelDecoder, SsSectionsDecodeNothing) {
     const ChannelCase& c = variant();
     const ChannelValues v = distinctValues(c, 8);
-    const std::int32_t fillerOnly = c.ssEndsIfFiller ? c.successCode : -3;
+    const std::int32_t fillerOnly = c.ssEndsIfFiller ? c.successCode : XELO_FRAMING_ERROR;
 
     // The time base of "(SS)" followed by a phase tag: nothing under SS, the
     // decode goes on.
@@ -200,11 +206,14 @@ TEST_P(ChannelDecoder, SsSectionsDecodeNothing) {
         Bytes tail;
         std::int32_t code;
     } cases[] = {
-        {"record bytes", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).u16(1).u16(1000), -3},
-        {"one byte", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).u8(0), -3},
+        {"record bytes", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).u16(1).u16(1000),
+         XELO_FRAMING_ERROR},
+        {"one byte", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).u8(0), XELO_FRAMING_ERROR},
         {"filler only", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).fill(5, 0x1A), fillerOnly},
-        {"filler, then a byte", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).fill(5, 0x1A).u8(0), -3},
-        {"park-like record bytes", Bytes().tag("[PARK](SS)").u32(kTimeBase).u16(1000), -3},
+        {"filler, then a byte", Bytes().tag("[ASCENT](SS)").u32(kTimeBase).fill(5, 0x1A).u8(0),
+         XELO_FRAMING_ERROR},
+        {"park-like record bytes", Bytes().tag("[PARK](SS)").u32(kTimeBase).u16(1000),
+         XELO_FRAMING_ERROR},
         {"park-like filler only", Bytes().tag("[PARK](SS)").fill(2, 0x1A), fillerOnly},
         // The data end where an SS record would begin: the end-of-data check
         // of a sensor that decodes nothing under SS ends the call at once,
@@ -234,23 +243,23 @@ TEST_P(ChannelDecoder, UnknownFormatCodesLeaveTheAreaAndTheModuleStateAlone) {
         Bytes bytes(code);
         bytes.tag("[PARK]");
         appendParkRecord(bytes, c, kTimeBase, distinctValues(c, 9));
-        ModuleState& state = processState();
-        state = ModuleState{12345, Ascent, AM_MD};
-        ResultArea area(c.areaSize);
-        EXPECT_EQ(decodeInto(area, bytes), -3);
-        for (std::size_t i = 0; i < area.size(); ++i)
-            if (area.u8(i) != ResultArea::kPattern) FAIL() << "byte " << i << " was written";
+        ModuleState state{12345, Ascent, AM_MD};
+        auto d = decode(bytes, state);
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR);
+        for (std::size_t i = 0; i < d.area.size(); ++i)
+            if (d.area.u8(i) != ResultArea::kPattern) FAIL() << "byte " << i << " was written";
         EXPECT_EQ(state.RemainingBytes, 12345);
         EXPECT_EQ(state.CurrentPhase, Ascent);
         EXPECT_EQ(state.CurrentMode, AM_MD);
         // The FormatCode is looked at before the result area.
-        EXPECT_EQ(c.decode(nullptr, bytes.data(), bytes.size()), -3);
+        EXPECT_EQ(Decoder(c.onState, state)(nullptr, bytes.data(), bytes.size()),
+                  XELO_FRAMING_ERROR);
     }
 }
 
 TEST_P(ChannelDecoder, NoDataIsAFramingErrorThatReadsAndWritesNothing) {
     const ChannelCase& c = variant();
-    ModuleState& state = processState();
+    ModuleState state;
     // A known FormatCode lies where the data begin, but outside `length`.
     Bytes bytes = start();
     bytes.tag("[PARK]");
@@ -258,15 +267,15 @@ TEST_P(ChannelDecoder, NoDataIsAFramingErrorThatReadsAndWritesNothing) {
     for (std::int32_t length : {0, -1, -100}) {
         SCOPED_TRACE(length);
         state = ModuleState{777, Park, DW};
-        ResultArea area(c.areaSize);
-        EXPECT_EQ(c.decode(area.area(), bytes.data(), length), -3);
-        for (std::size_t i = 0; i < area.size(); ++i)
-            if (area.u8(i) != ResultArea::kPattern) FAIL() << "byte " << i << " was written";
+        ExportRun run = runOn(state);
+        EXPECT_EQ(run.call(bytes.data(), length), XELO_FRAMING_ERROR);
+        for (std::size_t i = 0; i < run.area.size(); ++i)
+            if (run.area.u8(i) != ResultArea::kPattern) FAIL() << "byte " << i << " was written";
         EXPECT_EQ(state.RemainingBytes, 777);
         EXPECT_EQ(state.CurrentPhase, Park);
         EXPECT_EQ(state.CurrentMode, DW);
     }
-    EXPECT_EQ(c.decode(nullptr, nullptr, 0), -3);
+    EXPECT_EQ(Decoder(c.onState, state)(nullptr, nullptr, 0), XELO_FRAMING_ERROR);
 }
 
 TEST_P(ChannelDecoder, ANullResultAreaIsRefusedOnceTheFormatCodeIsKnown) {
@@ -274,12 +283,12 @@ TEST_P(ChannelDecoder, ANullResultAreaIsRefusedOnceTheFormatCodeIsKnown) {
     Bytes bytes = start();
     bytes.tag("[PARK]");
     appendParkRecord(bytes, c, kTimeBase, distinctValues(c, 10));
-    processState() = ModuleState{0, Ascent, AM};
-    EXPECT_EQ(c.decode(nullptr, bytes.data(), bytes.size()), -1);
-    EXPECT_EQ(processState().CurrentPhase, Ascent);
+    ModuleState state{0, Ascent, AM};
+    EXPECT_EQ(Decoder(c.onState, state)(nullptr, bytes.data(), bytes.size()), XELO_NO_RESULT_AREA);
+    EXPECT_EQ(state.CurrentPhase, Ascent);
     // A FormatCode alone: counts reset, nothing to decode.
-    auto d = decode(start());
-    EXPECT_EQ(d.code, -3);
+    auto d = decode(start(), state);
+    EXPECT_EQ(d.code, XELO_FRAMING_ERROR);
     EXPECT_EQ(countsOf(d.area, c), PhaseCounts{});
 }
 
@@ -311,7 +320,7 @@ TEST_P(ChannelDecoder, EverySectionOverflowsAtItsOwnCapacity) {
                      profile ? kTimeBase + capacity - 1 : kTimeBase + capacity - 2, RW, v);
 
         auto over = decode(records(capacity));
-        EXPECT_EQ(over.code, phase == Descent ? -4 : -10);
+        EXPECT_EQ(over.code, phase == Descent ? XELO_DESCENT_FULL : XELO_SECTION_FULL);
         EXPECT_EQ(over.area.u16(c.countAt[phase]), capacity);
         // The last slot and whatever follows the section stay as they were.
         const std::uint32_t last = c.sampleAt(phase, capacity - 1);
@@ -347,7 +356,7 @@ TEST_P(ChannelDecoder, DataEndingInsideARecordKeepOnlyTheCompleteRecords) {
         auto d = decode(bytes);
         SCOPED_TRACE(length);
         const std::uint16_t ascent = length < firstEnd ? 0 : length < secondEnd ? 1 : 2;
-        EXPECT_EQ(d.code, ascent == 0 ? -3 : c.successCode);
+        EXPECT_EQ(d.code, ascent == 0 ? XELO_FRAMING_ERROR : c.successCode);
         EXPECT_EQ(countsOf(d.area, c), onlyIn(Ascent, ascent));
         if (ascent > 0) expectSample(d.area, c, Ascent, 0, AM_SD_MD, kTimeBase + 1, AM_SD_MD, v);
         EXPECT_EQ(d.area.u8(c.sampleAt(Ascent, ascent)), ResultArea::kPattern);
@@ -381,7 +390,7 @@ TEST_P(ChannelDecoder, PhaseAndModeCarryOverToTheNextCall) {
     ASSERT_EQ(decode(park).code, c.successCode);
     Bytes bare = start();
     appendParkRecord(bare, c, kTimeBase, v);
-    EXPECT_EQ(decode(bare).code, -3);
+    EXPECT_EQ(decode(bare).code, XELO_FRAMING_ERROR);
     EXPECT_EQ(processState().CurrentPhase, ShortPark);
 }
 
@@ -389,16 +398,17 @@ TEST_P(ChannelDecoder, FieldsAModeDoesNotWriteKeepWhatTheAreaHeld) {
     const ChannelCase& c = variant();
     const ChannelValues full = distinctValues(c, 14);
     const ChannelValues plain = distinctValues(c, 15);
-    ResultArea area(c.areaSize);
+    ExportRun run = exportRun();
+    ResultArea& area = run.area;
     Bytes first = start();
     first.tag("[DESCENT](AM)(SD)(MD)").u32(kTimeBase);
     appendProfileRecord(first, c, AM_SD_MD, 1, full);
-    ASSERT_EQ(decodeInto(area, first), c.successCode);
+    ASSERT_EQ(run.decode(first), c.successCode);
 
     Bytes second = start();
     second.tag("[DESCENT](AM)").u32(kTimeBase + 50);
     appendProfileRecord(second, c, AM, 2, plain);
-    ASSERT_EQ(decodeInto(area, second), c.successCode);
+    ASSERT_EQ(run.decode(second), c.successCode);
     ASSERT_EQ(area.u16(c.countAt[Descent]), 1);
     // kind, time, pressure and readings are the second record's; the blocks
     // are still the first's.

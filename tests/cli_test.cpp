@@ -3,6 +3,7 @@
 #include "support/bytes_builder.h"
 #include "support/files.h"
 #include "writers/netcdf_report.h"
+#include "xelo_result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using test::TempDir;
 using test::writeFile;
 
 const std::vector<std::uint8_t> kDescentAndPark =
-    Bytes(2)
+    Bytes(XELO_FORMAT_SBE41_PLAIN)
         .tag("[DESCENT](AM)")
         .u32(1589529600)
         .raw({0x0A, 0x00, 0x72, 0x17, 0xC1, 0x43, 0x07, 0x87})
@@ -51,7 +52,8 @@ TEST_F(Cli, DecodesAFileAndPrintsTheSummary) {
 }
 
 TEST_F(Cli, SeveralFilesArePrefixedAndAnyFailureFailsTheRun) {
-    writeFile(dir.file("F2_sbe41.hex"), Bytes(2).tag("[PARK](AM)").u32(0).vec());
+    writeFile(dir.file("F2_sbe41.hex"),
+              Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[PARK](AM)").u32(0).vec());
     const auto r = run({cli(), "F1_sbe41.hex", "F2_sbe41.hex", "notes.txt"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "F1_sbe41.hex: Decoding result\n- Descent: 1\n- Park: 1\n");

@@ -2,7 +2,6 @@
 // through xelo-decode. Every fixture opens with a phase tag, because phase
 // and mode carry over from one call of the library to the next.
 #include "framing/module_state.h"
-#include "framing/result_codes.h"
 #include "layouts/crover.h"
 #include "layouts/do.h"
 #include "support/cli_run.h"
@@ -19,12 +18,11 @@ namespace xelo {
 namespace {
 
 using test::Bytes;
-using test::callExport;
-using test::ResultArea;
+using test::ExportRun;
 using test::SampleImage;
 
-constexpr std::uint8_t kFormatCode = 10;
-constexpr std::int32_t kSuccess = 11;
+constexpr std::uint8_t kFormatCode = XELO_FORMAT_CROVER;
+constexpr std::int32_t kSuccess = XELO_CROVER_DECODED;
 constexpr std::uint32_t kT = 1589529600; // 2020-05-15 08:00:00
 constexpr std::size_t kStride = sizeof(CROVERSample);
 
@@ -41,8 +39,8 @@ std::vector<std::uint8_t> park(std::uint32_t time, std::uint16_t pressure, std::
     return Bytes().u32(time).u16(pressure).u16(reading).vec();
 }
 
-std::int32_t decode(ResultArea& area, const Bytes& bytes) {
-    return callExport(_iRERUDODDecodeDataCROVER, area, bytes);
+ExportRun decode(const Bytes& bytes) {
+    return ExportRun(_iRERUDODDecodeDataCROVER, kCROVERLayout, bytes);
 }
 
 TEST(CroverDecoder, FillsExactlyTheFieldsOfEachRecordShape) {
@@ -108,7 +106,6 @@ TEST(CroverDecoder, FillsExactlyTheFieldsOfEachRecordShape) {
 }
 
 TEST(CroverDecoder, RecordTimesFollowStepsAndTimeBases) {
-    ResultArea area(kCROVERLayout.size());
     const Bytes data = Bytes(kFormatCode)
                            .tag("[DESCENT](AM)(SD)(MD)")
                            .u32(5000)
@@ -117,24 +114,23 @@ TEST(CroverDecoder, RecordTimesFollowStepsAndTimeBases) {
                            .tag("(RW)")
                            .u32(9000)
                            .raw(profile(5, 1100, 1));
-    ASSERT_EQ(decode(area, data), kSuccess);
-    ASSERT_EQ(area.count(kCROVERLayout, Descent), 3);
+    ExportRun d = decode(data);
+    ASSERT_EQ(d.code, kSuccess);
+    ASSERT_EQ(d.count(Descent), 3);
     const std::uint32_t times[] = {5001, 5003, 9005};
     const std::uint8_t kinds[] = {AM_SD_MD, AM_SD_MD, RW};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(loadU32(area.sample(kCROVERLayout, Descent, i) + 1), times[i]) << i;
-        EXPECT_EQ(area.sample(kCROVERLayout, Descent, i)[0], kinds[i]) << i;
+        EXPECT_EQ(d.time(Descent, i), times[i]) << i;
+        EXPECT_EQ(d.kind(Descent, i), kinds[i]) << i;
     }
 }
 
 TEST(CroverDecoder, SurfaceHasACountButNoSlots) {
     // A file may end on its surface tag; the count stays 0 and nothing lies past it.
-    ResultArea area(kCROVERLayout.size());
-    ASSERT_EQ(
-        decode(area, Bytes(kFormatCode).tag("[PARK]").raw(park(kT, 1100, 1)).tag("[SURFACE]")),
-        kSuccess);
-    EXPECT_EQ(area.u16(115910), 0);
-    EXPECT_EQ(area.count(kCROVERLayout, Park), 1);
+    ExportRun d = decode(Bytes(kFormatCode).tag("[PARK]").raw(park(kT, 1100, 1)).tag("[SURFACE]"));
+    ASSERT_EQ(d.code, kSuccess);
+    EXPECT_EQ(d.area.u16(115910), 0);
+    EXPECT_EQ(d.count(Park), 1);
 }
 
 TEST(CroverDecoder, RefusesWhatItHasNoLayoutFor) {
@@ -153,7 +149,7 @@ TEST(CroverDecoder, RefusesWhatItHasNoLayoutFor) {
         {"(AM)(MD) in the short park",
          Bytes(kFormatCode).tag("[SHORT_PARK](AM)(MD)").raw(parkRecord)},
         {"a record under (SS)", Bytes(kFormatCode).tag("[ASCENT](SS)").u32(kT).raw(record)},
-        {"the pH FormatCode", Bytes(11).tag("[DESCENT](AM)").u32(kT).raw(record)},
+        {"the pH FormatCode", Bytes(XELO_FORMAT_SBEPH).tag("[DESCENT](AM)").u32(kT).raw(record)},
         {"the data end after a profile phase tag",
          Bytes(kFormatCode).tag("[DESCENT](AM)").u32(kT).raw(record).tag("[DEEP_PROFILE]")},
     };
@@ -164,7 +160,7 @@ TEST(CroverDecoder, RefusesWhatItHasNoLayoutFor) {
 TEST(CroverDecoder, UnknownFormatCodeFailsAfterTheCountGrew) {
     test::expectUnknownFormatCodeRefusedAfterCounting(
         _iRERUDODDecodeDataCROVER, kCROVERLayout,
-        Bytes(11).tag("[ASCENT](AM)").u32(kT).raw(profile(1, 1100, 1)), Ascent);
+        Bytes(XELO_FORMAT_SBEPH).tag("[ASCENT](AM)").u32(kT).raw(profile(1, 1100, 1)), Ascent);
 }
 
 TEST(CroverDecoder, EachSectionHoldsOneRecordLessThanItsCapacity) {
@@ -173,15 +169,15 @@ TEST(CroverDecoder, EachSectionHoldsOneRecordLessThanItsCapacity) {
 }
 
 TEST(CroverDecoder, PhaseAndModeCarryOverFromAnotherDecodersCall) {
-    ResultArea doArea(kDOLayout.size());
-    const Bytes doFile = Bytes(3).tag("[SHORT_PARK]").u32(kT).u16(1100).u32(0).u32(0).u16(5000);
-    ASSERT_EQ(callExport(_iRERUDODDecodeDataDO, doArea, doFile), 4);
+    const Bytes doFile =
+        Bytes(XELO_FORMAT_DO).tag("[SHORT_PARK]").u32(kT).u16(1100).u32(0).u32(0).u16(5000);
+    ASSERT_EQ(ExportRun(_iRERUDODDecodeDataDO, kDOLayout, doFile).code, XELO_DO_DECODED);
     // No phase tag: the records land in the short park where the last call ended.
-    ResultArea area(kCROVERLayout.size());
-    ASSERT_EQ(decode(area, Bytes(kFormatCode).tag("(DW)").raw(park(kT + 60, 21000, 7))), kSuccess);
-    EXPECT_EQ(area.count(kCROVERLayout, ShortPark), 1);
-    EXPECT_EQ(area.count(kCROVERLayout, Descent), 0);
-    EXPECT_EQ(test::sampleBytes(area, kCROVERLayout, ShortPark, 0),
+    ExportRun d = decode(Bytes(kFormatCode).tag("(DW)").raw(park(kT + 60, 21000, 7)));
+    ASSERT_EQ(d.code, kSuccess);
+    EXPECT_EQ(d.count(ShortPark), 1);
+    EXPECT_EQ(d.count(Descent), 0);
+    EXPECT_EQ(d.sampleBytes(ShortPark, 0),
               SampleImage(kStride).head(RW, kT + 60).f32(5, 2000.0f).u16(9, 7).bytes());
 }
 

@@ -2,7 +2,6 @@
 // xelo-decode. Every fixture opens with a phase tag, because phase and mode
 // carry over from one call of the library to the next.
 #include "framing/module_state.h"
-#include "framing/result_codes.h"
 #include "layouts/do.h"
 #include "support/cli_run.h"
 #include "support/export_checks.h"
@@ -18,12 +17,11 @@ namespace xelo {
 namespace {
 
 using test::Bytes;
-using test::callExport;
-using test::ResultArea;
+using test::ExportRun;
 using test::SampleImage;
 
-constexpr std::uint8_t kFormatCode = 3;
-constexpr std::int32_t kSuccess = 4;
+constexpr std::uint8_t kFormatCode = XELO_FORMAT_DO;
+constexpr std::int32_t kSuccess = XELO_DO_DECODED;
 constexpr std::uint32_t kT = 1589529600; // 2020-05-15 08:00:00
 constexpr std::size_t kStride = sizeof(DOSample);
 
@@ -53,8 +51,9 @@ std::vector<std::uint8_t> plain(std::uint16_t step, std::uint16_t pressure, floa
         .vec();
 }
 
-std::int32_t decode(ResultArea& area, const Bytes& bytes) {
-    return callExport(_iRERUDODDecodeDataDO, area, bytes);
+// Calls of the export into one area.
+ExportRun exportRun() {
+    return ExportRun(_iRERUDODDecodeDataDO, kDOLayout);
 }
 
 // A signalling NaN: carried bit for bit, never through a float register.
@@ -196,7 +195,6 @@ TEST(DoDecoder, FillsExactlyTheFieldsOfEachRecordShape) {
 }
 
 TEST(DoDecoder, RecordTimesFollowStepsTimeBasesAndParkTimes) {
-    ResultArea area(kDOLayout.size());
     const Bytes data = Bytes(kFormatCode)
                            .tag("[DESCENT](AM)")
                            .u32(1000)
@@ -212,19 +210,20 @@ TEST(DoDecoder, RecordTimesFollowStepsTimeBasesAndParkTimes) {
                            .u32(700)
                            .raw(values(1100, 0, 0, 5000))
                            .fill(3, 0x1A);
-    ASSERT_EQ(decode(area, data), kSuccess);
-    ASSERT_EQ(area.count(kDOLayout, Descent), 3);
-    ASSERT_EQ(area.count(kDOLayout, Park), 2);
+    ExportRun d(_iRERUDODDecodeDataDO, kDOLayout, data);
+    ASSERT_EQ(d.code, kSuccess);
+    ASSERT_EQ(d.count(Descent), 3);
+    ASSERT_EQ(d.count(Park), 2);
     const std::uint32_t descentTimes[] = {1010, 1030, 5001};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(loadU32(area.sample(kDOLayout, Descent, i) + 1), descentTimes[i]);
-    EXPECT_EQ(loadU32(area.sample(kDOLayout, Park, 0) + 1), 777u);
-    EXPECT_EQ(loadU32(area.sample(kDOLayout, Park, 1) + 1), 700u);
-    EXPECT_EQ(area.sample(kDOLayout, Park, 1)[0], RW);
+        EXPECT_EQ(d.time(Descent, i), descentTimes[i]);
+    EXPECT_EQ(d.time(Park, 0), 777u);
+    EXPECT_EQ(d.time(Park, 1), 700u);
+    EXPECT_EQ(d.kind(Park, 1), RW);
 }
 
 TEST(DoDecoder, FieldsAModeDoesNotWriteKeepAnEarlierCallsValues) {
-    ResultArea area(kDOLayout.size());
+    ExportRun run = exportRun();
     const Bytes full = Bytes(kFormatCode)
                            .tag("[ASCENT](AM)(SD)(MD)")
                            .u32(kT)
@@ -232,13 +231,12 @@ TEST(DoDecoder, FieldsAModeDoesNotWriteKeepAnEarlierCallsValues) {
                            .raw(values(2000, bits(9.0f), bits(8.0f), 6000))
                            .raw(deviations(5, 6, 7))
                            .raw(values(2001, bits(7.0f), bits(6.0f), 6001));
-    ASSERT_EQ(decode(area, full), kSuccess);
-    const std::vector<std::uint8_t> before = test::sampleBytes(area, kDOLayout, Ascent, 0);
+    ASSERT_EQ(run.decode(full), kSuccess);
+    const std::vector<std::uint8_t> before = run.sampleBytes(Ascent, 0);
     ASSERT_EQ(
-        decode(area,
-               Bytes(kFormatCode).tag("[ASCENT](AM)").u32(kT).raw(plain(2, 1000, 1, 2, 5000))),
+        run.decode(Bytes(kFormatCode).tag("[ASCENT](AM)").u32(kT).raw(plain(2, 1000, 1, 2, 5000))),
         kSuccess);
-    const std::vector<std::uint8_t> after = test::sampleBytes(area, kDOLayout, Ascent, 0);
+    const std::vector<std::uint8_t> after = run.sampleBytes(Ascent, 0);
     EXPECT_EQ(std::vector<std::uint8_t>(after.begin(), after.begin() + 21), SampleImage(21)
                                                                                 .head(AM, kT + 2)
                                                                                 .f32(5, 0.0f)
@@ -266,8 +264,9 @@ TEST(DoDecoder, RefusesWhatItHasNoLayoutFor) {
         {"(AM)(SD) in the short park", Bytes(kFormatCode).tag("[SHORT_PARK](AM)(SD)").raw(park)},
         {"(AM)(SD)(MD) at the surface", Bytes(kFormatCode).tag("[SURFACE](AM)(SD)(MD)").raw(park)},
         {"(SS) at the surface", Bytes(kFormatCode).tag("[SURFACE](SS)").raw(park)},
-        {"a SBE41 FormatCode", Bytes(2).tag("[DESCENT](AM)").u32(kT).raw(record)},
-        {"an OCR FormatCode", Bytes(4).tag("[PARK]").raw(park)},
+        {"a SBE41 FormatCode",
+         Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[DESCENT](AM)").u32(kT).raw(record)},
+        {"an OCR FormatCode", Bytes(XELO_FORMAT_OCR_4CH).tag("[PARK]").raw(park)},
         {"the data end after a profile phase tag",
          Bytes(kFormatCode).tag("[DESCENT](AM)").u32(kT).raw(record).tag("[ASCENT]")},
     };
@@ -278,7 +277,8 @@ TEST(DoDecoder, RefusesWhatItHasNoLayoutFor) {
 TEST(DoDecoder, UnknownFormatCodeFailsAfterTheCountGrew) {
     test::expectUnknownFormatCodeRefusedAfterCounting(
         _iRERUDODDecodeDataDO, kDOLayout,
-        Bytes(2).tag("[SHORT_PARK]").u32(kT).raw(values(1100, 0, 0, 5000)), ShortPark);
+        Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[SHORT_PARK]").u32(kT).raw(values(1100, 0, 0, 5000)),
+        ShortPark);
 }
 
 TEST(DoDecoder, EachSectionHoldsOneRecordLessThanItsCapacity) {
@@ -288,40 +288,40 @@ TEST(DoDecoder, EachSectionHoldsOneRecordLessThanItsCapacity) {
 }
 
 TEST(DoDecoder, PhaseAndModeCarryOverBetweenCalls) {
-    ResultArea area(kDOLayout.size());
+    ExportRun run = exportRun();
     const std::vector<std::uint8_t> park = Bytes().u32(kT).raw(values(1100, 0, 0, 5000)).vec();
-    ASSERT_EQ(decode(area, Bytes(kFormatCode).tag("[SHORT_PARK]").raw(park)), kSuccess);
+    ASSERT_EQ(run.decode(Bytes(kFormatCode).tag("[SHORT_PARK]").raw(park)), kSuccess);
     // A file that opens with a mode tag goes on in the short park: no time base, absolute times.
-    ASSERT_EQ(decode(area, Bytes(kFormatCode).tag("(DW)").raw(park).raw(park)), kSuccess);
-    EXPECT_EQ(area.count(kDOLayout, ShortPark), 2);
-    EXPECT_EQ(area.count(kDOLayout, Descent), 0);
-    EXPECT_EQ(area.sample(kDOLayout, ShortPark, 1)[0], RW);
+    ASSERT_EQ(run.decode(Bytes(kFormatCode).tag("(DW)").raw(park).raw(park)), kSuccess);
+    EXPECT_EQ(run.count(ShortPark), 2);
+    EXPECT_EQ(run.count(Descent), 0);
+    EXPECT_EQ(run.kind(ShortPark, 1), RW);
 
     // A failed call leaves its phase too: (AM)(SD) has no record in the short park.
-    ASSERT_EQ(decode(area, Bytes(kFormatCode).tag("[SHORT_PARK]").repeat(100, park)),
-              kOtherSectionFull);
+    ASSERT_EQ(run.decode(Bytes(kFormatCode).tag("[SHORT_PARK]").repeat(100, park)),
+              XELO_SECTION_FULL);
     const Bytes amSd = Bytes(kFormatCode)
                            .tag("(AM)(SD)")
                            .u32(kT)
                            .u16(4)
                            .raw(values(1100, 0, 0, 5000))
                            .raw(deviations(1, 2, 3));
-    ASSERT_EQ(decode(area, amSd), kFramingError);
-    ASSERT_EQ(decode(area, Bytes(kFormatCode).tag("[DEEP_PROFILE][SHORT_PARK][DEEP_PROFILE]")),
-              kFramingError);
-    ASSERT_EQ(decode(area, amSd), kSuccess);
-    EXPECT_EQ(area.count(kDOLayout, DeepProfile), 1);
-    EXPECT_EQ(area.count(kDOLayout, ShortPark), 0);
-    EXPECT_EQ(test::sampleBytes(area, kDOLayout, DeepProfile, 0), SampleImage(kStride)
-                                                                      .head(AM_SD, kT + 4)
-                                                                      .f32(5, 10.0f)
-                                                                      .u32(9, 0)
-                                                                      .u32(13, 0)
-                                                                      .f32(17, 0.0f)
-                                                                      .f32(21, 0.001f)
-                                                                      .f32(25, 0.002f)
-                                                                      .f32(29, 0.003f)
-                                                                      .bytes());
+    ASSERT_EQ(run.decode(amSd), XELO_FRAMING_ERROR);
+    ASSERT_EQ(run.decode(Bytes(kFormatCode).tag("[DEEP_PROFILE][SHORT_PARK][DEEP_PROFILE]")),
+              XELO_FRAMING_ERROR);
+    ASSERT_EQ(run.decode(amSd), kSuccess);
+    EXPECT_EQ(run.count(DeepProfile), 1);
+    EXPECT_EQ(run.count(ShortPark), 0);
+    EXPECT_EQ(run.sampleBytes(DeepProfile, 0), SampleImage(kStride)
+                                                   .head(AM_SD, kT + 4)
+                                                   .f32(5, 10.0f)
+                                                   .u32(9, 0)
+                                                   .u32(13, 0)
+                                                   .f32(17, 0.0f)
+                                                   .f32(21, 0.001f)
+                                                   .f32(25, 0.002f)
+                                                   .f32(29, 0.003f)
+                                                   .bytes());
 }
 
 // A whole cycle through xelo-decode: mode lines where the kind changes, park
@@ -424,7 +424,8 @@ TEST(DoReport, EveryFailureIsAnsweredAsACorruptedFileAndLeavesNoReport) {
          ""},
         {"short park full (-10)", Bytes(kFormatCode).tag("[SHORT_PARK]").repeat(100, park),
          "old report\r\n"},
-        {"wrong FormatCode (-3)", Bytes(11).tag("[PARK]").raw(park), "old report\r\n"},
+        {"wrong FormatCode (-3)", Bytes(XELO_FORMAT_SBEPH).tag("[PARK]").raw(park),
+         "old report\r\n"},
         {"empty file (-3)", Bytes(), ""},
     };
     for (const auto& c : cases) {

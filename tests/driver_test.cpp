@@ -6,6 +6,7 @@
 #include "support/driver_fixture.h"
 #include "writers/calendar.h"
 #include "writers/classic_report.h"
+#include "xelo_result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using test::writeFile;
 using test::writeText;
 
 const std::vector<std::uint8_t> kDescentAndPark =
-    Bytes(1)
+    Bytes(XELO_FORMAT_SBE41)
         .tag("[DESCENT](AM)")
         .raw({0x00, 0x4C, 0xBE, 0x5E, 0x0A, 0x00, 0x72, 0x17, 0xC1, 0x43, 0x07, 0x87, 0x56})
         .tag("[PARK]")
@@ -65,7 +66,7 @@ TEST_F(DriverTest, SilentRunsWriteTheSameReportWithoutMessages) {
 }
 
 TEST_F(DriverTest, ModeLinesAnnounceEveryChangeOfKind) {
-    const auto outcome = decodeFile("m_sbe41.hex", Bytes(2)
+    const auto outcome = decodeFile("m_sbe41.hex", Bytes(XELO_FORMAT_SBE41_PLAIN)
                                                        .tag("[DESCENT](AM)")
                                                        .u32(946684800)
                                                        .raw(plain())
@@ -103,7 +104,7 @@ TEST_F(DriverTest, ModeLinesAnnounceEveryChangeOfKind) {
 }
 
 TEST_F(DriverTest, MedianLinesAndParkLikeSectionsUseTheirFormats) {
-    const auto outcome = decodeFile("x_sbe41.hex", Bytes(2)
+    const auto outcome = decodeFile("x_sbe41.hex", Bytes(XELO_FORMAT_SBE41_PLAIN)
                                                        .tag("[DEEP_PROFILE](AM)(MD)")
                                                        .u32(0)
                                                        .raw(plain())
@@ -240,19 +241,21 @@ TEST_F(DriverTest, FailureCodesHaveTheirMessagesAndWriteNothing) {
         Bytes data;
         const char* message;
     } cases[] = {
-        {"descent", Bytes(2).tag("[DESCENT](RW)").u32(0).repeat(4500, record),
+        {"descent", Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[DESCENT](RW)").u32(0).repeat(4500, record),
          "Too many data to decode (descent to parking)"},
-        {"park", Bytes(2).tag("[PARK]").repeat(500, park),
+        {"park", Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[PARK]").repeat(500, park),
          "Too many data to decode (parking drift)"},
-        {"deep", Bytes(2).tag("[DEEP_PROFILE](RW)").u32(0).repeat(1500, record),
+        {"deep",
+         Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[DEEP_PROFILE](RW)").u32(0).repeat(1500, record),
          "Too many data to decode (descent to profile depth)"},
-        {"short park", Bytes(2).tag("[SHORT_PARK]").repeat(100, park),
+        {"short park", Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[SHORT_PARK]").repeat(100, park),
          "Too many data to decode (short park drift)"},
-        {"ascent", Bytes(2).tag("[ASCENT](RW)").u32(0).repeat(4500, record),
+        {"ascent", Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[ASCENT](RW)").u32(0).repeat(4500, record),
          "Too many data to decode (ascent)"},
-        {"surface", Bytes(2).tag("[SURFACE]").repeat(300, park),
+        {"surface", Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[SURFACE]").repeat(300, park),
          "Too many data to decode (surface)"},
-        {"framing", Bytes(2).tag("[PARK](AM)").raw(record), "The file is corrupted"},
+        {"framing", Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[PARK](AM)").raw(record),
+         "The file is corrupted"},
         {"empty", Bytes(), "The file is corrupted"},
     };
     writeText(dir.file("F_sbe41.csv"), "yesterday's good report\r\n");
@@ -267,7 +270,7 @@ TEST_F(DriverTest, FailureCodesHaveTheirMessagesAndWriteNothing) {
 }
 
 TEST_F(DriverTest, OnlyTheFirst262144BytesAreDecoded) {
-    Bytes bytes(2);
+    Bytes bytes(XELO_FORMAT_SBE41_PLAIN);
     bytes.tag("[DESCENT](AM)").u32(0).raw(plain());
     bytes.fill(262144 - bytes.vec().size(), 0x1A).raw(plain()); // beyond the limit: a record
     ASSERT_EQ(bytes.vec().size(), 262152u);
@@ -309,7 +312,7 @@ std::int32_t emptySuccess(void* result, const std::uint8_t*, std::int32_t) {
     auto* area = static_cast<std::uint8_t*>(result);
     for (int phase = 0; phase < 6; ++phase)
         storeU16(area + kSBE41Layout.countOffset(phase), 0);
-    return 3;
+    return XELO_SBE41_DECODED;
 }
 
 TEST_F(DriverTest, ASuccessWithoutSamplesLeavesAnEmptyReport) {

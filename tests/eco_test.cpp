@@ -7,11 +7,12 @@ namespace {
 
 const ChannelCase kECO1{.name = "ECO1ch",
                         .decode = _iRERUDODDecodeDataECO,
-                        .formatCode = 7,
+                        .onState = decodeECO,
+                        .formatCode = XELO_FORMAT_ECO_1CH,
                         .channels = 1,
                         .readingWidth = 2,
                         .sdWidth = 1,
-                        .successCode = 8,
+                        .successCode = XELO_ECO_1CH_DECODED,
                         .ssEndsIfFiller = true,
                         .sampleSize = 18,
                         .channelSdAt = 11,
@@ -24,11 +25,12 @@ const ChannelCase kECO1{.name = "ECO1ch",
                         .sample = "F1234_042_eco.hex"};
 const ChannelCase kECO2{.name = "ECO2ch",
                         .decode = _iRERUDODDecodeDataECO,
-                        .formatCode = 8,
+                        .onState = decodeECO,
+                        .formatCode = XELO_FORMAT_ECO_2CH,
                         .channels = 2,
                         .readingWidth = 2,
                         .sdWidth = 1,
-                        .successCode = 9,
+                        .successCode = XELO_ECO_2CH_DECODED,
                         .ssEndsIfFiller = true,
                         .sampleSize = 23,
                         .channelSdAt = 13,
@@ -41,11 +43,12 @@ const ChannelCase kECO2{.name = "ECO2ch",
                         .sample = "F1234_043_eco.hex"};
 const ChannelCase kECO3{.name = "ECO3ch",
                         .decode = _iRERUDODDecodeDataECO,
-                        .formatCode = 9,
+                        .onState = decodeECO,
+                        .formatCode = XELO_FORMAT_ECO_3CH,
                         .channels = 3,
                         .readingWidth = 2,
                         .sdWidth = 1,
-                        .successCode = 10,
+                        .successCode = XELO_ECO_3CH_DECODED,
                         .ssEndsIfFiller = true,
                         .sampleSize = 28,
                         .channelSdAt = 15,
@@ -183,17 +186,17 @@ TEST(EcoReport, WritesEveryKindOfEveryVariantWithSignedValues) {
 }
 
 TEST(EcoReport, EveryOtherCodeIsACorruptedFile) {
-    Bytes shortPark(8);
+    Bytes shortPark(XELO_FORMAT_ECO_2CH);
     shortPark.tag("[SHORT_PARK]");
     for (std::uint32_t i = 0; i < 100; ++i)
         appendParkRecord(shortPark, kECO2, kBase + i, values(1100, {1, 2}));
-    Bytes amInPark(9);
+    Bytes amInPark(XELO_FORMAT_ECO_3CH);
     amInPark.tag("[PARK](AM)");
     appendParkRecord(amInPark, kECO3, kBase, values(1100, {1, 2, 3}));
-    Bytes ocr(4);
+    Bytes ocr(XELO_FORMAT_OCR_4CH);
     ocr.tag("[PARK]");
     appendParkRecord(ocr, kECO2, kBase, values(1100, {1, 2}));
-    Bytes ssRecord(7);
+    Bytes ssRecord(XELO_FORMAT_ECO_1CH);
     ssRecord.tag("[ASCENT](SS)").u32(kBase).u16(1).u16(1100).u16(5);
 
     const struct {

@@ -7,11 +7,12 @@ namespace {
 
 const ChannelCase kECOv2_1{.name = "ECOv2_1ch",
                            .decode = _iRERUDODDecodeDataECOv2,
-                           .formatCode = 18,
+                           .onState = decodeECOv2,
+                           .formatCode = XELO_FORMAT_ECOV2_1CH,
                            .channels = 1,
                            .readingWidth = 4,
                            .sdWidth = 2,
-                           .successCode = 19,
+                           .successCode = XELO_ECOV2_1CH_DECODED,
                            .ssEndsIfFiller = false,
                            .sampleSize = 23,
                            .channelSdAt = 13,
@@ -24,11 +25,12 @@ const ChannelCase kECOv2_1{.name = "ECOv2_1ch",
                            .sample = "F1234_042_ecov2.hex"};
 const ChannelCase kECOv2_2{.name = "ECOv2_2ch",
                            .decode = _iRERUDODDecodeDataECOv2,
-                           .formatCode = 19,
+                           .onState = decodeECOv2,
+                           .formatCode = XELO_FORMAT_ECOV2_2CH,
                            .channels = 2,
                            .readingWidth = 4,
                            .sdWidth = 2,
-                           .successCode = 20,
+                           .successCode = XELO_ECOV2_2CH_DECODED,
                            .ssEndsIfFiller = false,
                            .sampleSize = 33,
                            .channelSdAt = 17,
@@ -41,11 +43,12 @@ const ChannelCase kECOv2_2{.name = "ECOv2_2ch",
                            .sample = "F1234_043_ecov2.hex"};
 const ChannelCase kECOv2_3{.name = "ECOv2_3ch",
                            .decode = _iRERUDODDecodeDataECOv2,
-                           .formatCode = 20,
+                           .onState = decodeECOv2,
+                           .formatCode = XELO_FORMAT_ECOV2_3CH,
                            .channels = 3,
                            .readingWidth = 4,
                            .sdWidth = 2,
-                           .successCode = 21,
+                           .successCode = XELO_ECOV2_3CH_DECODED,
                            .ssEndsIfFiller = false,
                            .sampleSize = 43,
                            .channelSdAt = 21,
@@ -58,11 +61,12 @@ const ChannelCase kECOv2_3{.name = "ECOv2_3ch",
                            .sample = "F1234_044_ecov2.hex"};
 const ChannelCase kECOv2_4{.name = "ECOv2_4ch",
                            .decode = _iRERUDODDecodeDataECOv2,
-                           .formatCode = 21,
+                           .onState = decodeECOv2,
+                           .formatCode = XELO_FORMAT_ECOV2_4CH,
                            .channels = 4,
                            .readingWidth = 4,
                            .sdWidth = 2,
-                           .successCode = 22,
+                           .successCode = XELO_ECOV2_4CH_DECODED,
                            .ssEndsIfFiller = false,
                            .sampleSize = 53,
                            .channelSdAt = 25,
@@ -82,7 +86,7 @@ constexpr std::uint32_t kBase = 1589529600; // 2020-05-15 08:00:00
 
 TEST(Ecov2Report, WritesEveryKindOfTheThreeChannelVariantAsSignedNumbers) {
     const ChannelCase& c = kECOv2_3;
-    Bytes b(20);
+    Bytes b(XELO_FORMAT_ECOV2_3CH);
     b.tag("[DESCENT](DW)").u32(kBase);
     appendProfileRecord(b, c, DW, 10, values(1234, {1, 2, 3}));
     appendProfileRecord(b, c, DW, 20, values(1235, {2147483647, 0xFFFFFFFF, 0x80000000}));
@@ -141,13 +145,13 @@ TEST(Ecov2Report, OtherVariantsAreUnknownAndFailuresCorrupted) {
         appendParkRecord(b, c, kBase, values(1100, std::vector<std::uint32_t>(c.channels, 9)));
         return b;
     };
-    Bytes surface(20);
+    Bytes surface(XELO_FORMAT_ECOV2_3CH);
     surface.tag("[SURFACE]");
     for (std::uint32_t i = 0; i < 300; ++i)
         appendParkRecord(surface, kECOv2_3, kBase + i, values(1100, {1, 2, 3}));
-    Bytes eco(9); // an ECO file named as an ECOv2 one
+    Bytes eco(XELO_FORMAT_ECO_3CH); // an ECO file named as an ECOv2 one
     eco.tag("[PARK]").u32(kBase).u16(1100).u16(1).u16(2).u16(3);
-    Bytes ssRecord(20);
+    Bytes ssRecord(XELO_FORMAT_ECOV2_3CH);
     ssRecord.tag("[DESCENT](SS)").u32(kBase).u16(1).u16(1100).u32(1).u32(2).u32(3);
 
     const struct {

@@ -1,6 +1,7 @@
 // External-trigger decoder and report: every phase tag sets RW and opens
 // records, no time base anywhere, the end of data right after any phase tag,
 // capacities, and the CSV text that xelo-decode writes.
+#include "decoders.h"
 #include "framing/module_state.h"
 #include "layouts/ext_trig.h"
 #include "support/cli_run.h"
@@ -14,6 +15,7 @@ namespace xelo {
 namespace {
 
 using test::Bytes;
+using test::Decoder;
 using test::ExportRun;
 using test::kMay15At8;
 
@@ -26,13 +28,16 @@ Bytes& event(Bytes& b, std::uint32_t time, std::uint16_t pressure = 1100) {
 ExportRun decode(const Bytes& bytes) {
     return ExportRun(_iRERUDODDecodeDataExtTrig, kExtTrigLayout, bytes);
 }
+ExportRun decodeOn(ModuleState& state, const Bytes& bytes) {
+    return ExportRun(Decoder(decodeExtTrig, state), kExtTrigLayout, bytes);
+}
 
 TEST(ExtTrigDecoder, PhaseTagIsFollowedDirectlyByEvents) {
-    Bytes bytes(22);
+    Bytes bytes(XELO_FORMAT_EXT_TRIG);
     event(event(bytes.tag("[DESCENT]"), kMay15At8, 1000), kMay15At8 - 5, 0xFFFF);
     ASSERT_EQ(bytes.size(), 1 + 9 + 12);
     ExportRun d = decode(bytes);
-    ASSERT_EQ(d.code, 23);
+    ASSERT_EQ(d.code, XELO_EXT_TRIG_DECODED);
     ASSERT_EQ(d.count(Descent), 2);
     for (int phase = Park; phase <= Surface; ++phase)
         EXPECT_EQ(d.count(phase), 0);
@@ -55,9 +60,9 @@ TEST(ExtTrigDecoder, PressureIsRoundedOnceFromItsRawInteger) {
                  {13346, static_cast<float>(13346 * 0.1L - 100)},
                  {65535, 6453.5f}};
     for (const auto& c : cases) {
-        Bytes bytes(22);
+        Bytes bytes(XELO_FORMAT_EXT_TRIG);
         ExportRun d = decode(event(bytes.tag("[ASCENT]"), 1, c.raw));
-        ASSERT_EQ(d.code, 23) << c.raw;
+        ASSERT_EQ(d.code, XELO_EXT_TRIG_DECODED) << c.raw;
         EXPECT_EQ(d.f32(Ascent, 0, kP), c.expected) << c.raw;
     }
 }
@@ -73,27 +78,28 @@ TEST(ExtTrigDecoder, EveryPhaseTagSetsRwWhateverTheModeBefore) {
                  {"[ASCENT]", Ascent}};
     for (const auto& c : cases) {
         // Within one file, after a "(DW)" tag...
-        Bytes bytes(22);
-        ExportRun d = decode(event(bytes.tag("[PARK](DW)").tag(c.tag), 42));
-        ASSERT_EQ(d.code, 23) << c.tag;
+        ModuleState state;
+        Bytes bytes(XELO_FORMAT_EXT_TRIG);
+        ExportRun d = decodeOn(state, event(bytes.tag("[PARK](DW)").tag(c.tag), 42));
+        ASSERT_EQ(d.code, XELO_EXT_TRIG_DECODED) << c.tag;
         ASSERT_EQ(d.count(c.phase), 1) << c.tag;
         EXPECT_EQ(d.kind(c.phase, 0), RW) << c.tag;
         EXPECT_EQ(d.time(c.phase, 0), 42u) << c.tag;
-        EXPECT_EQ(processState().CurrentMode, RW) << c.tag;
+        EXPECT_EQ(state.CurrentMode, RW) << c.tag;
 
         // ...and after a call that ended in another mode.
-        processState().CurrentMode = AM;
-        Bytes next(22);
-        ExportRun e = decode(event(next.tag(c.tag), 43));
-        EXPECT_EQ(e.code, 23) << c.tag;
+        state.CurrentMode = AM;
+        Bytes next(XELO_FORMAT_EXT_TRIG);
+        ExportRun e = decodeOn(state, event(next.tag(c.tag), 43));
+        EXPECT_EQ(e.code, XELO_EXT_TRIG_DECODED) << c.tag;
         EXPECT_EQ(e.count(c.phase), 1) << c.tag;
     }
 }
 
 TEST(ExtTrigDecoder, ARwModeTagIsFollowedDirectlyByEventsToo) {
-    Bytes bytes(22);
+    Bytes bytes(XELO_FORMAT_EXT_TRIG);
     ExportRun d = decode(event(bytes.tag("[ASCENT](RW)"), kMay15At8, 2000));
-    ASSERT_EQ(d.code, 23);
+    ASSERT_EQ(d.code, XELO_EXT_TRIG_DECODED);
     ASSERT_EQ(d.count(Ascent), 1);
     EXPECT_EQ(d.time(Ascent, 0), kMay15At8);
     EXPECT_EQ(d.f32(Ascent, 0, kP), 100.0f);
@@ -109,9 +115,9 @@ TEST(ExtTrigDecoder, EventsUnderAnyModeButRwOrInSurfaceAreFramingErrors) {
         {"[SURFACE]", Surface},   {"[SURFACE](RW)", Surface},
     };
     for (const auto& c : cases) {
-        Bytes bytes(22);
+        Bytes bytes(XELO_FORMAT_EXT_TRIG);
         ExportRun d = decode(event(bytes.tag(c.tags), 1));
-        EXPECT_EQ(d.code, -3) << c.tags;
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << c.tags;
         EXPECT_EQ(d.count(c.phase), 0) << c.tags;
     }
 }
@@ -120,7 +126,7 @@ TEST(ExtTrigDecoder, OtherFormatCodesFailAtTheFirstEvent) {
     for (std::uint8_t fc : {17, 21, 23, 0}) {
         Bytes bytes(fc);
         ExportRun d = decode(event(bytes.tag("[ASCENT]"), 1));
-        EXPECT_EQ(d.code, -3) << int(fc);
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << int(fc);
         EXPECT_EQ(d.count(Ascent), 1) << int(fc);
         EXPECT_TRUE(d.slotUntouched(Ascent, 0)) << int(fc);
     }
@@ -131,30 +137,31 @@ TEST(ExtTrigDecoder, OtherFormatCodesFailAtTheFirstEvent) {
 TEST(ExtTrigDecoder, DataThatEndRightAfterAnyPhaseTagFollowTheEndOfDataRule) {
     for (const char* tag :
          {"[DESCENT]", "[PARK]", "[DEEP_PROFILE]", "[SHORT_PARK]", "[ASCENT]", "[SURFACE]"}) {
-        Bytes alone(22);
-        EXPECT_EQ(decode(alone.tag(tag)).code, -3) << tag;
-        Bytes afterEvent(22);
+        Bytes alone(XELO_FORMAT_EXT_TRIG);
+        EXPECT_EQ(decode(alone.tag(tag)).code, XELO_FRAMING_ERROR) << tag;
+        Bytes afterEvent(XELO_FORMAT_EXT_TRIG);
         event(afterEvent.tag("[PARK]"), 7).tag(tag);
         ExportRun d = decode(afterEvent);
-        EXPECT_EQ(d.code, 23) << tag;
+        EXPECT_EQ(d.code, XELO_EXT_TRIG_DECODED) << tag;
         EXPECT_EQ(d.count(Park), 1) << tag;
         EXPECT_EQ(d.time(Park, 0), 7u) << tag;
     }
 }
 
 TEST(ExtTrigDecoder, DataThatEndEarlyKeepOnlyCompleteEvents) {
-    Bytes stored(22);
+    Bytes stored(XELO_FORMAT_EXT_TRIG);
     event(stored.tag("[DESCENT]"), 1);
     const struct {
         const char* what;
         Bytes tail;
         std::int32_t code;
     } cases[] = {
-        {"filler", Bytes().fill(5, 0x1A), 23},
-        {"an event cut short", Bytes().u32(9).u8(1), 23},
-        {"a mode tag", Bytes().tag("(RW)"), 23},
-        {"a phase tag and an event cut short", Bytes().tag("[ASCENT]").u16(3), 23},
-        {"a mode tag without a layout", Bytes().tag("(DW)").u16(3), -3},
+        {"filler", Bytes().fill(5, 0x1A), XELO_EXT_TRIG_DECODED},
+        {"an event cut short", Bytes().u32(9).u8(1), XELO_EXT_TRIG_DECODED},
+        {"a mode tag", Bytes().tag("(RW)"), XELO_EXT_TRIG_DECODED},
+        {"a phase tag and an event cut short", Bytes().tag("[ASCENT]").u16(3),
+         XELO_EXT_TRIG_DECODED},
+        {"a mode tag without a layout", Bytes().tag("(DW)").u16(3), XELO_FRAMING_ERROR},
     };
     for (const auto& c : cases) {
         Bytes bytes = stored;
@@ -173,15 +180,15 @@ TEST(ExtTrigDecoder, EachSectionHoldsOneEventFewerThanItsCapacity) {
         std::uint32_t capacity;
         std::int32_t overflow;
     } cases[] = {
-        {"[DESCENT]", Descent, 5000, -4},
-        {"[PARK]", Park, 1000, -10},
-        {"[DEEP_PROFILE]", DeepProfile, 5000, -10},
-        {"[SHORT_PARK]", ShortPark, 100, -10},
-        {"[ASCENT]", Ascent, 5000, -10},
+        {"[DESCENT]", Descent, 5000, XELO_DESCENT_FULL},
+        {"[PARK]", Park, 1000, XELO_SECTION_FULL},
+        {"[DEEP_PROFILE]", DeepProfile, 5000, XELO_SECTION_FULL},
+        {"[SHORT_PARK]", ShortPark, 100, XELO_SECTION_FULL},
+        {"[ASCENT]", Ascent, 5000, XELO_SECTION_FULL},
     };
     for (const auto& c : cases) {
         auto file = [&](std::uint32_t events) {
-            Bytes bytes(22);
+            Bytes bytes(XELO_FORMAT_EXT_TRIG);
             bytes.tag(c.tag);
             for (std::uint32_t e = 0; e < events; ++e)
                 event(bytes, e);
@@ -189,12 +196,12 @@ TEST(ExtTrigDecoder, EachSectionHoldsOneEventFewerThanItsCapacity) {
         };
         SCOPED_TRACE(c.tag);
         test::expectCapacityRule(_iRERUDODDecodeDataExtTrig, kExtTrigLayout, c.phase, c.capacity,
-                                 23, c.overflow, file);
+                                 XELO_EXT_TRIG_DECODED, c.overflow, file);
     }
 }
 
 TEST(ExtTrigReport, EverySectionButShortParkEachProfileSectionOpeningWithRw) {
-    Bytes bytes(22);
+    Bytes bytes(XELO_FORMAT_EXT_TRIG);
     event(event(bytes.tag("[DESCENT]"), kMay15At8, 1000), kMay15At8 + 60, 1100);
     event(event(bytes.tag("[PARK]"), kMay15At8 + 3600, 11000), kMay15At8 + 7200, 10999);
     event(bytes.tag("[DEEP_PROFILE]"), kMay15At8 + 10800, 20000);
@@ -221,7 +228,7 @@ TEST(ExtTrigReport, EverySectionButShortParkEachProfileSectionOpeningWithRw) {
 }
 
 TEST(ExtTrigReport, ShortParkAloneGivesAnEmptyReport) {
-    Bytes bytes(22);
+    Bytes bytes(XELO_FORMAT_EXT_TRIG);
     event(event(bytes.tag("[SHORT_PARK]"), kMay15At8), kMay15At8 + 1);
     const test::CliRun r = test::decodeWithCli("F1234_042_ext_trig.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
@@ -231,13 +238,13 @@ TEST(ExtTrigReport, ShortParkAloneGivesAnEmptyReport) {
 }
 
 TEST(ExtTrigReport, FailedDecodesAreReportedAsCorruptedAndWriteNoFile) {
-    Bytes surface(22);
+    Bytes surface(XELO_FORMAT_EXT_TRIG);
     event(surface.tag("[SURFACE]"), 1);
-    Bytes overflow(22);
+    Bytes overflow(XELO_FORMAT_EXT_TRIG);
     overflow.tag("[SHORT_PARK]");
     for (int e = 0; e < 100; ++e)
         event(overflow, 1);
-    Bytes tagOnly(22);
+    Bytes tagOnly(XELO_FORMAT_EXT_TRIG);
     tagOnly.tag("[ASCENT]");
     for (const Bytes* bytes : {&surface, &overflow, &tagOnly})
         test::expectCorruptedAnswer("F1234_042_ext_trig.hex", bytes->vec());

@@ -3,6 +3,7 @@
 #include "framing/decode_loop.h"
 #include "support/bytes_builder.h"
 #include "support/result_area.h"
+#include "support/sensor_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,18 @@ namespace xelo {
 namespace {
 
 using test::Bytes;
+using test::Decoder;
+using test::ExportRun;
 using test::ResultArea;
 
 constexpr std::uint8_t kFormat = 7;
+constexpr std::int32_t kTinySuccess = 42;
 
 // Profile records: u16 step, u8 value (3 bytes). Park-like: u32 time, u8 value
 // (5 bytes). SS (Ascent only): u8 value, time of the time base. AM_SD: only
 // filler may follow. AM_MD: refused everywhere. AM in park-like phases: refused.
 struct TinyRules {
-    SensorBasics basics_{ResultLayout{6, {4, 3, 3, 2, 4, 1}}, 42};
+    SensorBasics basics_{ResultLayout{6, {4, 3, 3, 2, 4, 1}}, kTinySuccess};
     const SensorBasics& basics() const { return basics_; }
     RecordPlan plan(std::uint8_t, std::uint8_t mode, std::uint8_t phase) const {
         if (mode == SS)
@@ -58,49 +62,39 @@ static_assert(!HasSensorBasics<NoBasics> && !SensorRules<NoBasics>);
 static_assert(!FillsRecords<NoFill> && !SensorRules<NoFill>);
 static_assert(!PlansRecords<PlanOfWrongType> && !SensorRules<PlanOfWrongType>);
 
-struct Decoded {
-    std::int32_t code;
-    ResultArea area;
-};
-
 class DecodeLoop : public ::testing::Test {
   protected:
     ModuleState state;
     TinyRules rules;
     ResultLayout layout = rules.basics().layout;
 
-    Decoded decode(const Bytes& bytes) {
-        Decoded d{0, ResultArea(layout.size())};
-        d.code = runDecodeLoop(state, rules, d.area.area(), bytes.data(), bytes.size());
-        EXPECT_TRUE(d.area.guardsIntact());
-        return d;
+    // The decode loop on the fixture's state and rules.
+    Decoder loop() {
+        return Decoder(
+            Decoder::Call([this](void* result, const std::uint8_t* data, std::int32_t length) {
+                return runDecodeLoop(state, rules, result, data, length);
+            }));
     }
-    std::uint32_t timeOf(Decoded& d, int phase, int i) {
-        return loadU32(d.area.sample(layout, phase, i) + 1);
-    }
-    std::uint8_t kindOf(Decoded& d, int phase, int i) { return d.area.sample(layout, phase, i)[0]; }
-    std::uint8_t valueOf(Decoded& d, int phase, int i) {
-        return d.area.sample(layout, phase, i)[5];
-    }
+    ExportRun decode(const Bytes& bytes) { return ExportRun(loop(), layout, bytes); }
+    std::uint8_t valueOf(ExportRun& d, int phase, int i) { return d.sample(phase, i)[5]; }
 };
 
 TEST_F(DecodeLoop, NullResultIsRefusedBeforeAnythingElse) {
     const Bytes bytes = Bytes(kFormat).tag("[DESCENT](AM)").u32(0).u16(1).u8(9);
     state.CurrentPhase = Park;
-    EXPECT_EQ(runDecodeLoop(state, rules, nullptr, bytes.data(), bytes.size()), kNoResultArea);
+    EXPECT_EQ(loop()(nullptr, bytes.data(), bytes.size()), kNoResultArea);
     EXPECT_EQ(state.CurrentPhase, Park);
 }
 
 TEST_F(DecodeLoop, TooShortDataIsAFramingErrorWithCountsReset) {
     for (const Bytes& bytes : {Bytes(), Bytes(kFormat)}) {
-        ResultArea area(layout.size());
-        EXPECT_EQ(runDecodeLoop(state, rules, area.area(), bytes.data(), bytes.size()),
-                  kFramingError);
+        ExportRun d = decode(bytes);
+        EXPECT_EQ(d.code, kFramingError);
         for (int phase = 0; phase < 6; ++phase)
-            EXPECT_EQ(area.count(layout, phase), 0);
+            EXPECT_EQ(d.count(phase), 0);
     }
-    ResultArea area(layout.size());
-    EXPECT_EQ(runDecodeLoop(state, rules, area.area(), Bytes(kFormat).data(), -5), kFramingError);
+    ExportRun run(loop(), layout);
+    EXPECT_EQ(run.call(Bytes(kFormat).data(), -5), kFramingError);
 }
 
 TEST_F(DecodeLoop, ProfileRecordsAddTheirStepToTheTimeBase) {
@@ -115,39 +109,39 @@ TEST_F(DecodeLoop, ProfileRecordsAddTheirStepToTheTimeBase) {
                         .u32(5000)
                         .u16(1)
                         .u8(3));
-    ASSERT_EQ(d.code, 42);
+    ASSERT_EQ(d.code, kTinySuccess);
     ASSERT_EQ(d.area.count(layout, Descent), 3);
-    EXPECT_EQ(timeOf(d, Descent, 0), 1010u);
-    EXPECT_EQ(timeOf(d, Descent, 1), 1030u);
-    EXPECT_EQ(timeOf(d, Descent, 2), 5001u);
-    EXPECT_EQ(kindOf(d, Descent, 0), AM);
-    EXPECT_EQ(kindOf(d, Descent, 2), DW);
+    EXPECT_EQ(d.time(Descent, 0), 1010u);
+    EXPECT_EQ(d.time(Descent, 1), 1030u);
+    EXPECT_EQ(d.time(Descent, 2), 5001u);
+    EXPECT_EQ(d.kind(Descent, 0), AM);
+    EXPECT_EQ(d.kind(Descent, 2), DW);
     EXPECT_EQ(valueOf(d, Descent, 2), 3);
 }
 
 TEST_F(DecodeLoop, ParkLikeRecordsCarryTheirTimeAndKindRwEvenAfterDw) {
     auto d = decode(Bytes(kFormat).tag("[PARK]").u32(777).u8(1).tag("(DW)").u32(778).u8(2));
-    ASSERT_EQ(d.code, 42);
+    ASSERT_EQ(d.code, kTinySuccess);
     ASSERT_EQ(d.area.count(layout, Park), 2);
-    EXPECT_EQ(timeOf(d, Park, 0), 777u);
-    EXPECT_EQ(timeOf(d, Park, 1), 778u);
-    EXPECT_EQ(kindOf(d, Park, 1), RW);
+    EXPECT_EQ(d.time(Park, 0), 777u);
+    EXPECT_EQ(d.time(Park, 1), 778u);
+    EXPECT_EQ(d.kind(Park, 1), RW);
     EXPECT_EQ(state.CurrentMode, DW);
 }
 
 TEST_F(DecodeLoop, TimeBaseRecordsAllTakeTheTimeBase) {
     auto d = decode(Bytes(kFormat).tag("[ASCENT](SS)").u32(900).u8(1).u8(2).u8(3));
-    ASSERT_EQ(d.code, 42);
+    ASSERT_EQ(d.code, kTinySuccess);
     ASSERT_EQ(d.area.count(layout, Ascent), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(timeOf(d, Ascent, i), 900u);
-        EXPECT_EQ(kindOf(d, Ascent, i), SS);
+        EXPECT_EQ(d.time(Ascent, i), 900u);
+        EXPECT_EQ(d.kind(Ascent, i), SS);
     }
 }
 
 TEST_F(DecodeLoop, PhaseTagRightAfterPhaseTagLeavesThePhaseEmpty) {
     auto d = decode(Bytes(kFormat).tag("[DESCENT][PARK]").u32(5).u8(1));
-    EXPECT_EQ(d.code, 42);
+    EXPECT_EQ(d.code, kTinySuccess);
     EXPECT_EQ(d.area.count(layout, Descent), 0);
     EXPECT_EQ(d.area.count(layout, Park), 1);
 }
@@ -160,12 +154,12 @@ TEST_F(DecodeLoop, DataEndingRightAfterAProfilePhaseTagIsAFramingError) {
 
 TEST_F(DecodeLoop, TrailingFillerEndsTheDecodeButFillerBeforeDataIsRecordData) {
     auto ok = decode(Bytes(kFormat).tag("[DESCENT](AM)").u32(0).u16(1).u8(9).fill(3, 0x1A));
-    EXPECT_EQ(ok.code, 42);
+    EXPECT_EQ(ok.code, kTinySuccess);
     EXPECT_EQ(ok.area.count(layout, Descent), 1);
 
     auto more = decode(
         Bytes(kFormat).tag("[DESCENT](AM)").u32(0).u16(1).u8(9).fill(3, 0x1A).raw({0, 0, 7}));
-    EXPECT_EQ(more.code, 42);
+    EXPECT_EQ(more.code, kTinySuccess);
     ASSERT_EQ(more.area.count(layout, Descent), 3);
     EXPECT_EQ(valueOf(more, Descent, 1), 0x1A);
     EXPECT_EQ(valueOf(more, Descent, 2), 7);
@@ -197,7 +191,7 @@ TEST_F(DecodeLoop, TagsAreRecognisedOnlyWhenAllTheirBytesArePresent) {
 TEST_F(DecodeLoop, CapacityRuleLeavesTheLastSlotUnwritten) {
     // Short park holds 2 slots: one record fits, the second overflows.
     auto one = decode(Bytes(kFormat).tag("[SHORT_PARK]").u32(1).u8(1));
-    EXPECT_EQ(one.code, 42);
+    EXPECT_EQ(one.code, kTinySuccess);
     auto two = decode(Bytes(kFormat).tag("[SHORT_PARK]").u32(1).u8(1).u32(2).u8(2));
     EXPECT_EQ(two.code, kOtherSectionFull);
     EXPECT_EQ(two.area.count(layout, ShortPark), 2);
@@ -226,11 +220,12 @@ TEST_F(DecodeLoop, RefusedModesAndPhasesAreFramingErrors) {
 }
 
 TEST_F(DecodeLoop, ModesWithoutLayoutEndWithSuccessOnlyBeforeFiller) {
-    EXPECT_EQ(decode(Bytes(kFormat).tag("[DESCENT](AM)(SD)").u32(1).fill(4, 0x1A)).code, 42);
+    EXPECT_EQ(decode(Bytes(kFormat).tag("[DESCENT](AM)(SD)").u32(1).fill(4, 0x1A)).code,
+              kTinySuccess);
     EXPECT_EQ(decode(Bytes(kFormat).tag("[DESCENT](AM)(SD)").u32(1).u8(0x1B)).code, kFramingError);
     auto next =
         decode(Bytes(kFormat).tag("[DESCENT](AM)(SD)").u32(1).tag("(AM)").u32(0).u16(1).u8(2));
-    EXPECT_EQ(next.code, 42);
+    EXPECT_EQ(next.code, kTinySuccess);
     EXPECT_EQ(next.area.count(layout, Descent), 1);
 }
 
@@ -244,13 +239,17 @@ TEST_F(DecodeLoop, EndOfDataNeverStoresAnIncompleteRecord) {
         std::int32_t codeAlone; // without a record before
         std::int32_t codeAfterRecord;
     } cases[] = {
-        {"right after a profile mode tag", Bytes().tag("[ASCENT](AM)"), kFramingError, 42},
-        {"inside a time base", Bytes().tag("[ASCENT](AM)").raw({1, 2}), kFramingError, 42},
-        {"right after a time base", Bytes().tag("[ASCENT](AM)").u32(7), kFramingError, 42},
-        {"right after a park-like tag", Bytes().tag("[SURFACE]"), kFramingError, 42},
+        {"right after a profile mode tag", Bytes().tag("[ASCENT](AM)"), kFramingError,
+         kTinySuccess},
+        {"inside a time base", Bytes().tag("[ASCENT](AM)").raw({1, 2}), kFramingError,
+         kTinySuccess},
+        {"right after a time base", Bytes().tag("[ASCENT](AM)").u32(7), kFramingError,
+         kTinySuccess},
+        {"right after a park-like tag", Bytes().tag("[SURFACE]"), kFramingError, kTinySuccess},
         {"inside an accepted record", Bytes().tag("[ASCENT](AM)").u32(7).raw({1, 0}), kFramingError,
-         42},
-        {"inside a park record", Bytes().tag("[PARK]").raw({1, 2, 3, 4}), kFramingError, 42},
+         kTinySuccess},
+        {"inside a park record", Bytes().tag("[PARK]").raw({1, 2, 3, 4}), kFramingError,
+         kTinySuccess},
         {"inside a refused record", Bytes().tag("[PARK](AM)").raw({1, 2}), kFramingError,
          kFramingError},
         {"right after a profile phase tag", Bytes().tag("[ASCENT]"), kFramingError, kFramingError},
@@ -269,7 +268,7 @@ TEST_F(DecodeLoop, EndOfDataNeverStoresAnIncompleteRecord) {
 TEST_F(DecodeLoop, EndOfDataIsCheckedBeforeTheCapacityRule) {
     // Short park is full after one record; a second, cut short, is not an overflow.
     auto d = decode(Bytes(kFormat).tag("[SHORT_PARK]").u32(1).u8(1).raw({2, 0}));
-    EXPECT_EQ(d.code, 42);
+    EXPECT_EQ(d.code, kTinySuccess);
     EXPECT_EQ(d.area.count(layout, ShortPark), 1);
 }
 
@@ -277,19 +276,18 @@ TEST_F(DecodeLoop, PhaseAndModeCarryOverToTheNextCall) {
     decode(Bytes(kFormat).tag("[PARK]").u32(1).u8(1).tag("[ASCENT](AM)").u32(0).u16(1).u8(1));
     EXPECT_EQ(state.CurrentPhase, Ascent);
     auto second = decode(Bytes(kFormat).tag("(RW)").u32(100).u16(1).u8(5));
-    EXPECT_EQ(second.code, 42);
+    EXPECT_EQ(second.code, kTinySuccess);
     EXPECT_EQ(second.area.count(layout, Ascent), 1);
     EXPECT_EQ(second.area.count(layout, Park), 0);
-    EXPECT_EQ(timeOf(second, Ascent, 0), 101u);
+    EXPECT_EQ(second.time(Ascent, 0), 101u);
 }
 
 TEST_F(DecodeLoop, CountsRestartAfterAFailedCall) {
     auto failed = decode(Bytes(kFormat).tag("[DESCENT](RW)").u32(0).repeat(4, {1, 0, 5}));
     ASSERT_EQ(failed.code, kDescentFull);
-    ResultArea& area = failed.area;
     const Bytes next = Bytes(kFormat).tag("[DESCENT](RW)").u32(0).u16(1).u8(1);
-    EXPECT_EQ(runDecodeLoop(state, rules, area.area(), next.data(), next.size()), 42);
-    EXPECT_EQ(area.count(layout, Descent), 1);
+    EXPECT_EQ(failed.decode(next), kTinySuccess);
+    EXPECT_EQ(failed.count(Descent), 1);
 }
 
 TEST_F(DecodeLoop, DecodersWithoutTimeBaseReadRecordsRightAfterTheModeTag) {
@@ -297,11 +295,11 @@ TEST_F(DecodeLoop, DecodersWithoutTimeBaseReadRecordsRightAfterTheModeTag) {
     rules.basics_.everyPhaseTagSetsRW = true;
     auto d =
         decode(Bytes(kFormat).tag("[DESCENT]").u32(100).u8(1).tag("[ASCENT](AM)").u32(90).u8(2));
-    ASSERT_EQ(d.code, 42);
-    EXPECT_EQ(timeOf(d, Descent, 0), 100u);
-    EXPECT_EQ(kindOf(d, Descent, 0), RW);
-    EXPECT_EQ(timeOf(d, Ascent, 0), 90u);
-    EXPECT_EQ(kindOf(d, Ascent, 0), AM);
+    ASSERT_EQ(d.code, kTinySuccess);
+    EXPECT_EQ(d.time(Descent, 0), 100u);
+    EXPECT_EQ(d.kind(Descent, 0), RW);
+    EXPECT_EQ(d.time(Ascent, 0), 90u);
+    EXPECT_EQ(d.kind(Ascent, 0), AM);
     EXPECT_EQ(decode(Bytes(kFormat).tag("[DESCENT]")).code, kFramingError);
 }
 

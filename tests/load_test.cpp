@@ -2,6 +2,7 @@
 // file to file, and (in the sanitizer build) nothing leaks.
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "xelo_result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 TEST(Load, TenThousandFilesInOneCall) {
     // In memory: ten thousand reports flushed to a disk would only measure the disk.
     test::TempDir dir(test::exists("/dev/shm") ? "/dev/shm" : "/tmp");
-    const std::vector<std::uint8_t> data = test::Bytes(2)
+    const std::vector<std::uint8_t> data = test::Bytes(XELO_FORMAT_SBE41_PLAIN)
                                                .tag("[DESCENT](AM)")
                                                .u32(1589529600)
                                                .u16(10)

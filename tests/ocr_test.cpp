@@ -7,11 +7,12 @@ namespace {
 
 const ChannelCase kOCR4{.name = "OCR4ch",
                         .decode = _iRERUDODDecodeDataOCR,
-                        .formatCode = 4,
+                        .onState = decodeOCR,
+                        .formatCode = XELO_FORMAT_OCR_4CH,
                         .channels = 4,
                         .readingWidth = 4,
                         .sdWidth = 4,
-                        .successCode = 5,
+                        .successCode = XELO_OCR_4CH_DECODED,
                         .ssEndsIfFiller = true,
                         .sampleSize = 61,
                         .channelSdAt = 25,
@@ -24,11 +25,12 @@ const ChannelCase kOCR4{.name = "OCR4ch",
                         .sample = "F1234_042_ocr.hex"};
 const ChannelCase kOCR7{.name = "OCR7ch",
                         .decode = _iRERUDODDecodeDataOCR,
-                        .formatCode = 5,
+                        .onState = decodeOCR,
+                        .formatCode = XELO_FORMAT_OCR_7CH,
                         .channels = 7,
                         .readingWidth = 4,
                         .sdWidth = 4,
-                        .successCode = 6,
+                        .successCode = XELO_OCR_7CH_DECODED,
                         .ssEndsIfFiller = true,
                         .sampleSize = 97,
                         .channelSdAt = 37,
@@ -42,11 +44,12 @@ const ChannelCase kOCR7{.name = "OCR7ch",
 // The 14-channel variant's success code is below the others'.
 const ChannelCase kOCR14{.name = "OCR14ch",
                          .decode = _iRERUDODDecodeDataOCR,
-                         .formatCode = 6,
+                         .onState = decodeOCR,
+                         .formatCode = XELO_FORMAT_OCR_14CH,
                          .channels = 14,
                          .readingWidth = 4,
                          .sdWidth = 4,
-                         .successCode = 4,
+                         .successCode = XELO_OCR_14CH_DECODED,
                          .ssEndsIfFiller = true,
                          .sampleSize = 181,
                          .channelSdAt = 65,
@@ -65,7 +68,7 @@ constexpr std::uint32_t kBase = 1589529600; // 2020-05-15 08:00:00
 
 TEST(OcrReport, WritesEveryKindOfTheFourChannelVariant) {
     const ChannelCase& c = kOCR4;
-    Bytes b(4);
+    Bytes b(XELO_FORMAT_OCR_4CH);
     b.tag("[DESCENT](AM)").u32(kBase);
     appendProfileRecord(b, c, AM, 10, values(1234, {1, 2, 3, 4}));
     appendProfileRecord(b, c, AM, 20, values(1235, {5, 6, 7, 8}));
@@ -156,11 +159,11 @@ TEST(OcrReport, OtherCodesWriteNoReport) {
                          values(1234, std::vector<std::uint32_t>(layout.channels, 9)));
         return b;
     };
-    Bytes tooMany(4);
+    Bytes tooMany(XELO_FORMAT_OCR_4CH);
     tooMany.tag("[DESCENT](RW)").u32(kBase);
     for (int i = 0; i < 2500; ++i)
         appendProfileRecord(tooMany, kOCR4, RW, 1, values(1100, {1, 2, 3, 4}));
-    Bytes amAtSurface(4);
+    Bytes amAtSurface(XELO_FORMAT_OCR_4CH);
     amAtSurface.tag("[SURFACE](AM)");
     appendParkRecord(amAtSurface, kOCR4, kBase, values(1100, {1, 2, 3, 4}));
 
@@ -169,12 +172,12 @@ TEST(OcrReport, OtherCodesWriteNoReport) {
         Bytes bytes;
         const char* message;
     } failures[] = {
-        {"7 channels (code 6)", parkFile(5, kOCR7), "Unknown sensor type\n"},
-        {"14 channels (code 4)", parkFile(6, kOCR14), "Unknown sensor type\n"},
-        {"an ECO FormatCode (-3)", parkFile(7, kOCR4), "The file is corrupted\n"},
+        {"7 channels (code 6)", parkFile(XELO_FORMAT_OCR_7CH, kOCR7), "Unknown sensor type\n"},
+        {"14 channels (code 4)", parkFile(XELO_FORMAT_OCR_14CH, kOCR14), "Unknown sensor type\n"},
+        {"an ECO FormatCode (-3)", parkFile(XELO_FORMAT_ECO_1CH, kOCR4), "The file is corrupted\n"},
         {"a full descent (-4)", tooMany, "The file is corrupted\n"},
         {"(AM) at the surface (-3)", amAtSurface, "The file is corrupted\n"},
-        {"no record (-3)", Bytes(4).tag("[PARK]"), "The file is corrupted\n"},
+        {"no record (-3)", Bytes(XELO_FORMAT_OCR_4CH).tag("[PARK]"), "The file is corrupted\n"},
     };
     for (const auto& f : failures) {
         const CliRun outcome = decodeWithCli("F0001_002_ocr.hex", f.bytes);

@@ -60,7 +60,8 @@ TEST(Samples, EveryPrefixDecodesWithinItsLength) {
             const std::int32_t code =
                 s.decode(area.data(), prefix.data(), static_cast<std::int32_t>(n));
             // Success or a framing error: a prefix never overflows a section.
-            ASSERT_TRUE(code > 0 || code == -3) << "prefix of " << n << " bytes gave " << code;
+            ASSERT_TRUE(code > 0 || code == XELO_FRAMING_ERROR)
+                << "prefix of " << n << " bytes gave " << code;
         }
     }
 }

@@ -2,7 +2,6 @@
 // Every fixture opens with a phase tag, because phase and mode carry over
 // from one call of the library to the next.
 #include "framing/module_state.h"
-#include "framing/result_codes.h"
 #include "layouts/sbeph.h"
 #include "support/cli_run.h"
 #include "support/export_checks.h"
@@ -20,12 +19,11 @@ namespace xelo {
 namespace {
 
 using test::Bytes;
-using test::callExport;
-using test::ResultArea;
+using test::ExportRun;
 using test::SampleImage;
 
-constexpr std::uint8_t kFormatCode = 11;
-constexpr std::int32_t kSuccess = 12;
+constexpr std::uint8_t kFormatCode = XELO_FORMAT_SBEPH;
+constexpr std::int32_t kSuccess = XELO_SBEPH_DECODED;
 constexpr std::uint32_t kT = 1589529600; // 2020-05-15 08:00:00
 constexpr std::size_t kStride = sizeof(SBEPHSample);
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -59,8 +57,8 @@ std::vector<std::uint8_t> park(std::uint32_t time, std::uint16_t pressure, std::
     return values(bytes.u32(time), pressure, reading).vec();
 }
 
-std::int32_t decode(ResultArea& area, const Bytes& bytes) {
-    return callExport(_iRERUDODDecodeDataSBEPH, area, bytes);
+ExportRun decode(const Bytes& bytes) {
+    return ExportRun(_iRERUDODDecodeDataSBEPH, kSBEPHLayout, bytes);
 }
 
 TEST(SbephDecoder, FillsExactlyTheFieldsOfEachRecordShape) {
@@ -150,13 +148,12 @@ TEST(SbephDecoder, ReadingsAreTheDoublesNearestToTheirMillionths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reading);
-        ResultArea area(kSBEPHLayout.size());
-        ASSERT_EQ(decode(area, Bytes(kFormatCode)
-                                   .tag("[ASCENT](AM)(SD)(MD)")
-                                   .u32(kT)
-                                   .raw(withSdMd(1, 1100, c.reading, c.sd, 1100, c.reading))),
-                  kSuccess);
-        const std::uint8_t* sample = area.sample(kSBEPHLayout, Ascent, 0);
+        ExportRun d = decode(Bytes(kFormatCode)
+                                 .tag("[ASCENT](AM)(SD)(MD)")
+                                 .u32(kT)
+                                 .raw(withSdMd(1, 1100, c.reading, c.sd, 1100, c.reading)));
+        ASSERT_EQ(d.code, kSuccess);
+        const std::uint8_t* sample = d.sample(Ascent, 0);
         EXPECT_EQ(loadF64(sample + offsetof(SBEPHSample, reading)), nearestToMillionths(c.reading));
         EXPECT_EQ(loadF64(sample + offsetof(SBEPHSample, readingSd)), nearestToMillionths(c.sd));
         EXPECT_EQ(loadF64(sample + offsetof(SBEPHSample, medianReading)),
@@ -165,7 +162,6 @@ TEST(SbephDecoder, ReadingsAreTheDoublesNearestToTheirMillionths) {
 }
 
 TEST(SbephDecoder, RecordTimesFollowStepsAndTimeBases) {
-    ResultArea area(kSBEPHLayout.size());
     const Bytes data = Bytes(kFormatCode)
                            .tag("[ASCENT](AM)(MD)")
                            .u32(7000)
@@ -174,13 +170,14 @@ TEST(SbephDecoder, RecordTimesFollowStepsAndTimeBases) {
                            .tag("(AM)")
                            .u32(9000)
                            .raw(plain(5, 1100, 1));
-    ASSERT_EQ(decode(area, data), kSuccess);
-    ASSERT_EQ(area.count(kSBEPHLayout, Ascent), 3);
+    ExportRun d = decode(data);
+    ASSERT_EQ(d.code, kSuccess);
+    ASSERT_EQ(d.count(Ascent), 3);
     const std::uint32_t times[] = {7030, 7060, 9005};
     const std::uint8_t kinds[] = {AM_MD, AM_MD, AM};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(loadU32(area.sample(kSBEPHLayout, Ascent, i) + 1), times[i]) << i;
-        EXPECT_EQ(area.sample(kSBEPHLayout, Ascent, i)[0], kinds[i]) << i;
+        EXPECT_EQ(d.time(Ascent, i), times[i]) << i;
+        EXPECT_EQ(d.kind(Ascent, i), kinds[i]) << i;
     }
 }
 
@@ -198,7 +195,7 @@ TEST(SbephDecoder, RefusesWhatItHasNoLayoutFor) {
         {"(AM)(SD)(MD) in the park phase",
          Bytes(kFormatCode).tag("[PARK](AM)(SD)(MD)").raw(parkRecord)},
         {"a record under (SS)", Bytes(kFormatCode).tag("[DESCENT](SS)").u32(kT).raw(record)},
-        {"the CROVER FormatCode", Bytes(10).tag("[PARK]").raw(parkRecord)},
+        {"the CROVER FormatCode", Bytes(XELO_FORMAT_CROVER).tag("[PARK]").raw(parkRecord)},
         {"the data end after a profile phase tag",
          Bytes(kFormatCode).tag("[PARK]").raw(parkRecord).tag("[ASCENT]")},
     };
@@ -208,8 +205,8 @@ TEST(SbephDecoder, RefusesWhatItHasNoLayoutFor) {
 
 TEST(SbephDecoder, UnknownFormatCodeFailsAfterTheCountGrew) {
     test::expectUnknownFormatCodeRefusedAfterCounting(
-        _iRERUDODDecodeDataSBEPH, kSBEPHLayout, Bytes(12).tag("[PARK]").raw(park(kT, 1100, 1)),
-        Park);
+        _iRERUDODDecodeDataSBEPH, kSBEPHLayout,
+        Bytes(XELO_FORMAT_SUNA_45).tag("[PARK]").raw(park(kT, 1100, 1)), Park);
 }
 
 TEST(SbephDecoder, EachSectionHoldsOneRecordLessThanItsCapacity) {
@@ -218,14 +215,11 @@ TEST(SbephDecoder, EachSectionHoldsOneRecordLessThanItsCapacity) {
 }
 
 TEST(SbephDecoder, SurfaceHasACountButNoSlots) {
-    ResultArea area(kSBEPHLayout.size());
-    ASSERT_EQ(
-        decode(
-            area,
-            Bytes(kFormatCode).tag("[ASCENT](AM)").u32(kT).raw(plain(1, 1100, 1)).tag("[SURFACE]")),
-        kSuccess);
-    EXPECT_EQ(area.u16(225710), 0);
-    EXPECT_EQ(area.count(kSBEPHLayout, Ascent), 1);
+    ExportRun d = decode(
+        Bytes(kFormatCode).tag("[ASCENT](AM)").u32(kT).raw(plain(1, 1100, 1)).tag("[SURFACE]"));
+    ASSERT_EQ(d.code, kSuccess);
+    EXPECT_EQ(d.area.u16(225710), 0);
+    EXPECT_EQ(d.count(Ascent), 1);
 }
 
 TEST(SbephReport, WritesProfileAndParkLinesWithSixDecimals) {

@@ -2,6 +2,7 @@
 // record layouts, conversions, floats carried bit for bit, refusals, the
 // capacities, an unknown FormatCode that leaves everything alone, and the CSV
 // text that xelo-decode writes.
+#include "decoders.h"
 #include "framing/module_state.h"
 #include "layouts/suna.h"
 #include "support/cli_run.h"
@@ -16,6 +17,7 @@ namespace xelo {
 namespace {
 
 using test::Bytes;
+using test::Decoder;
 using test::ExportRun;
 using test::kMay15At8;
 using test::ResultArea;
@@ -99,7 +101,7 @@ void expectList(ExportRun& d, int phase, std::uint32_t i, const std::vector<std:
 }
 
 TEST(SunaDecoder, ShortListDescentRecordsAddTheirStepsToTheTimeBase) {
-    Bytes bytes(12);
+    Bytes bytes(XELO_FORMAT_SUNA_45);
     bytes.tag("[DESCENT](RW)").u32(1000);
     profileRecord(bytes, 5, SunaRaw{}, 45);
     SunaRaw second;
@@ -108,7 +110,7 @@ TEST(SunaDecoder, ShortListDescentRecordsAddTheirStepsToTheTimeBase) {
     ASSERT_EQ(bytes.size(), 1 + 13 + 4 + 2 * 115);
 
     ExportRun d = decodeShort(bytes);
-    ASSERT_EQ(d.code, 13);
+    ASSERT_EQ(d.code, XELO_SUNA_45_DECODED);
     ASSERT_EQ(d.count(Descent), 2);
     for (int phase = Park; phase <= Surface; ++phase)
         EXPECT_EQ(d.count(phase), 0);
@@ -127,13 +129,13 @@ TEST(SunaDecoder, LongListParkRecordCarriesItsOwnTimeAndNinetyValues) {
     raw.list = countingList(90);
     raw.list.front() = 0;
     raw.list.back() = 65535;
-    Bytes bytes(13);
+    Bytes bytes(XELO_FORMAT_SUNA_90);
     bytes.tag("[PARK]");
     parkRecord(bytes, kMay15At8, raw, 90);
     ASSERT_EQ(bytes.size(), 1 + 6 + 207);
 
     ExportRun d = decodeLong(bytes);
-    ASSERT_EQ(d.code, 14);
+    ASSERT_EQ(d.code, XELO_SUNA_90_DECODED);
     ASSERT_EQ(d.count(Park), 1);
     EXPECT_EQ(d.kind(Park, 0), RW);
     EXPECT_EQ(d.time(Park, 0), kMay15At8);
@@ -173,11 +175,11 @@ TEST(SunaDecoder, EachScaledValueIsRoundedOnceFromItsRawInteger) {
     for (const auto& c : cases) {
         SunaRaw raw;
         c.set(raw);
-        Bytes bytes(12);
+        Bytes bytes(XELO_FORMAT_SUNA_45);
         bytes.tag("[ASCENT](RW)").u32(0);
         profileRecord(bytes, 1, raw, 45);
         ExportRun d = decodeShort(bytes);
-        ASSERT_EQ(d.code, 13) << c.what;
+        ASSERT_EQ(d.code, XELO_SUNA_45_DECODED) << c.what;
         EXPECT_EQ(d.f32(Ascent, 0, c.field), c.expected) << c.what;
     }
 }
@@ -189,13 +191,13 @@ TEST(SunaDecoder, FloatValuesKeepTheirExactBitsNotANumberIncluded) {
         SunaRaw raw;
         raw.h = bits;
         raw.i = bits ^ 0x00000002u; // tells H and I apart
-        Bytes bytes(13);
+        Bytes bytes(XELO_FORMAT_SUNA_90);
         bytes.tag("[DESCENT](DW)").u32(0);
         profileRecord(bytes, 1, raw, 90);
         bytes.tag("[SHORT_PARK]");
         parkRecord(bytes, 77, raw, 90);
         ExportRun d = decodeLong(bytes);
-        ASSERT_EQ(d.code, 14) << std::hex << bits;
+        ASSERT_EQ(d.code, XELO_SUNA_90_DECODED) << std::hex << bits;
         EXPECT_EQ(d.bits(Descent, 0, kH), raw.h) << std::hex << bits;
         EXPECT_EQ(d.bits(Descent, 0, kI), raw.i) << std::hex << bits;
         EXPECT_EQ(d.bits(ShortPark, 0, kH), raw.h) << std::hex << bits;
@@ -218,14 +220,14 @@ TEST(SunaDecoder, KindIsTheModeInProfilePhasesAndRwInParkLikePhases) {
         {"[SHORT_PARK](DW)", ShortPark, RW},
     };
     for (const auto& c : cases) {
-        Bytes bytes(12);
+        Bytes bytes(XELO_FORMAT_SUNA_45);
         bytes.tag(c.tags);
         if (isProfilePhase(static_cast<std::uint8_t>(c.phase)))
             profileRecord(bytes.u32(500), 20, SunaRaw{}, 45);
         else
             parkRecord(bytes, 900, SunaRaw{}, 45);
         ExportRun d = decodeShort(bytes);
-        ASSERT_EQ(d.code, 13) << c.tags;
+        ASSERT_EQ(d.code, XELO_SUNA_45_DECODED) << c.tags;
         ASSERT_EQ(d.count(c.phase), 1) << c.tags;
         EXPECT_EQ(d.kind(c.phase, 0), c.kind) << c.tags;
         EXPECT_EQ(d.time(c.phase, 0),
@@ -249,16 +251,16 @@ TEST(SunaDecoder, RecordsWithoutALayoutAreFramingErrors) {
         {"[PARK](AM)", false, Park},
         {"[SHORT_PARK](SS)", false, ShortPark},
     };
-    for (std::uint8_t fc : {12, 13}) {
+    for (std::uint8_t fc : {XELO_FORMAT_SUNA_45, XELO_FORMAT_SUNA_90}) {
         for (const auto& c : cases) {
-            const std::size_t k = fc == 12 ? 45 : 90;
+            const std::size_t k = fc == XELO_FORMAT_SUNA_45 ? 45 : 90;
             Bytes bytes(fc);
             bytes.tag(c.tags);
             if (c.timeBase) bytes.u32(1000);
             parkRecord(bytes, 1000, SunaRaw{}, k);
-            ExportRun d(_iRERUDODDecodeDataSUNA, fc == 12 ? kSUNAShortLayout : kSUNALongLayout,
-                        bytes);
-            EXPECT_EQ(d.code, -3) << c.tags;
+            ExportRun d(_iRERUDODDecodeDataSUNA,
+                        fc == XELO_FORMAT_SUNA_45 ? kSUNAShortLayout : kSUNALongLayout, bytes);
+            EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << c.tags;
             EXPECT_EQ(d.count(c.phase), 0) << c.tags;
         }
     }
@@ -272,44 +274,45 @@ bool wholeAreaUntouched(ResultArea& area) {
 
 TEST(SunaDecoder, UnknownFormatCodeLeavesTheAreaAndTheModuleStateAlone) {
     for (std::uint8_t fc : {0, 1, 11, 14, 17, 22, 255}) {
-        ModuleState& state = processState();
-        state = ModuleState{4321, ShortPark, DW};
+        ModuleState state{4321, ShortPark, DW};
         Bytes bytes(fc);
         bytes.tag("[DESCENT](RW)").u32(0);
         profileRecord(bytes, 1, SunaRaw{}, 45);
-        ExportRun d = decodeLong(bytes);
-        EXPECT_EQ(d.code, -3) << int(fc);
+        ExportRun d(Decoder(decodeSUNA, state), kSUNALongLayout, bytes);
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << int(fc);
         EXPECT_TRUE(wholeAreaUntouched(d.area)) << int(fc);
         EXPECT_EQ(state.RemainingBytes, 4321) << int(fc);
         EXPECT_EQ(state.CurrentPhase, ShortPark) << int(fc);
         EXPECT_EQ(state.CurrentMode, DW) << int(fc);
         // The FormatCode is looked at before the result area.
-        EXPECT_EQ(_iRERUDODDecodeDataSUNA(nullptr, bytes.data(), bytes.size()), -3) << int(fc);
+        EXPECT_EQ(Decoder(decodeSUNA, state)(nullptr, bytes.data(), bytes.size()),
+                  XELO_FRAMING_ERROR)
+            << int(fc);
     }
 }
 
 TEST(SunaDecoder, NullResultIsRefusedForAKnownFormatCode) {
-    for (std::uint8_t fc : {12, 13}) {
+    for (std::uint8_t fc : {XELO_FORMAT_SUNA_45, XELO_FORMAT_SUNA_90}) {
         const Bytes bytes = Bytes(fc).tag("[PARK]");
-        EXPECT_EQ(_iRERUDODDecodeDataSUNA(nullptr, bytes.data(), bytes.size()), -1);
+        EXPECT_EQ(_iRERUDODDecodeDataSUNA(nullptr, bytes.data(), bytes.size()),
+                  XELO_NO_RESULT_AREA);
     }
 }
 
 TEST(SunaDecoder, NoDataIsAFramingErrorWithoutReadingOrWriting) {
-    ModuleState& state = processState();
-    state = ModuleState{99, Ascent, RW};
-    const Bytes bytes = Bytes(12).tag("[PARK]");
+    ModuleState state{99, Ascent, RW};
+    const Bytes bytes = Bytes(XELO_FORMAT_SUNA_45).tag("[PARK]");
     for (std::int32_t length : {0, -1, -100}) {
-        ResultArea area(kSUNAShortLayout.size());
-        EXPECT_EQ(_iRERUDODDecodeDataSUNA(area.area(), bytes.data(), length), -3);
-        EXPECT_EQ(_iRERUDODDecodeDataSUNA(area.area(), nullptr, length), -3);
-        EXPECT_TRUE(wholeAreaUntouched(area));
-        EXPECT_TRUE(area.guardsIntact());
+        ExportRun run(Decoder(decodeSUNA, state), kSUNAShortLayout);
+        EXPECT_EQ(run.call(bytes.data(), length), XELO_FRAMING_ERROR);
+        EXPECT_EQ(run.call(nullptr, length), XELO_FRAMING_ERROR);
+        EXPECT_TRUE(wholeAreaUntouched(run.area));
+        EXPECT_TRUE(run.area.guardsIntact());
         EXPECT_EQ(state.RemainingBytes, 99);
     }
     // A FormatCode and nothing after it: counts reset, framing error.
-    ExportRun d = decodeShort(Bytes(12));
-    EXPECT_EQ(d.code, -3);
+    ExportRun d(Decoder(decodeSUNA, state), kSUNAShortLayout, Bytes(XELO_FORMAT_SUNA_45));
+    EXPECT_EQ(d.code, XELO_FRAMING_ERROR);
     EXPECT_EQ(d.count(Descent), 0);
 }
 
@@ -321,18 +324,19 @@ TEST(SunaDecoder, EachSectionHoldsOneRecordFewerThanItsCapacity) {
         std::uint32_t capacity;
         std::int32_t overflow;
     } cases[] = {
-        {12, "[DESCENT](RW)", Descent, 500, -4},
-        {12, "[PARK]", Park, 500, -10},
-        {12, "[DEEP_PROFILE](DW)", DeepProfile, 100, -10},
-        {12, "[SHORT_PARK]", ShortPark, 20, -10},
-        {12, "[ASCENT](RW)", Ascent, 500, -10},
-        {13, "[DESCENT](DW)", Descent, 500, -4},
-        {13, "[SHORT_PARK]", ShortPark, 20, -10},
-        {13, "[DEEP_PROFILE](RW)", DeepProfile, 100, -10},
+        {XELO_FORMAT_SUNA_45, "[DESCENT](RW)", Descent, 500, XELO_DESCENT_FULL},
+        {XELO_FORMAT_SUNA_45, "[PARK]", Park, 500, XELO_SECTION_FULL},
+        {XELO_FORMAT_SUNA_45, "[DEEP_PROFILE](DW)", DeepProfile, 100, XELO_SECTION_FULL},
+        {XELO_FORMAT_SUNA_45, "[SHORT_PARK]", ShortPark, 20, XELO_SECTION_FULL},
+        {XELO_FORMAT_SUNA_45, "[ASCENT](RW)", Ascent, 500, XELO_SECTION_FULL},
+        {XELO_FORMAT_SUNA_90, "[DESCENT](DW)", Descent, 500, XELO_DESCENT_FULL},
+        {XELO_FORMAT_SUNA_90, "[SHORT_PARK]", ShortPark, 20, XELO_SECTION_FULL},
+        {XELO_FORMAT_SUNA_90, "[DEEP_PROFILE](RW)", DeepProfile, 100, XELO_SECTION_FULL},
     };
     for (const auto& c : cases) {
-        const std::size_t k = c.fc == 12 ? 45 : 90;
-        const ResultLayout& layout = c.fc == 12 ? kSUNAShortLayout : kSUNALongLayout;
+        const std::size_t k = c.fc == XELO_FORMAT_SUNA_45 ? 45 : 90;
+        const ResultLayout& layout =
+            c.fc == XELO_FORMAT_SUNA_45 ? kSUNAShortLayout : kSUNALongLayout;
         const bool profile = isProfilePhase(static_cast<std::uint8_t>(c.phase));
         auto file = [&](std::uint32_t records) {
             Bytes bytes(c.fc);
@@ -347,13 +351,15 @@ TEST(SunaDecoder, EachSectionHoldsOneRecordFewerThanItsCapacity) {
             return bytes;
         };
         SCOPED_TRACE(c.tags);
-        test::expectCapacityRule(_iRERUDODDecodeDataSUNA, layout, c.phase, c.capacity, c.fc + 1,
+        test::expectCapacityRule(_iRERUDODDecodeDataSUNA, layout, c.phase, c.capacity,
+                                 c.fc == XELO_FORMAT_SUNA_45 ? XELO_SUNA_45_DECODED
+                                                             : XELO_SUNA_90_DECODED,
                                  c.overflow, file);
     }
 }
 
 TEST(SunaDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
-    Bytes stored(12);
+    Bytes stored(XELO_FORMAT_SUNA_45);
     stored.tag("[DESCENT](RW)").u32(0);
     profileRecord(stored, 1, SunaRaw{}, 45);
     Bytes partialProfile;
@@ -369,14 +375,16 @@ TEST(SunaDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
         Bytes tail;
         std::int32_t code;
     } cases[] = {
-        {"nothing more", Bytes(), 13},
-        {"filler", Bytes().fill(4, 0x1A), 13},
-        {"a profile record cut short", Bytes().raw(head(partialProfile, 114)), 13},
-        {"a park record cut short", Bytes().tag("[PARK]").raw(head(partialPark, 116)), 13},
-        {"a park-like phase tag", Bytes().tag("[PARK]"), 13},
-        {"a mode tag", Bytes().tag("(DW)"), 13},
-        {"half a time base", Bytes().tag("(DW)").raw({1, 2}), 13},
-        {"a profile phase tag", Bytes().tag("[ASCENT]"), -3},
+        {"nothing more", Bytes(), XELO_SUNA_45_DECODED},
+        {"filler", Bytes().fill(4, 0x1A), XELO_SUNA_45_DECODED},
+        {"a profile record cut short", Bytes().raw(head(partialProfile, 114)),
+         XELO_SUNA_45_DECODED},
+        {"a park record cut short", Bytes().tag("[PARK]").raw(head(partialPark, 116)),
+         XELO_SUNA_45_DECODED},
+        {"a park-like phase tag", Bytes().tag("[PARK]"), XELO_SUNA_45_DECODED},
+        {"a mode tag", Bytes().tag("(DW)"), XELO_SUNA_45_DECODED},
+        {"half a time base", Bytes().tag("(DW)").raw({1, 2}), XELO_SUNA_45_DECODED},
+        {"a profile phase tag", Bytes().tag("[ASCENT]"), XELO_FRAMING_ERROR},
     };
     for (const auto& c : cases) {
         ExportRun d = decodeShort(Bytes(stored).raw(c.tail.vec()));
@@ -384,8 +392,8 @@ TEST(SunaDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
         EXPECT_EQ(d.count(Descent), 1) << c.what;
         EXPECT_EQ(d.count(Park), 0) << c.what;
         EXPECT_TRUE(d.slotUntouched(Descent, 1)) << c.what;
-        ExportRun alone = decodeShort(Bytes(12).raw(c.tail.vec()));
-        EXPECT_EQ(alone.code, -3) << c.what;
+        ExportRun alone = decodeShort(Bytes(XELO_FORMAT_SUNA_45).raw(c.tail.vec()));
+        EXPECT_EQ(alone.code, XELO_FRAMING_ERROR) << c.what;
     }
 }
 
@@ -403,7 +411,7 @@ std::string listText(const std::vector<std::uint16_t>& list) {
 
 TEST(SunaReport, ShortListWritesDescentParkAndAscentWithTheirModeLines) {
     const std::string line = defaultValuesText() + listText(countingList(45)) + "\r\n";
-    Bytes bytes(12);
+    Bytes bytes(XELO_FORMAT_SUNA_45);
     bytes.tag("[DESCENT](RW)").u32(kMay15At8);
     profileRecord(bytes, 5, SunaRaw{}, 45);
     profileRecord(bytes.tag("(DW)").u32(kMay15At8 + 100), 0, SunaRaw{}, 45);
@@ -448,7 +456,7 @@ TEST(SunaReport, LongListLineCarriesNinetyValuesAndTheFloatsAsCarried) {
     raw.list = countingList(90);
     raw.list[0] = 0;
     raw.list[89] = 65535;
-    Bytes bytes(13);
+    Bytes bytes(XELO_FORMAT_SUNA_90);
     profileRecord(bytes.tag("[ASCENT](RW)").u32(kMay15At8), 0, raw, 90);
 
     const test::CliRun r = test::decodeWithCli("F1234_042_suna.hex", bytes.vec());
@@ -461,7 +469,7 @@ TEST(SunaReport, LongListLineCarriesNinetyValuesAndTheFloatsAsCarried) {
 }
 
 TEST(SunaReport, DeepProfileAndShortParkAloneGiveAnEmptyReport) {
-    Bytes bytes(12);
+    Bytes bytes(XELO_FORMAT_SUNA_45);
     profileRecord(bytes.tag("[DEEP_PROFILE](RW)").u32(kMay15At8), 1, SunaRaw{}, 45);
     parkRecord(bytes.tag("[SHORT_PARK]"), kMay15At8, SunaRaw{}, 45);
     const test::CliRun r = test::decodeWithCli("F1234_042_suna.hex", bytes.vec());
@@ -472,15 +480,15 @@ TEST(SunaReport, DeepProfileAndShortParkAloneGiveAnEmptyReport) {
 }
 
 TEST(SunaReport, FailedDecodesAreReportedAsCorruptedAndWriteNoFile) {
-    Bytes amRecord(12);
+    Bytes amRecord(XELO_FORMAT_SUNA_45);
     profileRecord(amRecord.tag("[DESCENT](AM)").u32(0), 1, SunaRaw{}, 45);
-    Bytes overflow(12);
+    Bytes overflow(XELO_FORMAT_SUNA_45);
     overflow.tag("[SHORT_PARK]");
     for (int r = 0; r < 20; ++r)
         parkRecord(overflow, 1, SunaRaw{}, 45);
-    Bytes unknown(14);
+    Bytes unknown(XELO_FORMAT_UVP6_LPM);
     parkRecord(unknown.tag("[PARK]"), 1, SunaRaw{}, 45);
-    Bytes nothing(12);
+    Bytes nothing(XELO_FORMAT_SUNA_45);
     for (const Bytes* bytes : {&amRecord, &overflow, &unknown, &nothing})
         test::expectCorruptedAnswer("F1234_042_suna.hex", bytes->vec());
 }

@@ -44,11 +44,11 @@ TEST(Uvp6BlkDecoder, RecordsFollowTheModeTagAndKeepTheTimeTheyCarry) {
     BlkRaw raw;
     raw.pressure = 65535;
     raw.temperature = 0;
-    Bytes bytes(17);
+    Bytes bytes(XELO_FORMAT_UVP6_BLK);
     record(bytes.tag("[DESCENT](RW)"), kMay15At8, raw);
     ASSERT_EQ(bytes.size(), 1 + 13 + 18);
     ExportRun d = decode(bytes);
-    ASSERT_EQ(d.code, 18);
+    ASSERT_EQ(d.code, XELO_UVP6_BLK_DECODED);
     ASSERT_EQ(d.count(Descent), 1);
     EXPECT_EQ(d.kind(Descent, 0), RW);
     EXPECT_EQ(d.time(Descent, 0), kMay15At8);
@@ -72,10 +72,10 @@ TEST(Uvp6BlkDecoder, EveryAcceptedPhaseTakesTheSameLayout) {
     BlkRaw raw;
     raw.temperature = 5000; // 0.0
     for (const auto& c : cases) {
-        Bytes bytes(17);
+        Bytes bytes(XELO_FORMAT_UVP6_BLK);
         record(record(bytes.tag(c.tags), 100, raw), 90, raw); // no order is imposed on times
         ExportRun d = decode(bytes);
-        ASSERT_EQ(d.code, 18) << c.tags;
+        ASSERT_EQ(d.code, XELO_UVP6_BLK_DECODED) << c.tags;
         ASSERT_EQ(d.count(c.phase), 2) << c.tags;
         EXPECT_EQ(d.time(c.phase, 0), 100u) << c.tags;
         EXPECT_EQ(d.time(c.phase, 1), 90u) << c.tags;
@@ -96,24 +96,24 @@ TEST(Uvp6BlkDecoder, RecordsUnderAnyModeButRwOrInSurfaceAreFramingErrors) {
         {"[SURFACE](RW)", Surface}, {"[SHORT_PARK](AM)(MD)", ShortPark},
     };
     for (const auto& c : cases) {
-        Bytes bytes(17);
+        Bytes bytes(XELO_FORMAT_UVP6_BLK);
         ExportRun d = decode(record(bytes.tag(c.tags), 1));
-        EXPECT_EQ(d.code, -3) << c.tags;
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << c.tags;
         EXPECT_EQ(d.count(c.phase), 0) << c.tags;
     }
 }
 
 TEST(Uvp6BlkDecoder, AProfilePhaseTagAloneDoesNotOpenRecords) {
     // "[DESCENT]" needs a mode tag; the record bytes are no tag.
-    Bytes bytes(17);
-    EXPECT_EQ(decode(record(bytes.tag("[DESCENT]"), 1)).code, -3);
+    Bytes bytes(XELO_FORMAT_UVP6_BLK);
+    EXPECT_EQ(decode(record(bytes.tag("[DESCENT]"), 1)).code, XELO_FRAMING_ERROR);
 }
 
 TEST(Uvp6BlkDecoder, OtherFormatCodesFailAtTheFirstRecord) {
     for (std::uint8_t fc : {14, 16, 18, 22}) {
         Bytes bytes(fc);
         ExportRun d = decode(record(bytes.tag("[PARK]"), 1));
-        EXPECT_EQ(d.code, -3) << int(fc);
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << int(fc);
         EXPECT_EQ(d.count(Park), 1) << int(fc);
         EXPECT_TRUE(d.slotUntouched(Park, 0)) << int(fc);
     }
@@ -126,15 +126,15 @@ TEST(Uvp6BlkDecoder, EachSectionHoldsOneRecordFewerThanItsCapacity) {
         std::uint32_t capacity;
         std::int32_t overflow;
     } cases[] = {
-        {"[DESCENT](RW)", Descent, 1000, -4},
-        {"[PARK]", Park, 500, -10},
-        {"[DEEP_PROFILE](RW)", DeepProfile, 1000, -10},
-        {"[SHORT_PARK]", ShortPark, 50, -10},
-        {"[ASCENT](RW)", Ascent, 1000, -10},
+        {"[DESCENT](RW)", Descent, 1000, XELO_DESCENT_FULL},
+        {"[PARK]", Park, 500, XELO_SECTION_FULL},
+        {"[DEEP_PROFILE](RW)", DeepProfile, 1000, XELO_SECTION_FULL},
+        {"[SHORT_PARK]", ShortPark, 50, XELO_SECTION_FULL},
+        {"[ASCENT](RW)", Ascent, 1000, XELO_SECTION_FULL},
     };
     for (const auto& c : cases) {
         auto file = [&](std::uint32_t records) {
-            Bytes bytes(17);
+            Bytes bytes(XELO_FORMAT_UVP6_BLK);
             bytes.tag(c.tags);
             for (std::uint32_t r = 0; r < records; ++r)
                 record(bytes, r);
@@ -142,24 +142,25 @@ TEST(Uvp6BlkDecoder, EachSectionHoldsOneRecordFewerThanItsCapacity) {
         };
         SCOPED_TRACE(c.tags);
         test::expectCapacityRule(_iRERUDODDecodeDataUVP6Blk, kUVP6BlkLayout, c.phase, c.capacity,
-                                 18, c.overflow, file);
+                                 XELO_UVP6_BLK_DECODED, c.overflow, file);
     }
 }
 
 TEST(Uvp6BlkDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
-    Bytes stored(17);
+    Bytes stored(XELO_FORMAT_UVP6_BLK);
     record(stored.tag("[DESCENT](RW)"), 1);
     const struct {
         const char* what;
         Bytes tail;
         std::int32_t code;
     } cases[] = {
-        {"nothing more", Bytes(), 18},
-        {"filler", Bytes().fill(3, 0x1A), 18},
-        {"a record cut short", Bytes().u32(1).u16(2).u16(3).u16(4).u16(5).u16(6).u16(7).u8(8), 18},
-        {"a mode tag", Bytes().tag("(RW)"), 18},
-        {"a park-like phase tag", Bytes().tag("[SHORT_PARK]"), 18},
-        {"a profile phase tag", Bytes().tag("[ASCENT]"), -3},
+        {"nothing more", Bytes(), XELO_UVP6_BLK_DECODED},
+        {"filler", Bytes().fill(3, 0x1A), XELO_UVP6_BLK_DECODED},
+        {"a record cut short", Bytes().u32(1).u16(2).u16(3).u16(4).u16(5).u16(6).u16(7).u8(8),
+         XELO_UVP6_BLK_DECODED},
+        {"a mode tag", Bytes().tag("(RW)"), XELO_UVP6_BLK_DECODED},
+        {"a park-like phase tag", Bytes().tag("[SHORT_PARK]"), XELO_UVP6_BLK_DECODED},
+        {"a profile phase tag", Bytes().tag("[ASCENT]"), XELO_FRAMING_ERROR},
     };
     for (const auto& c : cases) {
         ExportRun d = decode(Bytes(stored).raw(c.tail.vec()));
@@ -170,7 +171,7 @@ TEST(Uvp6BlkDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
 }
 
 TEST(Uvp6BlkReport, DescentParkAndAscentOnlyEachProfileSectionOpeningWithRw) {
-    Bytes bytes(17);
+    Bytes bytes(XELO_FORMAT_UVP6_BLK);
     record(record(bytes.tag("[DESCENT](RW)"), kMay15At8), kMay15At8 + 60);
     record(bytes.tag("[DEEP_PROFILE](RW)"), kMay15At8 + 3600);
     record(bytes.tag("[SHORT_PARK]"), kMay15At8 + 3700);
@@ -195,7 +196,7 @@ TEST(Uvp6BlkReport, ParkHasNoModeLine) {
     BlkRaw raw;
     raw.pressure = 11000;   // 1000.0
     raw.temperature = 7000; // 2.0
-    Bytes bytes(17);
+    Bytes bytes(XELO_FORMAT_UVP6_BLK);
     record(record(bytes.tag("[PARK]"), kMay15At8, raw), kMay15At8 + 21600, raw);
     const test::CliRun r = test::decodeWithCli("F1234_042_uvp6_blk.hex", bytes.vec());
     EXPECT_EQ(r.run.out, "Decoding result\n- Park: 2\n");
@@ -205,7 +206,7 @@ TEST(Uvp6BlkReport, ParkHasNoModeLine) {
 }
 
 TEST(Uvp6BlkReport, DeepProfileAloneGivesAnEmptyReport) {
-    Bytes bytes(17);
+    Bytes bytes(XELO_FORMAT_UVP6_BLK);
     record(bytes.tag("[DEEP_PROFILE](RW)"), kMay15At8);
     const test::CliRun r = test::decodeWithCli("F1234_042_uvp6_blk.hex", bytes.vec());
     EXPECT_EQ(r.run.status, 0);
@@ -215,13 +216,13 @@ TEST(Uvp6BlkReport, DeepProfileAloneGivesAnEmptyReport) {
 }
 
 TEST(Uvp6BlkReport, FailedDecodesAreReportedAsCorruptedAndWriteNoFile) {
-    Bytes dw(17);
+    Bytes dw(XELO_FORMAT_UVP6_BLK);
     record(dw.tag("[PARK](DW)"), 1);
-    Bytes overflow(17);
+    Bytes overflow(XELO_FORMAT_UVP6_BLK);
     overflow.tag("[SHORT_PARK]");
     for (int r = 0; r < 50; ++r)
         record(overflow, 1);
-    Bytes wrongFormat(14);
+    Bytes wrongFormat(XELO_FORMAT_UVP6_LPM);
     record(wrongFormat.tag("[PARK]"), 1);
     for (const Bytes* bytes : {&dw, &overflow, &wrongFormat})
         test::expectCorruptedAnswer("F1234_042_uvp6_blk.hex", bytes->vec());

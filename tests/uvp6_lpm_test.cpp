@@ -106,7 +106,7 @@ TEST(Uvp6LpmDecoder, EachRecordLayoutFillsTheWholeSample) {
     LpmRaw raw;
     raw.pressure = 12345;
     for (const auto& c : cases) {
-        Bytes bytes(14);
+        Bytes bytes(XELO_FORMAT_UVP6_LPM);
         bytes.tag(c.tags);
         const std::int32_t before = bytes.size();
         if (c.layout == AmRecord) amRecord(bytes.u32(1000), 60, 0x1234, raw);
@@ -115,7 +115,7 @@ TEST(Uvp6LpmDecoder, EachRecordLayoutFillsTheWholeSample) {
         EXPECT_EQ(bytes.size() - before - (c.layout == ParkRecord ? 0 : 4), c.size) << c.tags;
 
         ExportRun d = decode(bytes);
-        ASSERT_EQ(d.code, 15) << c.tags;
+        ASSERT_EQ(d.code, XELO_UVP6_LPM_DECODED) << c.tags;
         ASSERT_EQ(d.count(c.phase), 1) << c.tags;
         EXPECT_EQ(d.kind(c.phase, 0), c.kind) << c.tags;
         EXPECT_EQ(d.time(c.phase, 0), c.layout == ParkRecord ? 7777u : 1060u) << c.tags;
@@ -126,11 +126,11 @@ TEST(Uvp6LpmDecoder, EachRecordLayoutFillsTheWholeSample) {
 }
 
 TEST(Uvp6LpmDecoder, ProfileStepsAddUpFromTheTimeBase) {
-    Bytes bytes(14);
+    Bytes bytes(XELO_FORMAT_UVP6_LPM);
     amRecord(amRecord(bytes.tag("[DESCENT](AM)").u32(5000), 60, 1), 60, 2);
     plainRecord(bytes.tag("(RW)").u32(9000), 0);
     ExportRun d = decode(bytes);
-    ASSERT_EQ(d.code, 15);
+    ASSERT_EQ(d.code, XELO_UVP6_LPM_DECODED);
     ASSERT_EQ(d.count(Descent), 3);
     EXPECT_EQ(d.time(Descent, 0), 5060u);
     EXPECT_EQ(d.time(Descent, 1), 5120u);
@@ -141,15 +141,15 @@ TEST(Uvp6LpmDecoder, ProfileStepsAddUpFromTheTimeBase) {
 }
 
 TEST(Uvp6LpmDecoder, RecordsWithoutAHeadValueNeverShowAnEarlierOne) {
-    Bytes first(14);
+    Bytes first(XELO_FORMAT_UVP6_LPM);
     amRecord(first.tag("[ASCENT](AM)").u32(0), 1, 0x4242);
     ExportRun d = decode(first);
-    ASSERT_EQ(d.code, 15);
+    ASSERT_EQ(d.code, XELO_UVP6_LPM_DECODED);
     ASSERT_EQ(d.u16(Ascent, 0, kHead), 0x4242);
 
-    Bytes second(14);
+    Bytes second(XELO_FORMAT_UVP6_LPM);
     plainRecord(second.tag("[ASCENT](DW)").u32(0), 1);
-    ASSERT_EQ(d.again(second), 15);
+    ASSERT_EQ(d.decode(second), XELO_UVP6_LPM_DECODED);
     EXPECT_EQ(d.kind(Ascent, 0), DW);
     EXPECT_EQ(d.u16(Ascent, 0, kHead), 0);
 }
@@ -171,12 +171,12 @@ TEST(Uvp6LpmDecoder, RecordsWithoutALayoutAreFramingErrors) {
         {"[ASCENT](SS)", true, Ascent},
     };
     for (const auto& c : cases) {
-        Bytes bytes(14);
+        Bytes bytes(XELO_FORMAT_UVP6_LPM);
         bytes.tag(c.tags);
         if (c.timeBase) bytes.u32(0);
         parkRecord(bytes, 1, 0);
         ExportRun d = decode(bytes);
-        EXPECT_EQ(d.code, -3) << c.tags;
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << c.tags;
         EXPECT_EQ(d.count(c.phase), 0) << c.tags;
     }
 }
@@ -186,11 +186,11 @@ TEST(Uvp6LpmDecoder, OtherFormatCodesFailAtTheFirstRecord) {
         Bytes bytes(fc);
         amRecord(bytes.tag("[DESCENT](AM)").u32(0), 1, 1);
         ExportRun d = decode(bytes);
-        EXPECT_EQ(d.code, -3) << int(fc);
+        EXPECT_EQ(d.code, XELO_FRAMING_ERROR) << int(fc);
         EXPECT_EQ(d.count(Descent), 1) << int(fc); // the capacity rule came first
         EXPECT_TRUE(d.slotUntouched(Descent, 0)) << int(fc);
         // Tags alone never reach the FormatCode.
-        EXPECT_EQ(decode(Bytes(fc).tag("[PARK]")).code, -3);
+        EXPECT_EQ(decode(Bytes(fc).tag("[PARK]")).code, XELO_FRAMING_ERROR);
     }
 }
 
@@ -203,15 +203,15 @@ TEST(Uvp6LpmDecoder, EachSectionHoldsOneRecordFewerThanItsCapacity) {
         std::uint32_t capacity;
         std::int32_t overflow;
     } cases[] = {
-        {"[DESCENT](RW)", PlainRecord, Descent, 1500, -4},
-        {"[PARK]", ParkRecord, Park, 500, -10},
-        {"[DEEP_PROFILE](AM)", AmRecord, DeepProfile, 1500, -10},
-        {"[SHORT_PARK]", ParkRecord, ShortPark, 20, -10},
-        {"[ASCENT](DW)", PlainRecord, Ascent, 1500, -10},
+        {"[DESCENT](RW)", PlainRecord, Descent, 1500, XELO_DESCENT_FULL},
+        {"[PARK]", ParkRecord, Park, 500, XELO_SECTION_FULL},
+        {"[DEEP_PROFILE](AM)", AmRecord, DeepProfile, 1500, XELO_SECTION_FULL},
+        {"[SHORT_PARK]", ParkRecord, ShortPark, 20, XELO_SECTION_FULL},
+        {"[ASCENT](DW)", PlainRecord, Ascent, 1500, XELO_SECTION_FULL},
     };
     for (const auto& c : cases) {
         auto file = [&](std::uint32_t records) {
-            Bytes bytes(14);
+            Bytes bytes(XELO_FORMAT_UVP6_LPM);
             bytes.tag(c.tags);
             if (c.layout != ParkRecord) bytes.u32(0);
             for (std::uint32_t r = 0; r < records; ++r) {
@@ -223,12 +223,12 @@ TEST(Uvp6LpmDecoder, EachSectionHoldsOneRecordFewerThanItsCapacity) {
         };
         SCOPED_TRACE(c.tags);
         test::expectCapacityRule(_iRERUDODDecodeDataUVP6Lpm, kUVP6LpmLayout, c.phase, c.capacity,
-                                 15, c.overflow, file);
+                                 XELO_UVP6_LPM_DECODED, c.overflow, file);
     }
 }
 
 TEST(Uvp6LpmDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
-    Bytes stored(14);
+    Bytes stored(XELO_FORMAT_UVP6_LPM);
     amRecord(stored.tag("[DESCENT](AM)").u32(0), 1, 1);
     Bytes am;
     amRecord(am, 1, 1);
@@ -243,13 +243,15 @@ TEST(Uvp6LpmDecoder, DataThatEndEarlyKeepOnlyCompleteRecords) {
         Bytes tail;
         std::int32_t code;
     } cases[] = {
-        {"nothing more", Bytes(), 15},
-        {"filler", Bytes().fill(2, 0x1A), 15},
-        {"an AM record cut short", Bytes().raw(head(am, 97)), 15},
-        {"an AM record cut to the size of a plain one", Bytes().raw(head(am, 96)), 15},
-        {"a park record cut short", Bytes().tag("[PARK]").raw(head(park, 98)), 15},
-        {"a time base cut short", Bytes().tag("(RW)").raw({1, 2, 3}), 15},
-        {"a profile phase tag", Bytes().tag("[DEEP_PROFILE]"), -3},
+        {"nothing more", Bytes(), XELO_UVP6_LPM_DECODED},
+        {"filler", Bytes().fill(2, 0x1A), XELO_UVP6_LPM_DECODED},
+        {"an AM record cut short", Bytes().raw(head(am, 97)), XELO_UVP6_LPM_DECODED},
+        {"an AM record cut to the size of a plain one", Bytes().raw(head(am, 96)),
+         XELO_UVP6_LPM_DECODED},
+        {"a park record cut short", Bytes().tag("[PARK]").raw(head(park, 98)),
+         XELO_UVP6_LPM_DECODED},
+        {"a time base cut short", Bytes().tag("(RW)").raw({1, 2, 3}), XELO_UVP6_LPM_DECODED},
+        {"a profile phase tag", Bytes().tag("[DEEP_PROFILE]"), XELO_FRAMING_ERROR},
     };
     for (const auto& c : cases) {
         ExportRun d = decode(Bytes(stored).raw(c.tail.vec()));
@@ -277,7 +279,7 @@ const std::string kBlocks = "0.1235,0.5000,1.0000,1.5000,2.0000,2.5000,3.0000,3.
 
 TEST(Uvp6LpmReport, EverySectionWithItsModeLinesAndOneLineOfThirtyNineValues) {
     const LpmRaw raw = printable();
-    Bytes bytes(14);
+    Bytes bytes(XELO_FORMAT_UVP6_LPM);
     bytes.tag("[DESCENT](AM)").u32(kMay15At8);
     amRecord(amRecord(bytes, 10, 0x1234, raw), 10, 7, raw);
     plainRecord(bytes.tag("(RW)").u32(kMay15At8 + 60), 0, raw);
@@ -314,9 +316,9 @@ TEST(Uvp6LpmReport, EverySectionWithItsModeLinesAndOneLineOfThirtyNineValues) {
 
 TEST(Uvp6LpmReport, HeadValueOfRwRecordsIsZeroAfterAnEarlierFileInTheSameRun) {
     test::TempDir dir;
-    Bytes withHeads(14);
+    Bytes withHeads(XELO_FORMAT_UVP6_LPM);
     amRecord(withHeads.tag("[DESCENT](AM)").u32(kMay15At8), 0, 0x5151, printable());
-    Bytes without(14);
+    Bytes without(XELO_FORMAT_UVP6_LPM);
     plainRecord(without.tag("[DESCENT](RW)").u32(kMay15At8), 0, printable());
     test::writeFile(dir.file("A_uvp6_lpm.hex"), withHeads.vec());
     test::writeFile(dir.file("B_uvp6_lpm.hex"), without.vec());
@@ -331,13 +333,13 @@ TEST(Uvp6LpmReport, HeadValueOfRwRecordsIsZeroAfterAnEarlierFileInTheSameRun) {
 }
 
 TEST(Uvp6LpmReport, FailedDecodesAreReportedAsCorruptedAndWriteNoFile) {
-    Bytes surface(14);
+    Bytes surface(XELO_FORMAT_UVP6_LPM);
     parkRecord(surface.tag("[SURFACE]"), 1, 1);
-    Bytes overflow(14);
+    Bytes overflow(XELO_FORMAT_UVP6_LPM);
     overflow.tag("[SHORT_PARK]");
     for (int r = 0; r < 20; ++r)
         parkRecord(overflow, 1, 1);
-    Bytes wrongFormat(17);
+    Bytes wrongFormat(XELO_FORMAT_UVP6_BLK);
     parkRecord(wrongFormat.tag("[PARK]"), 1, 1);
     for (const Bytes* bytes : {&surface, &overflow, &wrongFormat})
         test::expectCorruptedAnswer("F1234_042_uvp6_lpm.hex", bytes->vec());

@@ -136,19 +136,4 @@ PhaseCounts onlyIn(int phase, std::uint16_t count) {
     return counts;
 }
 
-ChannelDecoder::Decoded ChannelDecoder::decode(const Bytes& bytes) {
-    Decoded d{0, ResultArea(variant().areaSize)};
-    d.code = decodeInto(d.area, bytes);
-    return d;
-}
-
-std::int32_t ChannelDecoder::decodeInto(ResultArea& area, const Bytes& bytes) {
-    // An exact-size copy, so that a read past the data is caught by the sanitizers.
-    const std::vector<std::uint8_t> data(bytes.vec());
-    const std::int32_t code =
-        variant().decode(area.area(), data.data(), static_cast<std::int32_t>(data.size()));
-    EXPECT_TRUE(area.guardsIntact()) << variant().name;
-    return code;
-}
-
 } // namespace xelo::test

@@ -4,11 +4,14 @@
 // in each sensor's test file).
 #pragma once
 
+#include "decoders.h"
 #include "framing/module_state.h"
+#include "layouts/result_layout.h"
 #include "support/bytes_builder.h"
 #include "support/cli_run.h"
 #include "support/files.h"
 #include "support/result_area.h"
+#include "support/sensor_run.h"
 #include "xelo_library.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +30,8 @@ inline constexpr std::array<std::uint32_t, 6> kChannelCapacity = {2500, 500, 500
 
 struct ChannelCase {
     const char* name;
-    DecodeFunction decode;
+    DecodeFunction decode;    // the export
+    Decoder::OnState onState; // the same decoder on a module state of the test's own
     std::uint8_t formatCode;
     int channels;
     int readingWidth; // bytes of a reading and of a median reading
@@ -49,6 +53,9 @@ struct ChannelCase {
     std::uint32_t sampleAt(int phase, std::uint32_t index) const {
         return countAt[phase] + 2 + index * sampleSize;
     }
+    // The tables as a layout; RecordsAreBuiltWithTheLengthsOfTheTables checks
+    // that it gives countAt and areaSize.
+    ResultLayout layout() const { return {sampleSize, kChannelCapacity}; }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const ChannelCase& c) {
@@ -105,14 +112,20 @@ PhaseCounts onlyIn(int phase, std::uint16_t count);
 
 class ChannelDecoder : public ::testing::TestWithParam<ChannelCase> {
   protected:
-    struct Decoded {
-        std::int32_t code;
-        ResultArea area;
-    };
     const ChannelCase& variant() const { return GetParam(); }
     Bytes start() const { return Bytes(variant().formatCode); }
-    Decoded decode(const Bytes& bytes);
-    std::int32_t decodeInto(ResultArea& area, const Bytes& bytes);
+    // Runs of the variant's export (phase and mode carried in the library's
+    // process-wide state), or of its decoder on `state`.
+    ExportRun exportRun() const { return ExportRun(variant().decode, variant().layout()); }
+    ExportRun runOn(ModuleState& state) const {
+        return ExportRun(Decoder(variant().onState, state), variant().layout());
+    }
+    ExportRun decode(const Bytes& bytes) const {
+        return ExportRun(variant().decode, variant().layout(), bytes);
+    }
+    ExportRun decode(const Bytes& bytes, ModuleState& state) const {
+        return ExportRun(Decoder(variant().onState, state), variant().layout(), bytes);
+    }
 };
 
 } // namespace xelo::test

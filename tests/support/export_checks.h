@@ -1,12 +1,12 @@
-// Checks shared by the decoder tests that call the library's exports: one
-// call on an exact-size area with its guards checked, the expected bytes of a
-// whole sample, and the capacity rule of one section.
+// Checks shared by the decoder tests on top of ExportRun: the expected bytes
+// of a whole sample, the refusals, and the capacity rule in every section.
 #pragma once
 
 #include "framing/module_state.h"
 #include "framing/result_codes.h"
 #include "support/bytes_builder.h"
 #include "support/result_area.h"
+#include "support/sensor_run.h"
 #include "xelo_library.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +17,6 @@
 #include <vector>
 
 namespace xelo::test {
-
-// Runs an export on `bytes` into `area`; a write outside the area fails the test.
-inline std::int32_t callExport(DecodeFunction decode, ResultArea& area, const Bytes& bytes) {
-    const std::int32_t code = decode(area.area(), bytes.data(), bytes.size());
-    EXPECT_TRUE(area.guardsIntact()) << "a byte outside the result area was written";
-    return code;
-}
 
 // The expected bytes of one sample: a stride of the area's fill pattern with
 // the written fields laid over it, little-endian.
@@ -55,39 +48,24 @@ class SampleImage {
     std::vector<std::uint8_t> bytes_;
 };
 
-inline std::vector<std::uint8_t> sampleBytes(ResultArea& area, const ResultLayout& layout,
-                                             int phase, std::uint32_t index) {
-    const std::uint8_t* p = area.sample(layout, phase, index);
-    return {p, p + layout.stride};
-}
-
 // A section of capacity N takes N - 1 records; the Nth returns the overflow
-// code, leaves the count at N and its own slot unwritten. `opening` is the
-// FormatCode and the tags (and time base) before the records.
-inline void expectCapacityRule(DecodeFunction decode, const ResultLayout& layout, int phase,
+// code. `opening` is the FormatCode and the tags (and time base) before the
+// records.
+inline void expectCapacityRule(Decoder decoder, const ResultLayout& layout, int phase,
                                const Bytes& opening, const std::vector<std::uint8_t>& record,
                                std::int32_t successCode, std::int32_t overflowCode) {
-    const std::uint32_t capacity = layout.capacity[phase];
-    ResultArea fits(layout.size());
-    EXPECT_EQ(callExport(decode, fits, Bytes(opening).repeat(capacity - 1, record)), successCode);
-    EXPECT_EQ(fits.count(layout, phase), capacity - 1);
-
-    ResultArea full(layout.size());
-    EXPECT_EQ(callExport(decode, full, Bytes(opening).repeat(capacity, record)), overflowCode);
-    EXPECT_EQ(full.count(layout, phase), capacity);
-    EXPECT_NE(full.sample(layout, phase, capacity - 2)[0], ResultArea::kPattern);
-    EXPECT_EQ(sampleBytes(full, layout, phase, capacity - 1), SampleImage(layout.stride).bytes())
-        << "the last slot of a section is never written";
+    expectCapacityRule(decoder, layout, phase, layout.capacity[phase], successCode, overflowCode,
+                       [&](std::uint32_t n) { return Bytes(opening).repeat(n, record); });
 }
 
 // Decodes `data` and expects one sample, in `phase`, whose bytes are `expected`.
-inline void expectOneSample(DecodeFunction decode, const ResultLayout& layout, const Bytes& data,
+inline void expectOneSample(Decoder decoder, const ResultLayout& layout, const Bytes& data,
                             int phase, const SampleImage& expected, std::int32_t successCode) {
-    ResultArea area(layout.size());
-    ASSERT_EQ(callExport(decode, area, data), successCode);
+    ExportRun run(decoder, layout, data);
+    ASSERT_EQ(run.code, successCode);
     for (int p = 0; p < kPhaseCount; ++p)
-        EXPECT_EQ(area.count(layout, p), p == phase ? 1 : 0) << "count of phase " << p;
-    EXPECT_EQ(sampleBytes(area, layout, phase, 0), expected.bytes());
+        EXPECT_EQ(run.count(p), p == phase ? 1 : 0) << "count of phase " << p;
+    EXPECT_EQ(run.sampleBytes(phase, 0), expected.bytes());
 }
 
 struct RefusedData {
@@ -95,34 +73,32 @@ struct RefusedData {
     Bytes data;
 };
 
-// Each of `cases` is a framing error (-3); a null area is refused (-1) even
-// with `valid` data.
-inline void expectRefused(DecodeFunction decode, const ResultLayout& layout,
+// Each of `cases` is a framing error; a null area is refused even with
+// `valid` data.
+inline void expectRefused(Decoder decoder, const ResultLayout& layout,
                           std::span<const RefusedData> cases, const Bytes& valid) {
-    for (const RefusedData& c : cases) {
-        ResultArea area(layout.size());
-        EXPECT_EQ(callExport(decode, area, c.data), kFramingError) << c.what;
-    }
-    EXPECT_EQ(decode(nullptr, valid.data(), valid.size()), kNoResultArea);
+    for (const RefusedData& c : cases)
+        EXPECT_EQ(ExportRun(decoder, layout, c.data).code, XELO_FRAMING_ERROR) << c.what;
+    EXPECT_EQ(decoder(nullptr, valid.data(), valid.size()), XELO_NO_RESULT_AREA);
 }
 
 // `data` hold one record in `phase` under a FormatCode the decoder does not
 // know: the call fails after the capacity rule counted the record, and its
 // slot stays unwritten.
-inline void expectUnknownFormatCodeRefusedAfterCounting(DecodeFunction decode,
-                                                        const ResultLayout& layout,
+inline void expectUnknownFormatCodeRefusedAfterCounting(Decoder decoder, const ResultLayout& layout,
                                                         const Bytes& data, int phase) {
-    ResultArea area(layout.size());
-    EXPECT_EQ(callExport(decode, area, data), kFramingError);
-    EXPECT_EQ(area.count(layout, phase), 1);
-    EXPECT_EQ(sampleBytes(area, layout, phase, 0), SampleImage(layout.stride).bytes());
+    ExportRun run(decoder, layout, data);
+    EXPECT_EQ(run.code, XELO_FRAMING_ERROR);
+    EXPECT_EQ(run.count(phase), 1);
+    EXPECT_EQ(run.sampleBytes(phase, 0), SampleImage(layout.stride).bytes());
 }
 
 // The capacity rule in every section that has slots, for the sensors whose
-// descent overflows with -4 and every other section with -10. `profile` is a
+// descent overflows with XELO_DESCENT_FULL and every other section with
+// XELO_SECTION_FULL. `profile` is a
 // record of the plain profile shape (RW, AM and DW), `parkLike` one of a
 // park-like phase.
-inline void expectCapacityRuleInEverySection(DecodeFunction decode, const ResultLayout& layout,
+inline void expectCapacityRuleInEverySection(Decoder decoder, const ResultLayout& layout,
                                              std::uint8_t formatCode,
                                              const std::vector<std::uint8_t>& profile,
                                              const std::vector<std::uint8_t>& parkLike,
@@ -137,9 +113,9 @@ inline void expectCapacityRuleInEverySection(DecodeFunction decode, const Result
         Bytes opening(formatCode);
         opening.tag(kOpening[phase]);
         if (isProfilePhase(static_cast<std::uint8_t>(phase))) opening.u32(0);
-        expectCapacityRule(decode, layout, phase, opening,
+        expectCapacityRule(decoder, layout, phase, opening,
                            isProfilePhase(static_cast<std::uint8_t>(phase)) ? profile : parkLike,
-                           successCode, phase == Descent ? kDescentFull : kOtherSectionFull);
+                           successCode, phase == Descent ? XELO_DESCENT_FULL : XELO_SECTION_FULL);
     }
 }
 

@@ -1,6 +1,6 @@
 // A decoding library for the tests only: it exports every name the programs
 // bind, and a RAMSES decoder that reads a fixture format of the tests' own.
-// The other decoders answer -3 to every file.
+// The other decoders answer XELO_FRAMING_ERROR to every file.
 //
 // Fixture format: the byte 'R' (the shipped layout's split of the sections)
 // or 'W' (a split of the decoder's own: Park takes all 620 slots it shares
@@ -27,24 +27,24 @@ static_assert(kWideSplit.countOffset(xelo::Ascent) ==
 static_assert(kWideSplit.size() <= xelo::kDecodeBufferSize);
 
 std::int32_t decodeFixture(void* result, const std::uint8_t* data, std::int32_t length) {
-    if (!result) return -1;
+    if (!result) return XELO_NO_RESULT_AREA;
     auto* area = static_cast<std::uint8_t*>(result);
     const bool wide = data && length >= 1 && data[0] == 'W';
     const xelo::ResultLayout& layout = wide ? kWideSplit : xelo::kRAMSESLayout;
     std::uint16_t counts[6] = {};
     for (int phase = 0; phase < 6; ++phase)
         xelo::storeU16(area + layout.countOffset(phase), 0);
-    if (!data || length < 1 || (data[0] != 'R' && !wide)) return -3;
+    if (!data || length < 1 || (data[0] != 'R' && !wide)) return XELO_FRAMING_ERROR;
     const std::size_t size = static_cast<std::size_t>(length);
     std::size_t at = 1;
     while (at < size) {
-        if (size - at < 1 + kHead) return -3;
+        if (size - at < 1 + kHead) return XELO_FRAMING_ERROR;
         const std::uint8_t phase = data[at];
         const std::uint8_t* head = data + at + 1;
         const std::size_t listCount = head[kHead - 1];
         const std::size_t record = 1 + kHead + 2 * listCount;
-        if (phase > 5 || size - at < record) return -3;
-        if (counts[phase] >= layout.capacity[phase]) return -10;
+        if (phase > 5 || size - at < record) return XELO_FRAMING_ERROR;
+        if (counts[phase] >= layout.capacity[phase]) return XELO_SECTION_FULL;
         std::uint8_t* slot = area + layout.sampleOffset(phase, counts[phase]);
         std::memset(slot, 0, layout.stride);
         std::memcpy(slot, head, kHead);
@@ -54,7 +54,7 @@ std::int32_t decodeFixture(void* result, const std::uint8_t* data, std::int32_t 
         xelo::storeU16(area + layout.countOffset(phase), ++counts[phase]);
         at += record;
     }
-    return 24;
+    return XELO_RAMSES_DECODED;
 }
 
 } // namespace
@@ -72,7 +72,7 @@ FIXTURE_EXPORT int32_t XELO_CDECL _iRERUDODDecodeDataRAMSES(void* result, const 
 
 #define FIXTURE_REFUSES(name)                                                                      \
     FIXTURE_EXPORT int32_t XELO_CDECL name(void*, const uint8_t*, int32_t) {                       \
-        return -3;                                                                                 \
+        return XELO_FRAMING_ERROR;                                                                 \
     }
 FIXTURE_REFUSES(_iRERUDODDecodeDataSBE41)
 FIXTURE_REFUSES(_iRERUDODDecodeDataDO)
