@@ -23,12 +23,15 @@
 #include "writers/flag_words.h"
 
 #include <netcdf.h>
+#include <netcdf_mem.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <exception>
-#include <filesystem>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -144,10 +147,16 @@ long long integerFill(nc_type type) {
     }
 }
 
+// The bytes of a finished file, as the library allocated them.
+using FileImage = std::unique_ptr<void, decltype(&std::free)>;
+
+// A NetCDF file built in memory: the library never touches the disk, whose
+// failures it does not survive cleanly; the finished image is written out
+// in one piece.
 class NetcdfFile {
   public:
-    explicit NetcdfFile(const std::string& path) {
-        check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_));
+    explicit NetcdfFile(std::string_view name) {
+        check(nc_create_mem(std::string(name).c_str(), NC_NETCDF4, 1 << 16, &id_));
         open_ = true;
         int previous = 0;
         // Every value of every variable is written.
@@ -159,9 +168,13 @@ class NetcdfFile {
     NetcdfFile(const NetcdfFile&) = delete;
     NetcdfFile& operator=(const NetcdfFile&) = delete;
 
-    void close() {
+    // Ends the file; its bytes and their count.
+    FileImage close(std::size_t& size) {
         open_ = false;
-        check(nc_close(id_));
+        NC_memio memory{};
+        check(nc_close_memio(id_, &memory));
+        size = memory.size;
+        return FileImage(memory.memory, &std::free);
     }
 
     int dimension(const std::string& name, std::size_t length) {
@@ -246,15 +259,14 @@ std::vector<signed char> flagValues(int count) {
 // The catalogue field that is the vertical coordinate.
 constexpr std::string_view kPressureName = "pressure";
 
-// `created` turns true once the file at `path` is ours.
-void writeFile(const DecodedFile& file, const std::string& path, bool& created) {
+// The NetCDF file of `file` in memory.
+FileImage buildFile(const DecodedFile& file, std::size_t& size) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
     const std::vector<SampleRef> samples = samplesOf(file);
     const std::size_t obsCount = samples.size();
 
-    NetcdfFile nc(path);
-    created = true;
+    NetcdfFile nc(file.sourceName);
     // With no sample the length 0 makes `obs` unlimited, which is still a
     // dimension of length 0 to every reader.
     const int obs = nc.dimension("obs", obsCount);
@@ -402,12 +414,24 @@ void writeFile(const DecodedFile& file, const std::string& path, bool& created) 
             nc.put(fieldVars[f], values);
         }
     }
-    nc.close();
+    return nc.close(size);
 }
 
-bool isRegularFile(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
+// Writes `size` bytes to the new file `path`; on failure the reason, and no
+// file stays behind.
+bool writeBytes(const std::string& path, const void* bytes, std::size_t size, std::string& error) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, size, out) == size && std::fflush(out) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (written && closed) return true;
+    error = std::strerror(written ? errno : writeError);
+    std::remove(path.c_str());
+    return false;
 }
 
 } // namespace
@@ -417,20 +441,15 @@ bool netcdfAvailable() {
 }
 
 bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
-    const bool existed = isRegularFile(path);
-    bool created = false;
     try {
-        writeFile(file, path, created);
-        return true;
+        std::size_t size = 0;
+        const FileImage image = buildFile(file, size);
+        return writeBytes(path, image.get(), size, error);
     } catch (const NetcdfError& e) {
         error = nc_strerror(e.status);
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
     }
-    // No partial file stays behind. A file that was there before stays when
-    // the create itself failed: the library left it as it was.
-    std::error_code ignored;
-    if ((created || !existed) && isRegularFile(path)) std::filesystem::remove(path, ignored);
     return false;
 }
 
