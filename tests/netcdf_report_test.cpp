@@ -354,16 +354,18 @@ TEST_F(Sbe41Area, AnAreaWithoutSamplesGivesAnEmptyTrajectory) {
     EXPECT_NE(readBack({"concat", path, path}).find("obs 0\n"), std::string::npos);
 }
 
-TEST_F(Sbe41Area, APositionTheUserGaveFillsEveryObservation) {
+TEST_F(Sbe41Area, TheCycleIsNamedByItsFileAndAPositionTheUserGaveFillsEveryObservation) {
     SKIP_WITHOUT_NETCDF();
     const DecodedFile unknown = describe(area, variant(), "sbe41", "F9_001_sbe41.hex");
-    EXPECT_EQ(readBack({"position", writeOrFail(unknown, dir.file("unknown.nc"))}),
-              "latitude nan\nlongitude nan\ncomment the position is unknown: the data carry "
+    EXPECT_EQ(readBack({"cycle", writeOrFail(unknown, dir.file("unknown.nc"))}),
+              "trajectory F9_001_sbe41.hex\nlatitude nan\nlongitude nan\ncomment the position is "
+              "unknown: the data carry "
               "none, so latitude and longitude hold _FillValue\n");
     const DecodedFile given =
         describe(area, variant(), "sbe41", "F9_001_sbe41.hex", Position{-45.125, 179.5});
-    EXPECT_EQ(readBack({"position", writeOrFail(given, dir.file("given.nc"))}),
-              "latitude -45.125\nlongitude 179.5\ncomment latitude and longitude are the "
+    EXPECT_EQ(readBack({"cycle", writeOrFail(given, dir.file("given.nc"))}),
+              "trajectory F9_001_sbe41.hex\nlatitude -45.125\nlongitude 179.5\ncomment latitude "
+              "and longitude are the "
               "position the user gave for this cycle, not one the data carry\n");
 }
 

@@ -3,16 +3,22 @@
 // of the classic report, in the same order. Builds without the netCDF C
 // library (the Windows builds) answer that they cannot write it.
 //
-// How values are stored:
-// - f32 and f64 fields as float and double, bit for bit as the area holds them.
+// The file is netCDF-4, whose types hold every field as it is. How values
+// are stored:
+// - f32 and f64 fields as float and double, exactly the values of the area;
+//   C_format gives the decimals the classic report prints.
 // - An integer field that every sample carries keeps its own type (ubyte,
-//   byte, ushort, short, uint, int; netCDF-4 has them all) and has no fill.
+//   byte, ushort, short, uint, int) and has no fill.
 // - An integer field that some samples lack (a mode leaves it out, or a count
 //   ends its list early) is widened to the next signed type: u8 and i8 to
-//   short, u16 and i16 to int, u32 and i32 to int64. Its _FillValue, netCDF's
-//   default fill of that type, then lies outside every value the field can
-//   hold, so no stored value ever reads as missing.
-// - Every _FillValue is netCDF's default fill of the variable's type.
+//   short, u16 and i16 to int, u32 and i32 to int64. Its fill then lies
+//   outside every value the field can hold, so no value reads as missing.
+// - Whether a field has a fill is a fact of the variant's format, not of the
+//   data, so that every file of a variant has the same variables.
+// - Every _FillValue is netCDF's default fill of the variable's type; a
+//   sample that lacks a value holds it, never the bytes its slot holds.
+// - `mode` holds the sample's kind byte, which the decoders store only from
+//   the mode tags (0 to 6).
 #include "writers/netcdf_report.h"
 
 #ifdef XELO_HAVE_NETCDF
@@ -25,12 +31,14 @@
 #include <netcdf.h>
 #include <netcdf_mem.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -220,9 +228,7 @@ class NetcdfFile {
     void put(int var, const std::vector<signed char>& values) {
         if (!values.empty()) check(nc_put_var_schar(id_, var, values.data()));
     }
-    void put(int var, std::string_view text) {
-        if (!text.empty()) check(nc_put_var_text(id_, var, text.data()));
-    }
+    void put(int var, const std::string& text) { check(nc_put_var_text(id_, var, text.data())); }
 
   private:
     int id_ = -1;
@@ -270,8 +276,11 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
     // With no sample the length 0 makes `obs` unlimited, which is still a
     // dimension of length 0 to every reader.
     const int obs = nc.dimension("obs", obsCount);
-    const int nameLength =
-        nc.dimension("name_strlen", std::max<std::size_t>(1, file.sourceName.size()));
+    // The data file's name, padded with NUL to the dimension's length (an
+    // empty name is one NUL).
+    std::string name(file.sourceName);
+    name.resize(std::max<std::size_t>(1, name.size()), '\0');
+    const int nameLength = nc.dimension("name_strlen", name.size());
 
     std::string coordinates = "time latitude longitude";
     for (const CatalogueField& entry : catalogue)
@@ -321,7 +330,11 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
     nc.text(mode, "flag_meanings", flagMeanings(modeWord, kModeCount));
     nc.text(mode, "coordinates", coordinates);
 
-    std::vector<int> fieldVars;
+    struct FieldVariable {
+        int id;
+        nc_type type;
+    };
+    std::vector<FieldVariable> fieldVariables;
     for (const CatalogueField& entry : catalogue) {
         const Field& field = entry.field;
         const bool withFill = mayLackValues(format, field);
@@ -330,7 +343,7 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
         if (field.repeat > 1 || field.countFrom >= 0)
             dims.push_back(nc.dimension(std::string(entry.name) + "_index", field.repeat));
         const int var = nc.variable(entry.name, type, dims);
-        fieldVars.push_back(var);
+        fieldVariables.push_back({var, type});
         nc.text(var, "long_name", entry.longName);
         if (!entry.standardName.empty()) nc.text(var, "standard_name", entry.standardName);
         nc.text(var, "units", entry.unit);
@@ -366,7 +379,7 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
                             "longitude hold _FillValue");
     nc.endDefinitions();
 
-    nc.put(trajectory, file.sourceName);
+    nc.put(trajectory, name);
     {
         std::vector<double> times, latitudes, longitudes;
         std::vector<signed char> phases, modes;
@@ -388,7 +401,7 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
     // the rest (never the bytes the area holds there).
     for (std::size_t f = 0; f < catalogue.size(); ++f) {
         const Field& field = catalogue[f].field;
-        const nc_type type = storedType(field.type, mayLackValues(format, field));
+        const auto [var, type] = fieldVariables[f];
         const std::size_t width = fieldWidth(field.type);
         auto eachValue = [&](auto&& store) {
             for (const SampleRef& s : samples) {
@@ -404,14 +417,14 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
             eachValue([&](const std::uint8_t* at) {
                 values.push_back(at ? realAt(field.type, at) : realFill(type));
             });
-            nc.put(fieldVars[f], values);
+            nc.put(var, values);
         } else {
             std::vector<long long> values;
             values.reserve(obsCount * field.repeat);
             eachValue([&](const std::uint8_t* at) {
                 values.push_back(at ? integerAt(field.type, at) : integerFill(type));
             });
-            nc.put(fieldVars[f], values);
+            nc.put(var, values);
         }
     }
     return nc.close(size);

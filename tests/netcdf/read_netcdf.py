@@ -11,7 +11,8 @@
   concat FILE...        concatenates the files along obs, checks that every
                         variable of the result equals the files' own values,
                         and prints "obs <length>" and the variables.
-  position FILE         the distinct latitudes, longitudes and the comment.
+  cycle FILE            the trajectory's name, the distinct latitudes and
+                        longitudes, and the comment.
 """
 import sys
 
@@ -63,8 +64,10 @@ def concat(paths):
         print(name, " ".join(combined[name].dims))
 
 
-def position(path):
+def cycle(path):
     with xr.open_dataset(path) as ds:
+        name = ds["trajectory"].values.item()
+        print("trajectory", name.decode() if isinstance(name, bytes) else name)
         for name in ("latitude", "longitude"):
             values = ds[name].values
             print(name, " ".join(sorted({"nan" if np.isnan(v) else repr(float(v)) for v in values})))
@@ -80,7 +83,7 @@ if __name__ == "__main__":
             arguments = arguments[end + 1 :]
     elif command == "concat":
         concat(arguments)
-    elif command == "position":
-        position(arguments[0])
+    elif command == "cycle":
+        cycle(arguments[0])
     else:
         sys.exit(f"unknown command {command}")
