@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -402,6 +403,7 @@ TEST(NetcdfReport, CountedListValuesBeyondTheCountAreFill) {
         storeU32(s + 1, 1589529789u + index);
         storeF32(s + offsetof(RAMSESSample, float1), 1.005f);
         storeU16(s + offsetof(RAMSESSample, word1), 65535);
+        storeF32(s + offsetof(RAMSESSample, float3), -HUGE_VALF); // stored as it is
         storeF32(s + offsetof(RAMSESSample, float4), -0.0005f);
         s[offsetof(RAMSESSample, listCount)] = listCount;
         for (std::uint32_t i = 0; i < kRAMSESListCapacity; ++i)
@@ -417,7 +419,7 @@ TEST(NetcdfReport, CountedListValuesBeyondTheCountAreFill) {
     test::TempDir dir;
     const std::string path = writeOrFail(file, dir.file("F9_001_ramses.nc"));
     const std::string expected = expectedSamples(file);
-    EXPECT_NE(expected.find("[DESCENT] (DW) 2020-05-15 08:03:09,1.00,65535,0.00,0.00,-0.001,"
+    EXPECT_NE(expected.find("[DESCENT] (DW) 2020-05-15 08:03:09,1.00,65535,0.00,-inf,-0.001,"
                             "0.000,0,3,65535,65534,65533\n"),
               std::string::npos)
         << expected;

@@ -115,10 +115,6 @@ nc_type storedType(FieldType type, bool withFill) {
     return NC_NAT;
 }
 
-double realAt(FieldType type, const std::uint8_t* at) {
-    return type == FieldType::F32 ? static_cast<double>(loadF32(at)) : loadF64(at);
-}
-
 long long integerAt(FieldType type, const std::uint8_t* at) {
     switch (type) {
     case FieldType::U8:
@@ -219,6 +215,9 @@ class NetcdfFile {
     }
     void endDefinitions() { check(nc_enddef(id_)); }
 
+    void put(int var, const std::vector<float>& values) {
+        if (!values.empty()) check(nc_put_var_float(id_, var, values.data()));
+    }
     void put(int var, const std::vector<double>& values) {
         if (!values.empty()) check(nc_put_var_double(id_, var, values.data()));
     }
@@ -411,21 +410,23 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
                     store(i < count ? s.bytes + field.offset + i * width : nullptr);
             }
         };
-        if (isReal(field.type)) {
-            std::vector<double> values;
+        // Each value in the C type of its variable: no conversion can fail.
+        auto putAll = [&]<class T>(T fill, T (*read)(FieldType, const std::uint8_t*)) {
+            std::vector<T> values;
             values.reserve(obsCount * field.repeat);
             eachValue([&](const std::uint8_t* at) {
-                values.push_back(at ? realAt(field.type, at) : realFill(type));
+                values.push_back(at ? read(field.type, at) : fill);
             });
             nc.put(var, values);
-        } else {
-            std::vector<long long> values;
-            values.reserve(obsCount * field.repeat);
-            eachValue([&](const std::uint8_t* at) {
-                values.push_back(at ? integerAt(field.type, at) : integerFill(type));
-            });
-            nc.put(var, values);
-        }
+        };
+        if (field.type == FieldType::F32)
+            putAll(
+                NC_FILL_FLOAT, +[](FieldType, const std::uint8_t* at) { return loadF32(at); });
+        else if (field.type == FieldType::F64)
+            putAll(
+                NC_FILL_DOUBLE, +[](FieldType, const std::uint8_t* at) { return loadF64(at); });
+        else
+            putAll(integerFill(type), integerAt);
     }
     return nc.close(size);
 }
