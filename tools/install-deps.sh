@@ -4,12 +4,12 @@
 #   tools/install-deps.sh --runtime  only what the library and the two programs need
 #   add --list to print the packages instead of installing them
 set -e
-RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev"
+RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev libnetcdf-dev"
 DEVELOPMENT="python3 binutils libgtest-dev libbenchmark-dev \
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
 clang clang-format llvm libclang-rt-14-dev xvfb xdotool x11-utils imagemagick wine64 \
 dpkg-dev file lintian unzip \
-python3-pandas"
+python3-pandas netcdf-bin python3-xarray python3-netcdf4"
 
 PACKAGES="$RUNTIME $DEVELOPMENT"
 list=""

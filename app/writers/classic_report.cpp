@@ -116,7 +116,7 @@ SectionCounts writeClassicReport(std::span<const std::uint8_t> area, const Repor
                 previousKind = kind;
             }
             timestamps.append(line, loadU32(sample + 1));
-            appendFields(line, profile ? format.profileFields(kind) : format.parkLine, sample);
+            appendFields(line, format.sampleFields(phase, kind), sample);
             out.write(line.view());
         }
     }

@@ -104,7 +104,18 @@ struct ReportFormat {
         return kind < kModeCount && !profileLine[kind].empty() ? profileLine[kind]
                                                                : profileLine[RW];
     }
+    // The data line of a sample of `phase` taken in mode `kind`.
+    constexpr LineFields sampleFields(int phase, std::uint8_t kind) const {
+        return isProfilePhase(static_cast<std::uint8_t>(phase)) ? profileFields(kind) : parkLine;
+    }
 };
+
+// True when `line` prints `field`.
+constexpr bool lineCarries(LineFields line, const Field& field) {
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i].offset == field.offset && line[i].type == field.type) return true;
+    return false;
+}
 
 inline constexpr std::array<bool, 6> kAllSections = {true, true, true, true, true, true};
 

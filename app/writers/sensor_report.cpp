@@ -7,11 +7,7 @@ std::string_view fileCorrupted(std::int32_t) {
 }
 
 std::uint8_t modesWriting(const ReportFormat& format, const Field& field) {
-    auto carries = [&](LineFields line) {
-        for (const Field& f : line)
-            if (f.offset == field.offset && f.type == field.type) return true;
-        return false;
-    };
+    auto carries = [&](LineFields line) { return lineCarries(line, field); };
     std::uint8_t profileKinds = 0;
     for (std::size_t phase = 0; phase < format.modeLineKinds.size(); ++phase)
         if (format.sectionWritten[phase] && isProfilePhase(static_cast<std::uint8_t>(phase)))
