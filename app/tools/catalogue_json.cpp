@@ -226,13 +226,13 @@ struct Member {
     }
 
 template <class R>
-std::string resultJson(std::int32_t code, std::size_t sampleSize,
+std::string resultJson(std::string_view sensor, std::int32_t code, std::size_t sampleSize,
                        std::initializer_list<Member> members) {
     const std::size_t counts[] = {offsetof(R, descentCount),     offsetof(R, parkCount),
                                   offsetof(R, deepProfileCount), offsetof(R, shortParkCount),
                                   offsetof(R, ascentCount),      offsetof(R, surfaceCount)};
     std::string out =
-        "  {\"code\": " + number(code) +
+        "  {\"sensor\": " + quoted(sensor) + ", \"code\": " + number(code) +
         ", \"result_size\": " + number(static_cast<long long>(sizeof(R))) +
         ", \"sample_size\": " + number(static_cast<long long>(sampleSize)) +
         ", \"count_offsets\": " +
@@ -248,8 +248,8 @@ std::string resultJson(std::int32_t code, std::size_t sampleSize,
     return out;
 }
 
-template <class S> std::string channelJson(std::int32_t code) {
-    return resultJson<ChannelResult<S>>(code, sizeof(S),
+template <class S> std::string channelJson(std::string_view sensor, std::int32_t code) {
+    return resultJson<ChannelResult<S>>(sensor, code, sizeof(S),
                                         {XELO_MEMBER(S, kind), XELO_MEMBER(S, time),
                                          XELO_MEMBER(S, pressure), XELO_MEMBER(S, channel),
                                          XELO_MEMBER(S, channelSd), XELO_MEMBER(S, medianPressure),
@@ -259,7 +259,7 @@ template <class S> std::string channelJson(std::int32_t code) {
 template <std::size_t K> std::string sunaJson(std::int32_t code) {
     using S = SUNASample<K>;
     return resultJson<SUNAResult<K>>(
-        code, sizeof(S),
+        "suna", code, sizeof(S),
         {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, pressure),
          XELO_MEMBER(S, valueA), XELO_MEMBER(S, valueB), XELO_MEMBER(S, valueC),
          XELO_MEMBER(S, valueD), XELO_MEMBER(S, valueE), XELO_MEMBER(S, valueF),
@@ -277,14 +277,14 @@ std::string layoutsJson() {
     using ES = ExtTrigSample;
     using RS = RAMSESSample;
     const std::string results[] = {
-        resultJson<SBE41Result>(XELO_SBE41_DECODED, sizeof(SB),
+        resultJson<SBE41Result>("sbe41", XELO_SBE41_DECODED, sizeof(SB),
                                 {XELO_MEMBER(SB, kind), XELO_MEMBER(SB, time),
                                  XELO_MEMBER(SB, pressure), XELO_MEMBER(SB, temperature),
                                  XELO_MEMBER(SB, salinity), XELO_MEMBER(SB, temperatureSd),
                                  XELO_MEMBER(SB, salinitySd), XELO_MEMBER(SB, medianPressure),
                                  XELO_MEMBER(SB, medianTemperature),
                                  XELO_MEMBER(SB, medianSalinity)}),
-        resultJson<DOResult>(XELO_DO_DECODED, sizeof(DS),
+        resultJson<DOResult>("do", XELO_DO_DECODED, sizeof(DS),
                              {XELO_MEMBER(DS, kind), XELO_MEMBER(DS, time),
                               XELO_MEMBER(DS, pressure), XELO_MEMBER(DS, reading1),
                               XELO_MEMBER(DS, reading2), XELO_MEMBER(DS, temperature),
@@ -292,43 +292,42 @@ std::string layoutsJson() {
                               XELO_MEMBER(DS, temperatureSd), XELO_MEMBER(DS, medianPressure),
                               XELO_MEMBER(DS, medianReading1), XELO_MEMBER(DS, medianReading2),
                               XELO_MEMBER(DS, medianTemperature)}),
-        channelJson<OCRSample<4>>(XELO_OCR_4CH_DECODED),
-        channelJson<OCRSample<7>>(XELO_OCR_7CH_DECODED),
-        channelJson<OCRSample<14>>(XELO_OCR_14CH_DECODED),
-        channelJson<ECOSample<1>>(XELO_ECO_1CH_DECODED),
-        channelJson<ECOSample<2>>(XELO_ECO_2CH_DECODED),
-        channelJson<ECOSample<3>>(XELO_ECO_3CH_DECODED),
-        channelJson<ECOv2Sample<1>>(XELO_ECOV2_1CH_DECODED),
-        channelJson<ECOv2Sample<2>>(XELO_ECOV2_2CH_DECODED),
-        channelJson<ECOv2Sample<3>>(XELO_ECOV2_3CH_DECODED),
-        channelJson<ECOv2Sample<4>>(XELO_ECOV2_4CH_DECODED),
-        resultJson<CROVERResult>(XELO_CROVER_DECODED, sizeof(CS),
+        channelJson<OCRSample<4>>("ocr", XELO_OCR_4CH_DECODED),
+        channelJson<OCRSample<7>>("ocr", XELO_OCR_7CH_DECODED),
+        channelJson<OCRSample<14>>("ocr", XELO_OCR_14CH_DECODED),
+        channelJson<ECOSample<1>>("eco", XELO_ECO_1CH_DECODED),
+        channelJson<ECOSample<2>>("eco", XELO_ECO_2CH_DECODED),
+        channelJson<ECOSample<3>>("eco", XELO_ECO_3CH_DECODED),
+        channelJson<ECOv2Sample<1>>("ecov2", XELO_ECOV2_1CH_DECODED),
+        channelJson<ECOv2Sample<2>>("ecov2", XELO_ECOV2_2CH_DECODED),
+        channelJson<ECOv2Sample<3>>("ecov2", XELO_ECOV2_3CH_DECODED),
+        channelJson<ECOv2Sample<4>>("ecov2", XELO_ECOV2_4CH_DECODED),
+        resultJson<CROVERResult>("crover", XELO_CROVER_DECODED, sizeof(CS),
                                  {XELO_MEMBER(CS, kind), XELO_MEMBER(CS, time),
                                   XELO_MEMBER(CS, pressure), XELO_MEMBER(CS, reading),
                                   XELO_MEMBER(CS, readingSd), XELO_MEMBER(CS, medianPressure),
                                   XELO_MEMBER(CS, medianReading)}),
-        resultJson<SBEPHResult>(XELO_SBEPH_DECODED, sizeof(PS),
+        resultJson<SBEPHResult>("sbeph", XELO_SBEPH_DECODED, sizeof(PS),
                                 {XELO_MEMBER(PS, kind), XELO_MEMBER(PS, time),
                                  XELO_MEMBER(PS, pressure), XELO_MEMBER(PS, reading),
                                  XELO_MEMBER(PS, readingSd), XELO_MEMBER(PS, medianPressure),
                                  XELO_MEMBER(PS, medianReading)}),
         sunaJson<kSUNAShortList>(XELO_SUNA_45_DECODED),
         sunaJson<kSUNALongList>(XELO_SUNA_90_DECODED),
-        resultJson<UVP6LpmResult>(XELO_UVP6_LPM_DECODED, sizeof(LS),
+        resultJson<UVP6LpmResult>("uvp6_lpm", XELO_UVP6_LPM_DECODED, sizeof(LS),
                                   {XELO_MEMBER(LS, kind), XELO_MEMBER(LS, time),
                                    XELO_MEMBER(LS, headValue), XELO_MEMBER(LS, pressure),
                                    XELO_MEMBER(LS, temperature), XELO_MEMBER(LS, floatValues),
                                    XELO_MEMBER(LS, byteValues)}),
-        resultJson<UVP6BlkResult>(XELO_UVP6_BLK_DECODED, sizeof(BS),
+        resultJson<UVP6BlkResult>("uvp6_blk", XELO_UVP6_BLK_DECODED, sizeof(BS),
                                   {XELO_MEMBER(BS, kind), XELO_MEMBER(BS, time),
                                    XELO_MEMBER(BS, pressure), XELO_MEMBER(BS, temperature),
                                    XELO_MEMBER(BS, wordValues)}),
         resultJson<ExtTrigResult>(
-            XELO_EXT_TRIG_DECODED, sizeof(ES),
+            "ext_trig", XELO_EXT_TRIG_DECODED, sizeof(ES),
             {XELO_MEMBER(ES, kind), XELO_MEMBER(ES, time), XELO_MEMBER(ES, pressure)}),
         resultJson<RAMSESResult>(
-            XELO_RAMSES_DECODED,
-            sizeof(RS),
+            "ramses", XELO_RAMSES_DECODED, sizeof(RS),
             {XELO_MEMBER(RS, kind), XELO_MEMBER(RS, time), XELO_MEMBER(RS, float1),
              XELO_MEMBER(RS, word1), XELO_MEMBER(RS, float2), XELO_MEMBER(RS, float3),
              XELO_MEMBER(RS, float4), XELO_MEMBER(RS, float5), XELO_MEMBER(RS, word2),
