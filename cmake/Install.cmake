@@ -69,8 +69,4 @@ foreach(_licence LICENSE LICENSE.md COPYING)
   endif()
 endforeach()
 
-# The Python package, once the sources have one.
-if(EXISTS ${PROJECT_SOURCE_DIR}/python AND NOT WIN32)
-  install(DIRECTORY python/ DESTINATION ${XELO_INSTALL_DATADIR}/python
-    PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE)
-endif()
+# (The Python package installs itself from the build tree: PythonPackage.cmake.)

@@ -1,5 +1,6 @@
 #include "Decoder/decode_driver.h"
 
+#include "Decoder/driver_messages.h"
 #include "Decoder/paths.h"
 #include "Decoder/platform_files.h"
 #include "Decoder/sensor_branches.h"
@@ -137,25 +138,24 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
     if (nameLength >= kFileNameBufferSize)
         return fail("The file name is too long (1024 characters or more)");
     const std::string name(fileName ? fileName : "", nameLength);
-    if (name.find(".hex") == std::string::npos) return fail("Please select a *.hex file");
+    if (name.find(".hex") == std::string::npos) return fail(std::string(kNotHexMessage));
     if ((state.request.formats & ClassicOutput) != 0 && endsWithCsv(name))
         return fail("The report of \"" + name + "\" would overwrite the file itself");
 
     std::int64_t bytesRead = -1;
     {
         auto input = state.fileSystem->openForReading(name);
-        if (!input) return fail("File open error");
+        if (!input) return fail(std::string(kFileOpenErrorMessage));
         bytesRead = input->read(state.ReadBuffer, kReadBufferSize);
     }
 
     const SensorBranch* branch = branchForName(fileNameOnly(name));
-    if (!branch) return fail("Unknown sensor type");
+    if (!branch) return fail(std::string(kUnknownSensorMessage));
 
     const auto decode = reinterpret_cast<DecodeFunction>(state.library.entries[branch->entry]);
     if (!decode) {
         if (!state.library.loaded()) return fail("No decoding library is loaded");
-        return fail("The loaded library has no decoder for \"" + std::string(branch->tag) +
-                    "\" files");
+        return fail(noDecoderMessage(branch->tag));
     }
     const std::int32_t code =
         decode(state.DecodeBuffer, state.ReadBuffer, static_cast<std::int32_t>(bytesRead));
@@ -163,7 +163,8 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
     const SensorReport& report = *branch->report;
     const ReportVariant* variant = report.variantFor(code);
     if (!variant) return fail(std::string(report.failureMessage(code)));
-    if (!variant->classic && !state.request.allVariants) return fail("Unknown sensor type");
+    if (!variant->classic && !state.request.allVariants)
+        return fail(std::string(kUnknownSensorMessage));
 
     const std::string library = libraryVersion(state.library);
     const DecodedFile decoded{state.DecodeBuffer,

@@ -1,0 +1,360 @@
+// Writes the field catalogue of every sensor variant as JSON, for the Python
+// package to view result areas with: the result layout, the sections and
+// fields each report writes, and the messages of every failure. Everything
+// comes from the C++ tables; the package holds no layout of its own.
+//
+//   xelo_catalogue catalogue FILE   the catalogue the package ships
+//   xelo_catalogue layouts FILE     sizeof/offsetof of every sample and result
+//                                   struct, for the tests to check it against
+#include "Decoder/driver_messages.h"
+#include "Decoder/library_binding.h"
+#include "Decoder/program_state.h"
+#include "Decoder/sensor_branches.h"
+#include "framing/tags.h"
+#include "layouts/crover.h"
+#include "layouts/do.h"
+#include "layouts/eco.h"
+#include "layouts/ecov2.h"
+#include "layouts/ext_trig.h"
+#include "layouts/ocr.h"
+#include "layouts/ramses.h"
+#include "layouts/sbe41.h"
+#include "layouts/sbeph.h"
+#include "layouts/suna.h"
+#include "layouts/uvp6_blk.h"
+#include "layouts/uvp6_lpm.h"
+#include "writers/sensor_report.h"
+#include "xelo_version.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xelo {
+namespace {
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+template <class T> std::string list(const T& values, auto&& render) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& value : values) {
+        if (!first) out += ", ";
+        first = false;
+        out += render(value);
+    }
+    return out + "]";
+}
+
+std::string number(long long value) {
+    return std::to_string(value);
+}
+std::string boolean(bool value) {
+    return value ? "true" : "false";
+}
+
+// "[DEEP_PROFILE]" gives "deep_profile".
+std::string phaseWord(std::uint8_t phase) {
+    std::string_view tag = phaseTagText(phase);
+    std::string word(tag.substr(1, tag.size() - 2));
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return word;
+}
+
+// "(AM)(SD)(MD)" gives "AM_SD_MD".
+std::string modeWord(std::uint8_t mode) {
+    std::string_view tag = modeTagText(mode);
+    std::string word;
+    for (char c : tag.substr(1, tag.size() - 2))
+        if (c != '(') word += c == ')' ? '_' : c;
+    return word;
+}
+
+std::string_view typeName(FieldType type) {
+    switch (type) {
+    case FieldType::F32:
+        return "f32";
+    case FieldType::F64:
+        return "f64";
+    case FieldType::U8:
+        return "u8";
+    case FieldType::I8:
+        return "i8";
+    case FieldType::U16:
+        return "u16";
+    case FieldType::I16:
+        return "i16";
+    case FieldType::U32:
+        return "u32";
+    case FieldType::I32:
+        return "i32";
+    }
+    return "";
+}
+
+// The catalogue indices of the fields of a line.
+std::string lineIndices(const ReportVariant& variant, LineFields line) {
+    std::vector<int> indices;
+    for (const Field& f : line)
+        for (std::size_t c = 0; c < variant.fields.size(); ++c) {
+            const Field& g = variant.fields[c].field;
+            if (g.offset == f.offset && g.type == f.type && g.repeat == f.repeat &&
+                g.countFrom == f.countFrom)
+                indices.push_back(static_cast<int>(c));
+        }
+    return list(indices, [](int i) { return number(i); });
+}
+
+std::string variantJson(const ReportVariant& variant) {
+    const ReportFormat& format = *variant.format;
+    const ResultLayout& layout = format.layout;
+    const int phases[] = {0, 1, 2, 3, 4, 5};
+    std::string out = "{\n";
+    out += "      \"code\": " + number(variant.code) + ",\n";
+    out += "      \"label\": " + quoted(variant.label) + ",\n";
+    out += "      \"classic\": " + boolean(variant.classic) + ",\n";
+    out += "      \"stride\": " + number(layout.stride) + ",\n";
+    out += "      \"size\": " + number(layout.size()) + ",\n";
+    out += "      \"capacity\": " + list(layout.capacity, number) + ",\n";
+    out += "      \"readable\": " + list(format.readable, number) + ",\n";
+    out += "      \"count_offset\": " +
+           list(phases, [&](int p) { return number(layout.countOffset(p)); }) + ",\n";
+    out += "      \"array_offset\": " +
+           list(phases, [&](int p) { return number(layout.arrayOffset(p)); }) + ",\n";
+    out += "      \"sections_written\": " + list(format.sectionWritten, boolean) + ",\n";
+    out += "      \"mode_line_kinds\": " + list(format.modeLineKinds, number) + ",\n";
+    const int kinds[] = {0, 1, 2, 3, 4, 5, 6};
+    out += "      \"profile_line\": " +
+           list(kinds,
+                [&](int k) {
+                    return lineIndices(variant, format.profileFields(static_cast<std::uint8_t>(k)));
+                }) +
+           ",\n";
+    out += "      \"park_line\": " + lineIndices(variant, format.parkLine) + ",\n";
+    out += "      \"fields\": [\n";
+    for (std::size_t c = 0; c < variant.fields.size(); ++c) {
+        const CatalogueField& f = variant.fields[c];
+        out += "        {\"name\": " + quoted(f.name) + ", \"unit\": " + quoted(f.unit) +
+               ", \"long_name\": " + quoted(f.longName) +
+               ", \"standard_name\": " + quoted(f.standardName) +
+               ", \"offset\": " + number(f.field.offset) +
+               ", \"type\": " + quoted(typeName(f.field.type)) +
+               ", \"decimals\": " + number(f.field.decimals) +
+               ", \"repeat\": " + number(f.field.repeat) +
+               ", \"count_from\": " + number(f.field.countFrom) +
+               ", \"modes\": " + number(modesWriting(format, f.field)) + "}";
+        out += c + 1 < variant.fields.size() ? ",\n" : "\n";
+    }
+    return out + "      ]\n    }";
+}
+
+std::string catalogueJson() {
+    const std::uint8_t phases[] = {0, 1, 2, 3, 4, 5};
+    const std::uint8_t modes[] = {0, 1, 2, 3, 4, 5, 6};
+    const std::int32_t errors[] = {
+        XELO_NO_RESULT_AREA, XELO_FRAMING_ERROR,     XELO_DESCENT_FULL,
+        XELO_PARK_FULL,      XELO_DEEP_PROFILE_FULL, XELO_SHORT_PARK_FULL,
+        XELO_ASCENT_FULL,    XELO_SURFACE_FULL,      XELO_SECTION_FULL};
+    std::string out = "{\n";
+    out += "  \"version\": " + quoted(XELO_VERSION) + ",\n";
+    out += "  \"decode_buffer_size\": " + number(kDecodeBufferSize) + ",\n";
+    out += "  \"read_buffer_size\": " + number(kReadBufferSize) + ",\n";
+    out += "  \"version_function\": " + quoted(kEntryNames[kVersionEntry]) + ",\n";
+    // Every sample begins with its kind (u8) and its time (u32).
+    out += "  \"sample_head\": [{\"name\": \"kind\", \"offset\": 0, \"type\": \"u8\"}, "
+           "{\"name\": \"time\", \"offset\": 1, \"type\": \"u32\"}],\n";
+    out += "  \"phases\": " + list(phases, [](std::uint8_t p) { return quoted(phaseWord(p)); }) +
+           ",\n";
+    out += "  \"profile_phases\": " +
+           list(phases, [](std::uint8_t p) { return boolean(isProfilePhase(p)); }) + ",\n";
+    out +=
+        "  \"modes\": " + list(modes, [](std::uint8_t m) { return quoted(modeWord(m)); }) + ",\n";
+    out += "  \"messages\": {\"not_hex\": " + quoted(kNotHexMessage) +
+           ", \"file_open_error\": " + quoted(kFileOpenErrorMessage) +
+           ", \"unknown_sensor\": " + quoted(kUnknownSensorMessage) + "},\n";
+    out += "  \"sensors\": [\n";
+    const auto branches = sensorBranches();
+    for (std::size_t b = 0; b < branches.size(); ++b) {
+        const SensorBranch& branch = branches[b];
+        const SensorReport& report = *branch.report;
+        out += "  {\n    \"tag\": " + quoted(branch.tag) + ",\n";
+        out += "    \"sensor\": " + quoted(report.sensor) + ",\n";
+        out += "    \"function\": " + quoted(kEntryNames[branch.entry]) + ",\n";
+        out += "    \"no_decoder\": " + quoted(noDecoderMessage(branch.tag)) + ",\n";
+        out += "    \"failure\": {";
+        for (std::int32_t code : errors)
+            out += quoted(std::to_string(code)) + ": " + quoted(report.failureMessage(code)) + ", ";
+        out += "\"other\": " + quoted(report.failureMessage(0)) + "},\n";
+        out += "    \"variants\": " +
+               list(report.variants, [](const ReportVariant& v) { return variantJson(v); }) +
+               "\n  }";
+        out += b + 1 < branches.size() ? ",\n" : "\n";
+    }
+    return out + "  ]\n}\n";
+}
+
+// The C++ view of a result area, to check the catalogue's against.
+struct Member {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+};
+#define XELO_MEMBER(S, m)                                                                          \
+    Member {                                                                                       \
+#m, offsetof(S, m), sizeof(S::m)                                                           \
+    }
+
+template <class R>
+std::string resultJson(std::string_view sensor, std::int32_t code, std::size_t sampleSize,
+                       std::initializer_list<Member> members) {
+    const std::size_t counts[] = {offsetof(R, descentCount),     offsetof(R, parkCount),
+                                  offsetof(R, deepProfileCount), offsetof(R, shortParkCount),
+                                  offsetof(R, ascentCount),      offsetof(R, surfaceCount)};
+    std::string out =
+        "  {\"sensor\": " + quoted(sensor) + ", \"code\": " + number(code) +
+        ", \"result_size\": " + number(static_cast<long long>(sizeof(R))) +
+        ", \"sample_size\": " + number(static_cast<long long>(sampleSize)) +
+        ", \"count_offsets\": " +
+        list(counts, [](std::size_t o) { return number(static_cast<long long>(o)); }) +
+        ",\n   \"members\": " +
+        list(members,
+             [](const Member& m) {
+                 return "{\"name\": " + quoted(m.name) +
+                        ", \"offset\": " + number(static_cast<long long>(m.offset)) +
+                        ", \"size\": " + number(static_cast<long long>(m.size)) + "}";
+             }) +
+        "}";
+    return out;
+}
+
+template <class S> std::string channelJson(std::string_view sensor, std::int32_t code) {
+    return resultJson<ChannelResult<S>>(sensor, code, sizeof(S),
+                                        {XELO_MEMBER(S, kind), XELO_MEMBER(S, time),
+                                         XELO_MEMBER(S, pressure), XELO_MEMBER(S, channel),
+                                         XELO_MEMBER(S, channelSd), XELO_MEMBER(S, medianPressure),
+                                         XELO_MEMBER(S, medianChannel)});
+}
+
+template <std::size_t K> std::string sunaJson(std::int32_t code) {
+    using S = SUNASample<K>;
+    return resultJson<SUNAResult<K>>(
+        "suna", code, sizeof(S),
+        {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, pressure),
+         XELO_MEMBER(S, valueA), XELO_MEMBER(S, valueB), XELO_MEMBER(S, valueC),
+         XELO_MEMBER(S, valueD), XELO_MEMBER(S, valueE), XELO_MEMBER(S, valueF),
+         XELO_MEMBER(S, valueG), XELO_MEMBER(S, valueH), XELO_MEMBER(S, valueI),
+         XELO_MEMBER(S, listValues)});
+}
+
+std::string layoutsJson() {
+    using SB = SBE41Sample;
+    using DS = DOSample;
+    using CS = CROVERSample;
+    using PS = SBEPHSample;
+    using LS = UVP6LpmSample;
+    using BS = UVP6BlkSample;
+    using ES = ExtTrigSample;
+    using RS = RAMSESSample;
+    const std::string results[] = {
+        resultJson<SBE41Result>("sbe41", XELO_SBE41_DECODED, sizeof(SB),
+                                {XELO_MEMBER(SB, kind), XELO_MEMBER(SB, time),
+                                 XELO_MEMBER(SB, pressure), XELO_MEMBER(SB, temperature),
+                                 XELO_MEMBER(SB, salinity), XELO_MEMBER(SB, temperatureSd),
+                                 XELO_MEMBER(SB, salinitySd), XELO_MEMBER(SB, medianPressure),
+                                 XELO_MEMBER(SB, medianTemperature),
+                                 XELO_MEMBER(SB, medianSalinity)}),
+        resultJson<DOResult>("do", XELO_DO_DECODED, sizeof(DS),
+                             {XELO_MEMBER(DS, kind), XELO_MEMBER(DS, time),
+                              XELO_MEMBER(DS, pressure), XELO_MEMBER(DS, reading1),
+                              XELO_MEMBER(DS, reading2), XELO_MEMBER(DS, temperature),
+                              XELO_MEMBER(DS, reading1Sd), XELO_MEMBER(DS, reading2Sd),
+                              XELO_MEMBER(DS, temperatureSd), XELO_MEMBER(DS, medianPressure),
+                              XELO_MEMBER(DS, medianReading1), XELO_MEMBER(DS, medianReading2),
+                              XELO_MEMBER(DS, medianTemperature)}),
+        channelJson<OCRSample<4>>("ocr", XELO_OCR_4CH_DECODED),
+        channelJson<OCRSample<7>>("ocr", XELO_OCR_7CH_DECODED),
+        channelJson<OCRSample<14>>("ocr", XELO_OCR_14CH_DECODED),
+        channelJson<ECOSample<1>>("eco", XELO_ECO_1CH_DECODED),
+        channelJson<ECOSample<2>>("eco", XELO_ECO_2CH_DECODED),
+        channelJson<ECOSample<3>>("eco", XELO_ECO_3CH_DECODED),
+        channelJson<ECOv2Sample<1>>("ecov2", XELO_ECOV2_1CH_DECODED),
+        channelJson<ECOv2Sample<2>>("ecov2", XELO_ECOV2_2CH_DECODED),
+        channelJson<ECOv2Sample<3>>("ecov2", XELO_ECOV2_3CH_DECODED),
+        channelJson<ECOv2Sample<4>>("ecov2", XELO_ECOV2_4CH_DECODED),
+        resultJson<CROVERResult>("crover", XELO_CROVER_DECODED, sizeof(CS),
+                                 {XELO_MEMBER(CS, kind), XELO_MEMBER(CS, time),
+                                  XELO_MEMBER(CS, pressure), XELO_MEMBER(CS, reading),
+                                  XELO_MEMBER(CS, readingSd), XELO_MEMBER(CS, medianPressure),
+                                  XELO_MEMBER(CS, medianReading)}),
+        resultJson<SBEPHResult>("sbeph", XELO_SBEPH_DECODED, sizeof(PS),
+                                {XELO_MEMBER(PS, kind), XELO_MEMBER(PS, time),
+                                 XELO_MEMBER(PS, pressure), XELO_MEMBER(PS, reading),
+                                 XELO_MEMBER(PS, readingSd), XELO_MEMBER(PS, medianPressure),
+                                 XELO_MEMBER(PS, medianReading)}),
+        sunaJson<kSUNAShortList>(XELO_SUNA_45_DECODED),
+        sunaJson<kSUNALongList>(XELO_SUNA_90_DECODED),
+        resultJson<UVP6LpmResult>("uvp6_lpm", XELO_UVP6_LPM_DECODED, sizeof(LS),
+                                  {XELO_MEMBER(LS, kind), XELO_MEMBER(LS, time),
+                                   XELO_MEMBER(LS, headValue), XELO_MEMBER(LS, pressure),
+                                   XELO_MEMBER(LS, temperature), XELO_MEMBER(LS, floatValues),
+                                   XELO_MEMBER(LS, byteValues)}),
+        resultJson<UVP6BlkResult>("uvp6_blk", XELO_UVP6_BLK_DECODED, sizeof(BS),
+                                  {XELO_MEMBER(BS, kind), XELO_MEMBER(BS, time),
+                                   XELO_MEMBER(BS, pressure), XELO_MEMBER(BS, temperature),
+                                   XELO_MEMBER(BS, wordValues)}),
+        resultJson<ExtTrigResult>(
+            "ext_trig", XELO_EXT_TRIG_DECODED, sizeof(ES),
+            {XELO_MEMBER(ES, kind), XELO_MEMBER(ES, time), XELO_MEMBER(ES, pressure)}),
+        resultJson<RAMSESResult>(
+            "ramses", XELO_RAMSES_DECODED, sizeof(RS),
+            {XELO_MEMBER(RS, kind), XELO_MEMBER(RS, time), XELO_MEMBER(RS, float1),
+             XELO_MEMBER(RS, word1), XELO_MEMBER(RS, float2), XELO_MEMBER(RS, float3),
+             XELO_MEMBER(RS, float4), XELO_MEMBER(RS, float5), XELO_MEMBER(RS, word2),
+             XELO_MEMBER(RS, listCount), XELO_MEMBER(RS, listValues)}),
+    };
+    std::string out = "[\n";
+    for (const std::string& result : results)
+        out += result + (&result == &results[std::size(results) - 1] ? "\n]\n" : ",\n");
+    return out;
+}
+
+} // namespace
+} // namespace xelo
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::strcmp(argv[1], "catalogue") != 0 && std::strcmp(argv[1], "layouts"))) {
+        std::fprintf(stderr, "usage: %s catalogue|layouts FILE\n", argv[0]);
+        return 2;
+    }
+    const std::string text =
+        std::strcmp(argv[1], "catalogue") == 0 ? xelo::catalogueJson() : xelo::layoutsJson();
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    return 0;
+}

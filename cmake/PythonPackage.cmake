@@ -1,0 +1,31 @@
+# The Python package `xelo`, assembled in the build tree (build/python/): the
+# sources of python/, its version from project(VERSION), and the field
+# catalogue that xelo_catalogue writes from the C++ tables. The installed
+# package and the tests both use this copy.
+if(CMAKE_CROSSCOMPILING OR NOT EXISTS ${PROJECT_SOURCE_DIR}/python/xelo)
+  return()
+endif()
+
+set(XELO_PYTHON_DIR ${PROJECT_BINARY_DIR}/python)
+file(GLOB _xelo_python_sources CONFIGURE_DEPENDS
+  RELATIVE ${PROJECT_SOURCE_DIR}/python
+  ${PROJECT_SOURCE_DIR}/python/pyproject.toml
+  ${PROJECT_SOURCE_DIR}/python/xelo/*.py)
+foreach(_source IN LISTS _xelo_python_sources)
+  configure_file(python/${_source} ${XELO_PYTHON_DIR}/${_source} COPYONLY)
+endforeach()
+configure_file(python/xelo/_version.py.in ${XELO_PYTHON_DIR}/xelo/_version.py @ONLY)
+
+set(XELO_CATALOGUE_JSON ${XELO_PYTHON_DIR}/xelo/catalogue.json)
+set(XELO_LAYOUTS_JSON ${PROJECT_BINARY_DIR}/generated/layouts.json)
+add_custom_command(OUTPUT ${XELO_CATALOGUE_JSON} ${XELO_LAYOUTS_JSON}
+  COMMAND xelo_catalogue catalogue ${XELO_CATALOGUE_JSON}
+  COMMAND xelo_catalogue layouts ${XELO_LAYOUTS_JSON}
+  DEPENDS xelo_catalogue
+  COMMENT "Writing the field catalogue of the Python package")
+add_custom_target(xelo_python_catalogue ALL DEPENDS ${XELO_CATALOGUE_JSON} ${XELO_LAYOUTS_JSON})
+
+if(NOT WIN32)
+  install(DIRECTORY ${XELO_PYTHON_DIR}/ DESTINATION ${XELO_INSTALL_DATADIR}/python
+    PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE PATTERN "*.egg-info" EXCLUDE)
+endif()

@@ -1,0 +1,140 @@
+"""xelo.read and xelo.open_dataset: their shape and attributes, and on every
+sample equality with the tidy CSV and the NetCDF report that xelo-decode
+writes (--format tidy,netcdf --all-variants)."""
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy
+import pandas
+import xarray
+
+import support
+import xelo
+
+SBE41 = support.SOURCE / "samples" / "F1234_042_sbe41.hex"
+
+
+class ReadTest(unittest.TestCase):
+    def test_columns_types_and_units(self):
+        frame = xelo.read(SBE41)
+        self.assertEqual(list(frame.columns[:4]), ["time", "phase", "mode", "pressure"])
+        self.assertEqual(str(frame["time"].dtype), "datetime64[ns, UTC]")
+        self.assertEqual(frame["time"].iloc[0], pandas.Timestamp("2020-05-15T06:03:20Z"))
+        self.assertEqual(list(frame["phase"].cat.categories),
+                         ["descent", "park", "deep_profile", "short_park", "ascent", "surface"])
+        self.assertEqual(list(frame["mode"].cat.categories),
+                         ["SS", "RW", "AM", "AM_SD", "AM_MD", "AM_SD_MD", "DW"])
+        self.assertEqual(frame.attrs["units"]["pressure"], "dbar")
+        self.assertEqual(frame.attrs["units"]["temperature"], "degree_Celsius")
+        counts = xelo.decode(SBE41).counts
+        self.assertEqual(frame["phase"].value_counts().to_dict(), counts)
+
+    def test_lists_become_numbered_columns_with_missing_values(self):
+        frame = xelo.read(support.SOURCE / "samples" / "F1234_043_ocr.hex")
+        channels = [c for c in frame.columns if re.fullmatch(r"channel_\d+", c)]
+        self.assertEqual(channels, [f"channel_{i}" for i in range(1, 8)])
+        self.assertEqual(str(frame["channel_1"].dtype), "UInt32")
+        rw = frame["mode"] == "RW"
+        self.assertTrue(frame.loc[rw, "channel_sd_1"].isna().all())
+        self.assertFalse(frame.loc[rw, "channel_1"].isna().any())
+
+
+class DatasetTest(unittest.TestCase):
+    def test_cf_trajectory(self):
+        ds = xelo.open_dataset(SBE41)
+        self.assertEqual(ds.attrs["Conventions"], "CF-1.10")
+        self.assertEqual(ds.attrs["featureType"], "trajectory")
+        self.assertEqual(ds["trajectory"].attrs["cf_role"], "trajectory_id")
+        self.assertEqual(ds["trajectory"].item(), SBE41.name)
+        self.assertEqual(ds["pressure"].attrs["positive"], "down")
+        self.assertEqual(ds["phase"].attrs["flag_meanings"].split()[2], "deep_profile")
+        self.assertTrue(ds["latitude"].isnull().all())
+        self.assertIn("unknown", ds.attrs["comment"])
+        self.assertEqual(ds["time"].values[0], numpy.datetime64("2020-05-15T06:03:20"))
+        frame = xelo.read(SBE41)
+        numpy.testing.assert_array_equal(ds["temperature_sd"].values,
+                                         frame["temperature_sd"].to_numpy(numpy.float32))
+
+    def test_writes_and_reads_back_as_netcdf(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        for name in ("F1234_042_suna.hex", "F1234_045_ecov2.hex"):
+            ds = xelo.open_dataset(support.SOURCE / "samples" / name, position=(-45.5, 12.25))
+            ds.to_netcdf(folder / "out.nc")
+            with xarray.open_dataset(folder / "out.nc") as back:
+                xarray.testing.assert_identical(back, ds)
+            self.assertEqual(float(ds["latitude"][0]), -45.5)
+        with self.assertRaises(ValueError):
+            xelo.open_dataset(SBE41, position=(91, 0))
+
+
+def tidy_cell(value, field):
+    if value is pandas.NA or (isinstance(value, float) and numpy.isnan(value)):
+        return ""
+    return f"{value:.{field.decimals}f}" if field.is_float else str(int(value))
+
+
+class ReportsTest(unittest.TestCase):
+    """The package against xelo-decode's own analysis reports."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = pathlib.Path(tempfile.mkdtemp())
+        run = subprocess.run([support.DECODE_PROGRAM, "--format", "tidy,netcdf",
+                              "--all-variants", "-o", str(cls.folder)] +
+                             [str(p) for p in support.SAMPLES], capture_output=True, text=True)
+        cls.refused = None
+        if not list(cls.folder.glob("*.tidy.csv")):
+            cls.refused = (f"this build's xelo-decode writes no tidy CSV or NetCDF report "
+                           f"(status {run.returncode}: {(run.stderr or run.stdout).strip()[:200]})")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def setUp(self):
+        if self.refused:
+            self.skipTest(self.refused)
+
+    def test_read_equals_the_tidy_csv(self):
+        for path in support.SAMPLES:
+            with self.subTest(sample=path.name):
+                tidy = self.folder / (path.name[:-3] + "tidy.csv")
+                text = pandas.read_csv(tidy, comment="#", dtype=str, keep_default_na=False)
+                frame = xelo.read(path)
+                header = [re.sub(r" \((.*)\)$", "", c) for c in text.columns]
+                self.assertEqual(header, list(frame.columns))
+                units = {re.sub(r" \((.*)\)$", "", c): re.search(r"\((.*)\)$", c).group(1)
+                         for c in text.columns[3:]}
+                self.assertEqual(units, frame.attrs["units"])
+                self.assertEqual(text["time"].tolist(),
+                                 frame["time"].dt.strftime("%Y-%m-%dT%H:%M:%SZ").tolist())
+                self.assertEqual(text["phase"].tolist(), frame["phase"].astype(str).tolist())
+                self.assertEqual(text["mode"].tolist(), frame["mode"].astype(str).tolist())
+                variant = xelo.decode(path).catalogue
+                for field in variant.fields:
+                    for column, name in zip(field.columns, text.columns[3:][
+                            list(frame.columns[3:]).index(field.columns[0]):]):
+                        cells = [tidy_cell(v, field) for v in frame[column]]
+                        self.assertEqual(text[name].tolist(), cells, column)
+
+    def test_open_dataset_equals_the_netcdf_report(self):
+        # Title, source and history name the program that wrote the file.
+        own = ("title", "source", "history")
+        for path in support.SAMPLES:
+            with self.subTest(sample=path.name):
+                report = self.folder / (path.name[:-3] + "nc")
+                with xarray.open_dataset(report) as written:
+                    ours = xelo.open_dataset(path)
+                    for name in own:
+                        self.assertIn(name, written.attrs)
+                        written.attrs[name] = ours.attrs[name]
+                    xarray.testing.assert_identical(ours, written)
+
+
+if __name__ == "__main__":
+    unittest.main()

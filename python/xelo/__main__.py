@@ -1,0 +1,51 @@
+"""python3 -m xelo plot FILE.hex... [-o OUT.png|.svg|.pdf]"""
+import argparse
+import os
+import sys
+
+from . import __version__
+from ._decode import DecodeError
+from ._library import LibraryError
+
+
+def _default_output(path):
+    base = path[:-len(".hex")] if path.endswith(".hex") else path
+    return base + ".png"
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="python3 -m xelo",
+                                     description="Quick looks at decoded sensor files.")
+    parser.add_argument("--version", action="version", version=f"xelo {__version__}")
+    commands = parser.add_subparsers(dest="command", required=True)
+    plot = commands.add_parser(
+        "plot", help="draw the cycle and the profiles of the files of one cycle",
+        description="Draws the cycle of the first file and the profiles of every file on "
+                    "one page sharing the pressure axis.")
+    plot.add_argument("files", nargs="+", metavar="FILE.hex")
+    plot.add_argument("-o", "--output", metavar="OUT",
+                      help="the picture (.png, .svg or .pdf); default: the first file's name "
+                           "with .png for .hex")
+    plot.add_argument("--library", metavar="FILE", help="the decoding library to use")
+    args = parser.parse_args(argv)
+
+    output = args.output or _default_output(args.files[0])
+    if os.path.splitext(output)[1].lower() not in (".png", ".svg", ".pdf"):
+        parser.error(f"{output}: the picture must end in .png, .svg or .pdf")
+    import matplotlib
+    matplotlib.use("Agg")
+    from ._plot import plot as draw
+    try:
+        draw(args.files, output=output, library=args.library)
+    except (DecodeError, LibraryError) as e:
+        print(f"xelo: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"xelo: cannot write {output}: {e}", file=sys.stderr)
+        return 1
+    print(output)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
