@@ -2,6 +2,7 @@
 
 #include "Decoder/paths.h"
 #include "Decoder/platform_files.h"
+#include "Decoder/report_batch.h"
 #include "Decoder/sensor_branches.h"
 #include "writers/classic_report.h"
 #include "xelo_library.h"
@@ -17,11 +18,14 @@ constexpr std::string_view kSummaryLabel[6] = {
 
 class FileSink final : public TextSink {
   public:
-    explicit FileSink(OutputFile& file) : file_(file) {}
-    bool write(const char* bytes, std::size_t size) override { return file_.write(bytes, size); }
+    FileSink(OutputFile& file, FileError& error) : file_(file), error_(error) {}
+    bool write(const char* bytes, std::size_t size) override {
+        return file_.write(bytes, size, error_);
+    }
 
   private:
     OutputFile& file_;
+    FileError& error_;
 };
 
 // The report's name is the data file's own name: "csv" exactly, or in any
@@ -40,17 +44,30 @@ std::string reportNameFor(const std::string& dataFile, const std::string& output
     return folder + std::string(fileNameOnly(name));
 }
 
-DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uint8_t interactive) {
+void setWriteFailure(DecodeOutcome& outcome, const std::string& target, const FileError& error) {
+    outcome.kind = MessageKind::Error;
+    outcome.message = "Cannot write file \"" + target + "\"";
+    outcome.detail = error.reason();
+    outcome.writeRefused = error.writeRefused();
+    outcome.reportWritten = false;
+    outcome.report.clear();
+}
+
+DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) {
     DecodeOutcome outcome;
-    auto finish = [&](MessageKind kind, std::string text, bool written) {
-        outcome = {kind, std::move(text), written};
-        if (interactive && state.presenter) state.presenter->show(outcome.kind, outcome.message);
+    auto finish = [&]() {
+        if (request.interactive && state.presenter)
+            state.presenter->show(outcome.kind, outcome.message);
         return outcome;
     };
-    auto fail = [&](std::string text) {
-        return finish(MessageKind::Error, std::move(text), false);
+    auto fail = [&](std::string text, std::string detail = {}) {
+        outcome.kind = MessageKind::Error;
+        outcome.message = std::move(text);
+        outcome.detail = std::move(detail);
+        return finish();
     };
 
+    const char* fileName = request.fileName;
     const std::size_t nameLength = fileName ? std::strlen(fileName) : 0;
     if (nameLength >= kFileNameBufferSize)
         return fail("The file name is too long (1024 characters or more)");
@@ -60,13 +77,16 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
         return fail("The report of \"" + name + "\" would overwrite the file itself");
 
     std::int64_t bytesRead = -1;
+    FileError readError;
     {
-        auto input = state.fileSystem->openForReading(name);
-        if (!input) return fail("File open error");
-        bytesRead = input->read(state.ReadBuffer, kReadBufferSize);
+        FileError error;
+        auto input = state.fileSystem->openForReading(name, error);
+        if (!input) return fail("File open error", error.reason());
+        bytesRead = input->read(state.ReadBuffer, kReadBufferSize, readError);
     }
 
-    const SensorBranch* branch = branchForName(fileNameOnly(name));
+    const SensorBranch* branch =
+        request.sensor ? request.sensor : branchForName(fileNameOnly(name));
     if (!branch) return fail("Unknown sensor type");
 
     const auto decode = reinterpret_cast<DecodeFunction>(state.library.entries[branch->entry]);
@@ -80,17 +100,27 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
 
     const SensorReport& report = *branch->report;
     const ReportVariant* variant = report.variantFor(code);
-    if (!variant) return fail(std::string(report.failureMessage(code)));
+    // A read error reaches the decoder, which answers it as bad data; the
+    // system's reason goes with the answer.
+    const std::string readDetail = bytesRead < 0 ? readError.reason() : std::string();
+    if (!variant) return fail(std::string(report.failureMessage(code)), readDetail);
     if (!variant->classic) return fail("Unknown sensor type");
     const ReportFormat* format = variant->format;
 
     const std::string target = reportNameFor(name, state.outputFolder);
-    auto file = state.fileSystem->createReplacement(target);
-    if (!file) return fail("Cannot write file \"" + target + "\"");
-    FileSink sink(*file);
+    auto writeFailed = [&](const FileError& error) {
+        setWriteFailure(outcome, target, error);
+        return finish();
+    };
+    FileError error;
+    auto file = state.fileSystem->createReplacement(target, error);
+    if (!file) return writeFailed(error);
+    FileSink sink(*file, error);
     BlockWriter out(sink, state.output, sizeof state.output);
     const SectionCounts counts = writeClassicReport(state.DecodeBuffer, *format, state.line, out);
-    if (!out.finish() || !file->commit()) return fail("Cannot write file \"" + target + "\"");
+    if (!out.finish()) return writeFailed(error);
+    if (!(request.batch ? request.batch->add(std::move(file), error) : file->commit(error)))
+        return writeFailed(error);
 
     std::string summary;
     for (int phase = 0; phase < kPhaseCount; ++phase) {
@@ -100,9 +130,20 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
         summary += "\r\n";
     }
 
-    if (summary.empty()) return finish(MessageKind::Information, "The file is empty !", true);
-    return finish(MessageKind::Information,
-                  "Decoding result\r\n" + summary.substr(0, summary.size() - 2), true);
+    outcome.kind = MessageKind::Information;
+    outcome.reportWritten = true;
+    outcome.report = target;
+    outcome.message = summary.empty()
+                          ? "The file is empty !"
+                          : "Decoding result\r\n" + summary.substr(0, summary.size() - 2);
+    return finish();
+}
+
+DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uint8_t interactive) {
+    DecodeRequest request;
+    request.fileName = fileName;
+    request.interactive = interactive;
+    return DecodeDataFile(state, request);
 }
 
 DecodeOutcome DecodeDataFile(const char* fileName, std::uint8_t interactive) {

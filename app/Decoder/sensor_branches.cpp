@@ -27,4 +27,16 @@ const SensorBranch* branchForName(std::string_view fileName) {
     return nullptr;
 }
 
+std::string_view sensorName(const SensorBranch& branch) {
+    std::string_view name = branch.tag;
+    if (name.ends_with('.')) name.remove_suffix(1);
+    return name;
+}
+
+const SensorBranch* branchNamed(std::string_view name) {
+    for (const SensorBranch& branch : sensorBranches())
+        if (name == branch.tag || name == sensorName(branch)) return &branch;
+    return nullptr;
+}
+
 } // namespace xelo

@@ -22,4 +22,11 @@ std::span<const SensorBranch> sensorBranches();
 // when none is.
 const SensorBranch* branchForName(std::string_view fileName);
 
+// The sensor's name as a user gives it: its tag without the final dot
+// ("sbe41").
+std::string_view sensorName(const SensorBranch& branch);
+// The branch of a sensor name, with or without the tag's dot ("sbe41",
+// "sbe41."); null when no branch has it.
+const SensorBranch* branchNamed(std::string_view name);
+
 } // namespace xelo
