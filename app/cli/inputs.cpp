@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace xelo {
@@ -40,12 +41,12 @@ bool isDataFileName(const std::string& name, const SensorBranch* sensor) {
     return nameEndsWith(name, ".hex", false) && (sensor || branchForName(name));
 }
 
-std::vector<Job> collectJobs(const std::vector<std::string>& arguments,
-                             const InputOptions& options) {
+std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options) {
     std::vector<Job> jobs;
-    for (const std::string& argument : arguments) {
+    jobs.reserve(arguments.size());
+    for (std::string& argument : arguments) {
         if (!folderExists(argument)) {
-            jobs.push_back({argument, {}});
+            jobs.push_back({std::move(argument), {}});
             continue;
         }
         const std::size_t before = jobs.size();
@@ -60,24 +61,28 @@ std::vector<Job> collectJobs(const std::vector<std::string>& arguments,
 }
 
 void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder) {
-    // Sorted (name, job) pairs put equal names side by side, the earliest
-    // job first.
-    std::vector<std::pair<std::string, std::uint32_t>> reports;
+    auto reportOf = [&](std::uint32_t job) {
+        return comparable(reportNameFor(jobs[job].path, outputFolder));
+    };
+    // Sorted (hash of the report's name, job) pairs put equal names side by
+    // side, earlier jobs first; a long call keeps no second copy of its names.
+    std::vector<std::pair<std::size_t, std::uint32_t>> reports;
     for (std::uint32_t i = 0; i < jobs.size(); ++i)
         if (jobs[i].refusal.empty() && jobs[i].path.find(".hex") != std::string::npos)
-            reports.emplace_back(comparable(reportNameFor(jobs[i].path, outputFolder)), i);
+            reports.emplace_back(std::hash<std::string>{}(reportOf(i)), i);
     std::sort(reports.begin(), reports.end());
     for (std::size_t k = 1; k < reports.size(); ++k) {
-        if (reports[k].first != reports[k - 1].first) continue;
-        std::size_t first = k - 1;
-        while (first > 0 && reports[first - 1].first == reports[k].first)
-            --first;
-        const Job& kept = jobs[reports[first].second];
-        jobs[reports[k].second].refusal =
-            "Not decoded: its report \"" +
-            reportNameFor(jobs[reports[k].second].path, outputFolder) +
-            "\" would replace the report of \"" + kept.path +
-            "\" (decode it in another call, or with another -o folder)";
+        const std::string name = reportOf(reports[k].second);
+        for (std::size_t e = k; e-- > 0 && reports[e].first == reports[k].first;) {
+            if (!jobs[reports[e].second].refusal.empty() || reportOf(reports[e].second) != name)
+                continue;
+            jobs[reports[k].second].refusal =
+                "Not decoded: its report \"" +
+                reportNameFor(jobs[reports[k].second].path, outputFolder) +
+                "\" would replace the report of \"" + jobs[reports[e].second].path +
+                "\" (decode it in another call, or with another -o folder)";
+            break;
+        }
     }
 }
 

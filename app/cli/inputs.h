@@ -20,7 +20,6 @@ struct Job {
 struct InputOptions {
     bool recursive = false;
     const SensorBranch* sensor = nullptr; // --sensor: every *.hex file is a data file
-    std::string outputFolder;
 };
 
 // Whether a file met in a folder is a data file: its name ends in ".hex"
@@ -30,8 +29,7 @@ bool isDataFileName(const std::string& name, const SensorBranch* sensor);
 // The jobs of `arguments`, in their order. A folder gives its data files in
 // name order (with `recursive`, those of its subfolders in their place);
 // other files in it are skipped.
-std::vector<Job> collectJobs(const std::vector<std::string>& arguments,
-                             const InputOptions& options);
+std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options);
 
 // Refuses each job whose report would have the same name as the report of
 // an earlier job of the call (the same file name in two folders with -o).

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string bindingFailure(const xelo::BindingResult& binding, bool libraryNamed
 } // namespace
 
 int main(int argc, char** argv) {
-    const xelo::ParsedCommandLine parsed = xelo::parseCommandLine(argc, argv);
+    xelo::ParsedCommandLine parsed = xelo::parseCommandLine(argc, argv);
     if (!parsed.error.empty()) return usageError(parsed.error);
     if (parsed.help) {
         std::fputs(xelo::usage().c_str(), stdout);
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
     }
     if (line.inputs.empty()) return 0;
 
+    const std::string firstInput = line.inputs[0];
+    const std::size_t inputCount = line.inputs.size();
     std::vector<xelo::Job> jobs =
-        xelo::collectJobs(line.inputs, {line.recursive, line.sensor, line.outputFolder});
+        xelo::collectJobs(std::move(parsed.line.inputs), {line.recursive, line.sensor});
     xelo::refuseNameClashes(jobs, line.outputFolder);
 
     xelo::ProgramState& state = xelo::programState();
@@ -85,8 +88,7 @@ int main(int argc, char** argv) {
     xelo::BatchSettings settings;
     settings.quiet = line.quiet;
     // A file's lines name it whenever the call can give more than one file.
-    settings.prefix = jobs.size() > 1 || line.inputs.size() > 1 ||
-                      (jobs.size() == 1 && jobs[0].path != line.inputs[0]);
+    settings.prefix = jobs.size() > 1 || inputCount > 1 || xelo::folderExists(firstInput);
     settings.outputFolderGiven = !line.outputFolder.empty();
     settings.jobs = line.jobs ? line.jobs : xelo::processorCount();
     settings.sensor = line.sensor;
