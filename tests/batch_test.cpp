@@ -133,16 +133,19 @@ TEST_F(BatchTest, AFolderThatCannotBeSyncedFailsItsReports) {
 }
 
 TEST_F(BatchTest, ABatchCommitsWhenFullAndAtTheEnd) {
+    // In memory: a thousand reports synced to a disk would only time the disk.
+    const test::TempDir many(test::exists("/dev/shm") ? "/dev/shm" : "/tmp");
     jobs.clear();
     for (std::size_t i = 0; i < ReportBatch::kCapacity + 5; ++i) {
-        jobs.push_back({dir.file("n" + std::to_string(i) + "_sbe41.hex"), {}});
+        jobs.push_back({many.file("n" + std::to_string(i) + "_sbe41.hex"), {}});
         writeFile(jobs.back().path, kPark);
     }
     const auto results = runJobs();
     ASSERT_EQ(results.size(), jobs.size());
     EXPECT_TRUE(std::all_of(results.begin(), results.end(), [](auto& r) { return r.ok; }));
     EXPECT_EQ(files.syncPasses, 2u);
-    EXPECT_EQ(readText(dir.file("n1028_sbe41.csv")), kParkReport);
+    EXPECT_EQ(readText(many.file("n1028_sbe41.csv")), kParkReport);
+    EXPECT_EQ(test::listDir(many.path()).size(), 2 * jobs.size()); // no temporary left
 }
 
 DecodeOutcome failure(std::string message, std::string detail = {}) {
