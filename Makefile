@@ -58,6 +58,7 @@ demo-plan:
 
 bench: build
 	$(LINUX_DIR)/bin/xelo_bench
+	sh bench/batch_bench.sh $(LINUX_DIR)/bin/xelo-decode samples/F1234_042_sbe41.hex
 
 fuzz: deps
 	@tools/fuzz.sh

@@ -75,14 +75,17 @@ TEST(BadInput, FoldersEmptyFilesAndNamesOfEveryKind) {
         int status;
         std::string out, err;
     } cases[] = {
-        {"folder_sbe41.hex", 1, "", "File open error\n"},
-        {"missing_sbe41.hex", 1, "", "File open error\n"},
+        {"folder_sbe41.hex", 1, "",
+         "folder_sbe41.hex: No data file (*.hex) in this folder (-r looks in its subfolders "
+         "too)\n"},
+        {"missing_sbe41.hex", 1, "", "File open error: No such file or directory\n"},
         {"empty_sbe41.hex", 1, "", "The file is corrupted\n"},
-        {"données_été_sbe41.hex", 0, "Decoding result\n- Descent: 1\n", ""},
+        {"données_été_sbe41.hex", 0,
+         "Decoding result\n- Descent: 1\nReport: données_été_sbe41.csv\n", ""},
         {"x.hex_sbe41.csv", 1, "",
          "The report of \"x.hex_sbe41.csv\" would overwrite the file itself\n"},
         {"nothing_here.hex", 1, "", "Unknown sensor type\n"},
-        {"F_SBE41.hex", 1, "", "File open error\n"},
+        {"F_SBE41.hex", 1, "", "File open error: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const auto r = run({cli(), c.name}, dir.path());
@@ -106,7 +109,9 @@ TEST(BadInput, FilesAtTheReadLimit) {
         writeFile(name, bytes.vec());
         const auto r = run({cli(), name});
         EXPECT_EQ(r.status, 0) << size;
-        EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n") << size;
+        EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\nReport: " +
+                             name.substr(0, name.size() - 3) + "csv\n")
+            << size;
     }
 }
 
@@ -154,7 +159,8 @@ TEST(BadInput, AReadOnlyFolderIsAClearError) {
     }
     const auto r = run(command);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot write file \"" + dir.file("ro_sbe41.csv") + "\"\n");
+    EXPECT_EQ(r.err, "Cannot write file \"" + dir.file("ro_sbe41.csv") +
+                         "\": Permission denied (use -o DIR to write the reports elsewhere)\n");
     EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"ro_sbe41.hex"});
     EXPECT_EQ(readText(data), std::string(kOneRecord.begin(), kOneRecord.end()));
     chmod(dir.path().c_str(), 0755);

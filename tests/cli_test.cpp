@@ -1,5 +1,6 @@
 // xelo-decode as a user runs it: exit status, what it prints where, options,
 // and where it finds the library.
+#include "Decoder/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "support/files.h"
 #include "writers/netcdf_report.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace xelo {
@@ -37,6 +39,11 @@ std::string cli() {
     return test::binDir() + "/xelo-decode";
 }
 
+std::string fileName(const std::string& data) {
+    return data.substr(data.find_last_of('/') + 1, data.size() - data.find_last_of('/') - 4) +
+           "csv";
+}
+
 class Cli : public ::testing::Test {
   protected:
     TempDir dir;
@@ -46,19 +53,25 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, DecodesAFileAndPrintsTheSummary) {
     const auto r = run({cli(), dir.file("F1_sbe41.hex")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\n");
+    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\nReport: " +
+                         dir.file("F1_sbe41.csv") + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
 }
 
-TEST_F(Cli, SeveralFilesArePrefixedAndAnyFailureFailsTheRun) {
+TEST_F(Cli, EveryLineOfSeveralFilesNamesItsFileAndAnyFailureFailsTheRun) {
     writeFile(dir.file("F2_sbe41.hex"),
               Bytes(XELO_FORMAT_SBE41_PLAIN).tag("[PARK](AM)").u32(0).vec());
-    const auto r = run({cli(), "F1_sbe41.hex", "F2_sbe41.hex", "notes.txt"}, dir.path());
+    const auto r =
+        run({cli(), "F1_sbe41.hex", "F2_sbe41.hex", "notes.txt", "gone_sbe41.hex"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "F1_sbe41.hex: Decoding result\n- Descent: 1\n- Park: 1\n");
-    EXPECT_EQ(r.err,
-              "F2_sbe41.hex: The file is corrupted\nnotes.txt: Please select a *.hex file\n");
+    EXPECT_EQ(r.out, "F1_sbe41.hex: Decoding result\n"
+                     "F1_sbe41.hex: - Descent: 1\n"
+                     "F1_sbe41.hex: - Park: 1\n"
+                     "F1_sbe41.hex: Report: F1_sbe41.csv\n");
+    EXPECT_EQ(r.err, "F2_sbe41.hex: The file is corrupted\n"
+                     "notes.txt: Please select a *.hex file\n"
+                     "gone_sbe41.hex: File open error: No such file or directory\n");
     EXPECT_TRUE(test::exists(dir.file("F1_sbe41.csv")));
     EXPECT_FALSE(test::exists(dir.file("F2_sbe41.csv")));
 }
@@ -78,15 +91,56 @@ TEST_F(Cli, OutputFolderTakesTheReports) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readText(out.file("F1_sbe41.csv")), kReport);
     EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv")));
-    const auto missing =
-        run({cli(), "--output-dir", dir.file("nowhere"), dir.file("F1_sbe41.hex")});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Cannot write file \"" + dir.file("nowhere") + "/F1_sbe41.csv\"\n");
+    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\nReport: " +
+                         out.file("F1_sbe41.csv") + "\n");
+    // A folder that is not there is a usage error of its own; nothing is decoded.
+    for (const std::string& notAFolder : {dir.file("nowhere"), dir.file("F1_sbe41.hex")}) {
+        const auto missing = run({cli(), "--output-dir", notAFolder, dir.file("F1_sbe41.hex")});
+        EXPECT_EQ(missing.status, 2);
+        EXPECT_EQ(missing.out, "");
+        EXPECT_EQ(
+            missing.err.substr(0, missing.err.find('\n')),
+            "xelo-decode: the output folder \"" + notAFolder +
+                (notAFolder == dir.file("nowhere") ? "\" does not exist" : "\" is not a folder") +
+                " (create it first)");
+    }
+    EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv")));
+}
+
+TEST_F(Cli, OptionsInTheirUsualForms) {
+    TempDir out;
+    const std::string library = test::binDir() + "/XELOLibrary_2_0.so";
+    test::writeText(dir.file("-dash_sbe41.hex"), readText(dir.file("F1_sbe41.hex")));
+    const std::vector<std::vector<std::string>> forms = {
+        {cli(), "--output-dir=" + out.path(), "F1_sbe41.hex"},
+        {cli(), "-o" + out.path(), "F1_sbe41.hex"},
+        {cli(), "--library=" + library, "-o", out.path(), "--", "-dash_sbe41.hex"},
+        {cli(), "-rj1", "--jobs=2", "-o", out.path(), "F1_sbe41.hex"},
+    };
+    for (const auto& args : forms) {
+        const auto r = run(args, dir.path());
+        EXPECT_EQ(r.status, 0) << args[1] << r.err;
+        EXPECT_EQ(readText(out.file(fileName(args.back()))), kReport) << args[1];
+    }
+    for (const char* help : {"-h", "--help"}) {
+        const auto r = run({cli(), "x.hex", help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out, run({cli(), "--help"}).out);
+    }
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {cli()}, {cli(), "--bogus", "x.hex"}, {cli(), "-o"}, {cli(), "--library"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{cli()},
+                                               {cli(), "--bogus", "x.hex"},
+                                               {cli(), "-o"},
+                                               {cli(), "--library"},
+                                               {cli(), "--output-dir=", "x.hex"},
+                                               {cli(), "--quiet=yes", "x.hex"},
+                                               {cli(), "-j", "0", "x.hex"},
+                                               {cli(), "-jx", "x.hex"},
+                                               {cli(), "--sensor", "sbe42", "x.hex"},
+                                               {cli(), "-x", "x.hex"}}) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_NE(r.err.find("xelo-decode --help"), std::string::npos);
@@ -94,7 +148,7 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
     }
     const auto help = run({cli(), "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: xelo-decode [options] FILE..."), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: xelo-decode [options] FILE|FOLDER..."), std::string::npos);
     EXPECT_NE(help.out.find("The current folder is never searched."), std::string::npos);
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
 }
@@ -126,7 +180,17 @@ TEST_F(Cli, ExplicitLibraryFile) {
     EXPECT_EQ(good.status, 0);
     const auto bad = run({cli(), "--library", dir.file("none.so"), dir.file("F1_sbe41.hex")});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "Fail to load library \"" + dir.file("none.so") + "\"\n");
+    EXPECT_EQ(bad.err, "Fail to load library \"" + dir.file("none.so") +
+                           "\": cannot open shared object file: No such file or directory\n");
+    // The loader's own reason: here, a file that is no library.
+    test::writeText(dir.file("text.so"), std::string(4096, 'x'));
+    const auto notALibrary =
+        run({cli(), "--library", dir.file("text.so"), dir.file("F1_sbe41.hex")});
+    EXPECT_EQ(notALibrary.status, 1);
+    EXPECT_EQ(notALibrary.err.rfind("Fail to load library \"" + dir.file("text.so") + "\": ", 0),
+              0u)
+        << notALibrary.err;
+    EXPECT_NE(notALibrary.err.find("invalid ELF header"), std::string::npos) << notALibrary.err;
 }
 
 TEST_F(Cli, WithoutALibraryBesideItTheRunFails) {
@@ -141,7 +205,12 @@ TEST_F(Cli, WithoutALibraryBesideItTheRunFails) {
         test::writeText(dir.file(name), library);
         const auto r = run({lonely, "F1_sbe41.hex"}, dir.path());
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "Library \"XELOLibrary.so\" not found\n") << name;
+        // Every folder searched is named: the program's, and the installed tree's.
+        EXPECT_EQ(r.err, "Library \"XELOLibrary.so\" not found: no XELOLibrary.so or "
+                         "XELOLibrary_<major>_<minor>.so in " +
+                             program.path() + "/, " + program.path() +
+                             "/../lib/xelo/ (use --library FILE to name one)\n")
+            << name;
         EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv"))) << name;
         std::remove(dir.file(name).c_str());
     }
@@ -157,7 +226,8 @@ TEST_F(Cli, FormatsAreWrittenSideBySide) {
     const auto r = run({cli(), "--format", "tidy,classic", "--position=43.7,-7.25", "F1_sbe41.hex"},
                        dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\n");
+    EXPECT_EQ(r.out, "Decoding result\n- Descent: 1\n- Park: 1\nReport: F1_sbe41.csv\n"
+                     "Report: F1_sbe41.tidy.csv\n");
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
     EXPECT_EQ(readText(dir.file("F1_sbe41.tidy.csv")),
               "# source: F1_sbe41.hex\n# sensor: sbe41\n# variant: FormatCode 2\n"
@@ -170,9 +240,12 @@ TEST_F(Cli, FormatsAreWrittenSideBySide) {
               "(degree_Celsius),median_salinity (1)\n"
               "2020-05-15T08:00:10Z,descent,AM,500.20,12.3450,34.567,,,,,\n"
               "2020-05-15T08:00:00Z,park,RW,500.20,12.3450,34.567,,,,,\n");
+    // A folder where the tidy report would go: only that report fails.
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("out/F1_sbe41.tidy.csv").c_str(), 0755), 0);
     const auto tidyOnly = run({cli(), "--format=tidy", "-o", "out", "F1_sbe41.hex"}, dir.path());
-    EXPECT_EQ(tidyOnly.status, 1) << "no folder out";
-    EXPECT_EQ(tidyOnly.err, "Cannot write file \"out/F1_sbe41.tidy.csv\"\n");
+    EXPECT_EQ(tidyOnly.status, 1);
+    EXPECT_EQ(tidyOnly.err, "Cannot write file \"out/F1_sbe41.tidy.csv\": Is a directory\n");
 }
 
 TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
@@ -182,7 +255,7 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
     } cases[] = {
         {{"--format", "tidy,xml"},
          "unknown format \"xml\" (the formats are classic, tidy and netcdf)"},
-        {{"--format"}, "--format needs a value"},
+        {{"--format"}, "--format needs a LIST"},
         {{"--format="}, "--format needs a list of formats (classic, tidy, netcdf)"},
         {{"--position", "91,0"}, "the latitude of --position lies outside -90 to 90 degrees"},
         {{"--position", "north"}, "--position needs LAT,LON in decimal degrees, as 43.7,-7.25"},
@@ -248,6 +321,163 @@ TEST(Readme, ShowsTheColumnsOfEverySensorAsDescribePrintsThem) {
             << "README.md lacks the table of " << sensor << ":\n"
             << r.out;
     }
+}
+
+TEST_F(Cli, AFolderGivesItsDataFilesInNameOrderAndRecursiveGoesDown) {
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("sub/deeper").c_str(), 0755), 0);
+    for (const char* name : {"b_sbe41.hex", "sub/c_sbe41.hex", "sub/deeper/d_sbe41.hex"})
+        writeFile(dir.file(name), kDescentAndPark);
+    // Not data files: skipped without a word.
+    test::writeText(dir.file("notes.txt"), "cycle 42");
+    writeFile(dir.file("nosensor.hex"), kDescentAndPark);
+    writeFile(dir.file("F1_sbe41.hex.bak"), kDescentAndPark);
+
+    TempDir out;
+    const auto flat = run({cli(), "-o", out.path(), "."}, dir.path());
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(flat.err, "");
+    EXPECT_EQ(flat.out, "./F1_sbe41.hex: Decoding result\n"
+                        "./F1_sbe41.hex: - Descent: 1\n"
+                        "./F1_sbe41.hex: - Park: 1\n"
+                        "./F1_sbe41.hex: Report: " +
+                            out.file("F1_sbe41.csv") +
+                            "\n"
+                            "./b_sbe41.hex: Decoding result\n"
+                            "./b_sbe41.hex: - Descent: 1\n"
+                            "./b_sbe41.hex: - Park: 1\n"
+                            "./b_sbe41.hex: Report: " +
+                            out.file("b_sbe41.csv") + "\n");
+
+    TempDir all;
+    const auto deep = run({cli(), "--quiet", "-r", "-o", all.path(), dir.path()});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    std::vector<std::string> written = test::listDir(all.path());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"F1_sbe41.csv", "b_sbe41.csv", "c_sbe41.csv",
+                                                 "d_sbe41.csv"}));
+    EXPECT_EQ(readText(all.file("d_sbe41.csv")), kReport);
+
+    // The files in name order, each folder's files in its place.
+    const auto order = run({cli(), "-r", dir.path()});
+    std::vector<std::string> decoded;
+    std::size_t start = 0;
+    for (std::size_t end; (end = order.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = order.out.substr(start, end - start);
+        if (line.find(": Report: ") != std::string::npos)
+            decoded.push_back(line.substr(0, line.find(": Report: ")));
+    }
+    EXPECT_EQ(decoded, (std::vector<std::string>{dir.file("F1_sbe41.hex"), dir.file("b_sbe41.hex"),
+                                                 dir.file("sub/c_sbe41.hex"),
+                                                 dir.file("sub/deeper/d_sbe41.hex")}));
+
+    // A folder without data files is an error, not a silent success.
+    TempDir empty;
+    test::writeText(empty.file("notes.txt"), "nothing here");
+    const auto none = run({cli(), empty.path()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, empty.path() +
+                            ": No data file (*.hex) in this folder (-r looks in its subfolders "
+                            "too)\n");
+}
+
+TEST_F(Cli, TwoReportsOfTheSameNameAreNeverWrittenOverEachOther) {
+    TempDir other;
+    TempDir out;
+    const std::vector<std::uint8_t> second =
+        Bytes(2).tag("[PARK]").u32(1589529600).raw({0x72, 0x17, 0xC1, 0x43, 0x07, 0x87}).vec();
+    writeFile(other.file("F1_sbe41.hex"), second);
+    const auto r =
+        run({cli(), "-o", out.path(), dir.file("F1_sbe41.hex"), other.file("F1_sbe41.hex")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, other.file("F1_sbe41.hex") + ": Not decoded: its report \"" +
+                         out.file("F1_sbe41.csv") + "\" would replace the report of \"" +
+                         dir.file("F1_sbe41.hex") +
+                         "\" (decode it in another call, or with another -o folder)\n");
+    EXPECT_EQ(readText(out.file("F1_sbe41.csv")), kReport); // the first file's
+    // Without -o, the reports go beside their data files and do not clash.
+    const auto beside =
+        run({cli(), "--quiet", dir.file("F1_sbe41.hex"), other.file("F1_sbe41.hex")});
+    EXPECT_EQ(beside.status, 0);
+    EXPECT_EQ(readText(other.file("F1_sbe41.csv")),
+              "[PARK]\r\n2020-05-15 08:00:00,500.20,12.3450,34.567\r\n");
+    // Two names that differ only past the report's stem clash there too.
+    writeFile(dir.file("G_sbe41.hex1"), kDescentAndPark);
+    writeFile(dir.file("G_sbe41.hex2"), second);
+    const auto stems = run({cli(), "G_sbe41.hex1", "G_sbe41.hex2"}, dir.path());
+    EXPECT_EQ(stems.status, 1);
+    EXPECT_NE(stems.err.find("G_sbe41.hex2: Not decoded: its report \"G_sbe41.hcsv\""),
+              std::string::npos)
+        << stems.err;
+    EXPECT_EQ(readText(dir.file("G_sbe41.hcsv")), kReport);
+}
+
+TEST_F(Cli, SensorOverridesTheNameAndTheTagsAreListed) {
+    // "undo.hex" carries "do." and is read as an oxygen file unless told.
+    writeFile(dir.file("undo.hex"), kDescentAndPark);
+    writeFile(dir.file("cast.hex"), kDescentAndPark);
+    const auto byName = run({cli(), "undo.hex"}, dir.path());
+    EXPECT_EQ(byName.status, 1);
+    EXPECT_EQ(byName.err, "The file is corrupted\n");
+    for (const char* tag : {"sbe41", "sbe41."}) {
+        const auto told = run({cli(), "--sensor", tag, "undo.hex", "cast.hex"}, dir.path());
+        EXPECT_EQ(told.status, 0) << told.err;
+        EXPECT_EQ(readText(dir.file("undo.csv")), kReport);
+        EXPECT_EQ(readText(dir.file("cast.csv")), kReport);
+    }
+    // With a sensor given, a folder's *.hex files are data files, tag or not.
+    TempDir out;
+    const auto folder = run({cli(), "--quiet", "--sensor=sbe41", "-o", out.path(), dir.path()});
+    EXPECT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(test::listDir(out.path()).size(), 3u);
+
+    const auto list = run({cli(), "--list-sensors"});
+    EXPECT_EQ(list.status, 0);
+    std::string tags;
+    for (const SensorBranch& branch : sensorBranches())
+        tags += std::string(sensorName(branch)) + "\n";
+    EXPECT_EQ(list.out, tags);
+    EXPECT_EQ(list.out.substr(0, 13), "sbe41\ndo\nocr\n");
+}
+
+TEST_F(Cli, WorkersKeepTheOrderOfTheArgumentsAndTheStatus) {
+    // Successes, failures of every kind and a clash, in an order the workers
+    // finish out of.
+    TempDir out;
+    std::vector<std::string> args;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(100 + i) + "_sbe41.hex";
+        if (i % 7 == 3)
+            writeFile(dir.file(name), Bytes(2).tag("[PARK](AM)").u32(0).vec());
+        else if (i % 11 != 5)
+            writeFile(dir.file(name), kDescentAndPark);
+        args.push_back(dir.file(name));
+    }
+    args.push_back(dir.file("notes.txt"));
+    args.push_back(dir.file("f101_sbe41.hex"));
+    auto with = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), cli());
+        options.insert(options.end(), args.begin(), args.end());
+        return run(options);
+    };
+    const auto serial = with({"-j", "1", "-o", out.path()});
+    EXPECT_EQ(serial.status, 1);
+    EXPECT_NE(serial.err.find("f101_sbe41.hex: Not decoded"), std::string::npos);
+    for (const char* jobs : {"2", "3", "64"}) {
+        const auto parallel = with({"-j", jobs, "-o", out.path()});
+        EXPECT_EQ(parallel.status, serial.status) << jobs;
+        EXPECT_EQ(parallel.out, serial.out) << jobs;
+        EXPECT_EQ(parallel.err, serial.err) << jobs;
+    }
+    args.resize(3); // all good
+    EXPECT_EQ(with({"-j", "2", "--quiet"}).status, 0);
+    EXPECT_EQ(readText(dir.file("f102_sbe41.csv")), kReport);
+    // No temporary file is left anywhere.
+    for (const std::string& name : test::listDir(dir.path()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    for (const std::string& name : test::listDir(out.path()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 } // namespace

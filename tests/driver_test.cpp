@@ -1,5 +1,6 @@
 // The decode driver: file names, messages, the report's sections, mode lines
 // and timestamps, and a report that is written whole or not at all.
+#include "Decoder/sensor_branches.h"
 #include "framing/bytes.h"
 #include "layouts/sbe41.h"
 #include "support/bytes_builder.h"
@@ -12,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace xelo {
@@ -174,17 +176,46 @@ TEST_F(DriverTest, FileNamesOfOneThousandTwentyFourCharactersAreRefused) {
     EXPECT_EQ(files.opened, 1u);
 }
 
-TEST_F(DriverTest, UnreadableInputsGiveFileOpenError) {
-    EXPECT_EQ(decode(dir.file("missing_sbe41.hex")).message, "File open error");
+TEST_F(DriverTest, UnreadableInputsGiveFileOpenErrorAndTheReasonApart) {
+    auto expectAnswer = [&](const std::string& path, const char* message, const char* detail) {
+        const auto outcome = decode(path);
+        EXPECT_EQ(outcome.message, message) << path;
+        EXPECT_EQ(outcome.detail, detail) << path;
+        EXPECT_FALSE(outcome.reportWritten);
+        // The window shows its own text, without the reason.
+        ASSERT_FALSE(presenter.shown.empty());
+        EXPECT_EQ(presenter.shown.back().text, message);
+    };
+    expectAnswer(dir.file("missing_sbe41.hex"), "File open error", "No such file or directory");
     ASSERT_EQ(mkdir(dir.file("folder_sbe41.hex").c_str(), 0755), 0);
-    EXPECT_EQ(decode(dir.file("folder_sbe41.hex")).message, "File open error");
+    expectAnswer(dir.file("folder_sbe41.hex"), "File open error", "Not a regular file");
     writeFile(dir.file("F_sbe41.hex"), kDescentAndPark);
     files.faults.failOpen = true;
-    EXPECT_EQ(decode(dir.file("F_sbe41.hex")).message, "File open error");
+    files.faults.code = EACCES;
+    expectAnswer(dir.file("F_sbe41.hex"), "File open error", "Permission denied");
     files.faults = {};
     files.faults.failRead = true; // the decoder gets -1 bytes and refuses them
-    EXPECT_EQ(decode(dir.file("F_sbe41.hex")).message, "The file is corrupted");
+    expectAnswer(dir.file("F_sbe41.hex"), "The file is corrupted", "Input/output error");
     EXPECT_FALSE(test::exists(dir.file("F_sbe41.csv")));
+}
+
+TEST_F(DriverTest, ASensorGivenOverridesTheTagOfTheName) {
+    // "undo.hex" carries "do.", whose decoder this fixture does not bind.
+    writeFile(dir.file("undo.hex"), kDescentAndPark);
+    EXPECT_EQ(decode(dir.file("undo.hex")).message,
+              "The loaded library has no decoder for \"do.\" files");
+    DecodeRequest request;
+    const std::string path = dir.file("undo.hex");
+    request.fileName = path.c_str();
+    request.sensor = branchNamed("sbe41");
+    ASSERT_NE(request.sensor, nullptr);
+    const auto outcome = DecodeDataFile(*state, request);
+    EXPECT_TRUE(outcome.reportWritten) << outcome.message;
+    EXPECT_EQ(outcome.reports, std::vector<std::string>{dir.file("undo.csv")});
+    EXPECT_EQ(outcome.message, "Decoding result\r\n- Descent: 1\r\n- Park: 1");
+    EXPECT_EQ(branchNamed("sbe41."), request.sensor);
+    EXPECT_EQ(branchNamed("sbe4"), nullptr);
+    EXPECT_EQ(branchNamed(""), nullptr);
 }
 
 TEST_F(DriverTest, TheSensorTagIsTakenFromTheFileNameOnly) {
@@ -293,6 +324,8 @@ TEST_F(DriverTest, AReportThatCannotBeWrittenIsAnErrorAndLeavesTheOldOne) {
         const auto outcome = decodeFile("F_sbe41.hex", kDescentAndPark);
         EXPECT_EQ(outcome.kind, MessageKind::Error);
         EXPECT_EQ(outcome.message, "Cannot write file \"" + report + "\"");
+        EXPECT_EQ(outcome.detail, "Input/output error");
+        EXPECT_FALSE(outcome.writeRefused);
         EXPECT_FALSE(outcome.reportWritten);
         EXPECT_EQ(readText(report), "yesterday's good report\r\n");
         EXPECT_EQ(test::listDir(dir.path()).size(), 2u) << "a temporary file was left behind";

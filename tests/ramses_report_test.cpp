@@ -180,7 +180,7 @@ TEST(RamsesLibrary, CommandLineDecodesRamsesOnlyWithALibraryThatHasTheDecoder) {
 
     test::RunResult run = test::run({program, "--library", XELO_FIXTURE_LIBRARY, data});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Decoding result\n- Ascent: 1\n");
+    EXPECT_EQ(run.out, "Decoding result\n- Ascent: 1\nReport: " + dir.file("x_ramses.csv") + "\n");
     EXPECT_EQ(test::readText(dir.file("x_ramses.csv")),
               "[ASCENT]\r\n(DW)\r\n" + kValues + "2,5,6\r\n");
 

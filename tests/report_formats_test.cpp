@@ -202,7 +202,6 @@ TEST_F(ReportFormats, TheNetcdfReportIsWrittenByNameBesideItsTarget) {
     ASSERT_TRUE(decodeFile("F1_sbe41.hex", kModes).reportWritten);
     EXPECT_EQ(readText(dir.file("F1_sbe41.nc")), "netcdf of F1_sbe41.hex");
     EXPECT_EQ(FakeNetcdf::lastPath.rfind(dir.file("F1_sbe41.nc."), 0), 0u) << FakeNetcdf::lastPath;
-    EXPECT_EQ(files.reservedPaths, 1u);
     EXPECT_EQ(test::listDir(dir.path()).size(), 2u);
 }
 
@@ -230,7 +229,7 @@ TEST_F(ReportFormats, WhenAnyReportCannotBeWrittenNoneIsReplaced) {
          {.failCreate = true},
          true,
          "Cannot write file \"" + dir.file("F1_sbe41.csv") + "\""},
-        {"the NetCDF writer", {}, false, "Cannot write file \"" + nc + "\": disk full"},
+        {"the NetCDF writer", {}, false, "Cannot write file \"" + nc + "\""},
         {"every rename",
          {.failCommit = true},
          true,
@@ -246,6 +245,9 @@ TEST_F(ReportFormats, WhenAnyReportCannotBeWrittenNoneIsReplaced) {
         EXPECT_EQ(outcome.kind, MessageKind::Error) << c.what;
         EXPECT_EQ(outcome.message, c.message) << c.what;
         EXPECT_FALSE(outcome.reportWritten) << c.what;
+        if (!c.netcdfSucceeds) {
+            EXPECT_EQ(outcome.detail, "disk full");
+        }
         for (const char* name : old)
             EXPECT_EQ(readText(dir.file(name)), std::string("yesterday's ") + name) << c.what;
         EXPECT_EQ(test::listDir(dir.path()).size(), 4u) << c.what << ": a temporary file was left";
@@ -293,28 +295,31 @@ TEST_F(ReportFormats, RefusedVariantsAreWrittenInEveryFormatOnlyWhenAsked) {
         << tidy;
 }
 
-TEST(ReplacementPath, ReservesAnEmptyFileBesideTheTargetAndRenamesItOnCommit) {
+// A report that a library writes by name goes through the same output: the
+// reserved temporary file is written by its path while the output is open.
+TEST(ReportWrittenByName, ReplacesItsTargetOnlyOnCommit) {
     test::TempDir dir;
     const std::string target = dir.file("F1_sbe41.nc");
     writeText(target, "old");
+    FileError error;
     {
-        auto path = realFileSystem().createReplacementPath(target);
-        ASSERT_TRUE(path);
-        EXPECT_EQ(path->path().rfind(target + ".", 0), 0u);
-        EXPECT_EQ(readText(path->path()), ""); // reserved: no other run takes the name
-        writeText(path->path(), "new");
-        EXPECT_TRUE(path->commit());
+        auto out = realFileSystem().createReplacement(target, error);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->temporaryPath().rfind(target + ".", 0), 0u);
+        EXPECT_EQ(readText(out->temporaryPath()), ""); // reserved: no other run takes the name
+        writeText(out->temporaryPath(), "new");
+        EXPECT_TRUE(out->commit(error)) << error.reason();
     }
     EXPECT_EQ(readText(target), "new");
     EXPECT_EQ(test::listDir(dir.path()), std::vector<std::string>{"F1_sbe41.nc"});
 
     // Without a commit, whatever the writer left is removed and the target kept.
     {
-        auto first = realFileSystem().createReplacementPath(target);
-        auto second = realFileSystem().createReplacementPath(target);
+        auto first = realFileSystem().createReplacement(target, error);
+        auto second = realFileSystem().createReplacement(target, error);
         ASSERT_TRUE(first && second);
-        EXPECT_NE(first->path(), second->path());
-        writeText(first->path(), "partial");
+        EXPECT_NE(first->temporaryPath(), second->temporaryPath());
+        writeText(first->temporaryPath(), "partial");
     }
     EXPECT_EQ(readText(target), "new");
     EXPECT_EQ(test::listDir(dir.path()).size(), 1u);
@@ -322,13 +327,13 @@ TEST(ReplacementPath, ReservesAnEmptyFileBesideTheTargetAndRenamesItOnCommit) {
     // A folder in place of the target: the commit fails, nothing stays.
     ASSERT_EQ(mkdir(dir.file("F2_sbe41.nc").c_str(), 0755), 0);
     {
-        auto path = realFileSystem().createReplacementPath(dir.file("F2_sbe41.nc"));
-        ASSERT_TRUE(path);
-        writeText(path->path(), "new");
-        EXPECT_FALSE(path->commit());
+        auto out = realFileSystem().createReplacement(dir.file("F2_sbe41.nc"), error);
+        ASSERT_TRUE(out);
+        writeText(out->temporaryPath(), "new");
+        EXPECT_FALSE(out->commit(error));
     }
     EXPECT_EQ(test::listDir(dir.path()).size(), 2u);
-    EXPECT_FALSE(realFileSystem().createReplacementPath(dir.file("no/such/folder.nc")));
+    EXPECT_FALSE(realFileSystem().createReplacement(dir.file("no/such/folder.nc"), error));
 }
 
 TEST(OutputRequest, FormatListsAreCheckedWordByWord) {

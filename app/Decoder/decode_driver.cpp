@@ -3,6 +3,7 @@
 #include "Decoder/driver_messages.h"
 #include "Decoder/paths.h"
 #include "Decoder/platform_files.h"
+#include "Decoder/report_batch.h"
 #include "Decoder/sensor_branches.h"
 #include "writers/classic_report.h"
 #include "writers/tidy_report.h"
@@ -21,11 +22,14 @@ constexpr std::string_view kSummaryLabel[6] = {
 
 class FileSink final : public TextSink {
   public:
-    explicit FileSink(OutputFile& file) : file_(file) {}
-    bool write(const char* bytes, std::size_t size) override { return file_.write(bytes, size); }
+    FileSink(OutputFile& file, FileError& error) : file_(file), error_(error) {}
+    bool write(const char* bytes, std::size_t size) override {
+        return file_.write(bytes, size, error_);
+    }
 
   private:
     OutputFile& file_;
+    FileError& error_;
 };
 
 // The report's name is the data file's own name: "csv" exactly, or in any
@@ -34,79 +38,72 @@ bool endsWithCsv(std::string_view name) {
     return nameEndsWith(name, "csv");
 }
 
-std::string libraryVersion(const BoundLibrary& library) {
-    const auto version = reinterpret_cast<VersionFunction>(library.entries[kVersionEntry]);
-    if (!version) return {};
-    char text[16] = {};
-    version(text);
-    text[sizeof text - 1] = '\0';
-    return text;
-}
-
-// One report written to its temporary file, waiting to replace its target.
-struct PendingReport {
-    std::string target;
-    std::unique_ptr<OutputFile> file;      // written through the file layer
-    std::unique_ptr<ReplacementPath> path; // or written by name
-    bool commit() { return file ? file->commit() : path->commit(); }
-};
-
-std::string cannotWrite(const std::string& target) {
-    return "Cannot write file \"" + target + "\"";
-}
-
-// Writes the report of `format` to a temporary file beside its target.
-// Null with the message in `error` when it cannot be written whole.
-std::unique_ptr<PendingReport> prepareReport(ProgramState& state, const DecodedFile& decoded,
-                                             OutputFormat format, const std::string& target,
-                                             std::string& error) {
-    auto pending = std::make_unique<PendingReport>();
-    pending->target = target;
-    if (format == NetcdfOutput) {
-        pending->path = state.fileSystem->createReplacementPath(target);
-        std::string why;
-        if (!pending->path || !state.netcdfWriter(decoded, pending->path->path(), why)) {
-            error = cannotWrite(target) + (why.empty() ? "" : ": " + why);
-            return nullptr;
-        }
-        return pending;
-    }
-    pending->file = state.fileSystem->createReplacement(target);
-    if (!pending->file) {
-        error = cannotWrite(target);
+// Writes the report of `format` to a temporary file beside `target`. Null,
+// with the failure in `outcome`, when it cannot be written whole. A NetCDF
+// report is written by the netCDF library into the reserved temporary file,
+// by its name, while the output keeps it open.
+std::unique_ptr<OutputFile> prepareReport(ProgramState& state, const DecodedFile& decoded,
+                                          OutputFormat format, const std::string& target,
+                                          DecodeOutcome& outcome) {
+    FileError error;
+    auto file = state.fileSystem->createReplacement(target, error);
+    if (!file) {
+        setWriteFailure(outcome, target, error);
         return nullptr;
     }
-    FileSink sink(*pending->file);
+    if (format == NetcdfOutput) {
+        std::string why;
+        if (!state.netcdfWriter(decoded, file->temporaryPath(), why)) {
+            setWriteFailure(outcome, target, FileError{});
+            outcome.detail = why;
+            return nullptr;
+        }
+        return file;
+    }
+    FileSink sink(*file, error);
     BlockWriter out(sink, state.output, sizeof state.output);
     if (format == ClassicOutput)
         writeClassicReport(decoded.area, *decoded.variant.format, state.line, out);
     else
         writeTidyReport(decoded, state.line, out);
     if (!out.finish()) {
-        error = cannotWrite(target);
+        setWriteFailure(outcome, target, error);
         return nullptr;
     }
-    return pending;
+    return file;
 }
 
-// Writes every requested format to its temporary file first, then replaces
-// the targets in format order: a report that cannot be written changes no
-// file, and each report is replaced whole or not at all.
-bool writeReports(ProgramState& state, const std::string& name, const DecodedFile& decoded,
-                  std::string& error) {
-    std::vector<std::unique_ptr<PendingReport>> pending;
+// Writes every requested format to its temporary file first; a report that
+// cannot be written changes no file. Then each report replaces its target,
+// in format order, or waits in the batch to do so.
+bool writeReports(ProgramState& state, const DecodeRequest& request, const std::string& name,
+                  const DecodedFile& decoded, DecodeOutcome& outcome) {
+    std::vector<std::unique_ptr<OutputFile>> pending;
     for (const OutputFormatName& format : kOutputFormats) {
         if ((state.request.formats & format.format) == 0) continue;
         const std::string target = reportNameFor(name, state.outputFolder, format.format);
-        pending.push_back(prepareReport(state, decoded, format.format, target, error));
+        pending.push_back(prepareReport(state, decoded, format.format, target, outcome));
         if (!pending.back()) return false;
     }
-    for (const auto& report : pending) {
-        if (!report->commit()) {
-            error = cannotWrite(report->target);
+    std::vector<std::string> targets;
+    for (const auto& report : pending)
+        targets.push_back(report->targetPath());
+    FileError error;
+    if (request.batch) {
+        std::size_t failed = 0;
+        if (!request.batch->addAll(std::move(pending), failed, error)) {
+            setWriteFailure(outcome, targets[failed], error);
             return false;
         }
+    } else {
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (!pending[i]->commit(error)) {
+                setWriteFailure(outcome, targets[i], error);
+                return false;
+            }
+        }
     }
+    outcome.reports = std::move(targets);
     return true;
 }
 
@@ -123,17 +120,30 @@ std::string reportNameFor(const std::string& dataFile, const std::string& output
     return folder + std::string(fileNameOnly(name));
 }
 
-DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uint8_t interactive) {
+void setWriteFailure(DecodeOutcome& outcome, const std::string& target, const FileError& error) {
+    outcome.kind = MessageKind::Error;
+    outcome.message = "Cannot write file \"" + target + "\"";
+    outcome.detail = error.reason();
+    outcome.writeRefused = error.writeRefused();
+    outcome.reportWritten = false;
+    outcome.reports.clear();
+}
+
+DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) {
     DecodeOutcome outcome;
-    auto finish = [&](MessageKind kind, std::string text, bool written) {
-        outcome = {kind, std::move(text), written};
-        if (interactive && state.presenter) state.presenter->show(outcome.kind, outcome.message);
+    auto finish = [&]() {
+        if (request.interactive && state.presenter)
+            state.presenter->show(outcome.kind, outcome.message);
         return outcome;
     };
-    auto fail = [&](std::string text) {
-        return finish(MessageKind::Error, std::move(text), false);
+    auto fail = [&](std::string text, std::string detail = {}) {
+        outcome.kind = MessageKind::Error;
+        outcome.message = std::move(text);
+        outcome.detail = std::move(detail);
+        return finish();
     };
 
+    const char* fileName = request.fileName;
     const std::size_t nameLength = fileName ? std::strlen(fileName) : 0;
     if (nameLength >= kFileNameBufferSize)
         return fail("The file name is too long (1024 characters or more)");
@@ -143,13 +153,16 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
         return fail("The report of \"" + name + "\" would overwrite the file itself");
 
     std::int64_t bytesRead = -1;
+    FileError readError;
     {
-        auto input = state.fileSystem->openForReading(name);
-        if (!input) return fail(std::string(kFileOpenErrorMessage));
-        bytesRead = input->read(state.ReadBuffer, kReadBufferSize);
+        FileError error;
+        auto input = state.fileSystem->openForReading(name, error);
+        if (!input) return fail(std::string(kFileOpenErrorMessage), error.reason());
+        bytesRead = input->read(state.ReadBuffer, kReadBufferSize, readError);
     }
 
-    const SensorBranch* branch = branchForName(fileNameOnly(name));
+    const SensorBranch* branch =
+        request.sensor ? request.sensor : branchForName(fileNameOnly(name));
     if (!branch) return fail(std::string(kUnknownSensorMessage));
 
     const auto decode = reinterpret_cast<DecodeFunction>(state.library.entries[branch->entry]);
@@ -162,11 +175,14 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
 
     const SensorReport& report = *branch->report;
     const ReportVariant* variant = report.variantFor(code);
-    if (!variant) return fail(std::string(report.failureMessage(code)));
+    // A read error reaches the decoder, which answers it as bad data; the
+    // system's reason goes with the answer.
+    const std::string readDetail = bytesRead < 0 ? readError.reason() : std::string();
+    if (!variant) return fail(std::string(report.failureMessage(code)), readDetail);
     if (!variant->classic && !state.request.allVariants)
         return fail(std::string(kUnknownSensorMessage));
 
-    const std::string library = libraryVersion(state.library);
+    const std::string library = libraryVersionText(state.library).value_or("");
     const DecodedFile decoded{state.DecodeBuffer,
                               *variant,
                               report.sensor,
@@ -175,8 +191,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
                               library,
                               state.request.programVersion,
                               state.request.position};
-    std::string error;
-    if (!writeReports(state, name, decoded, error)) return fail(error);
+    if (!writeReports(state, request, name, decoded, outcome)) return finish();
     const SectionCounts counts = reportedCounts(decoded.area, *variant->format);
 
     std::string summary;
@@ -187,9 +202,19 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uin
         summary += "\r\n";
     }
 
-    if (summary.empty()) return finish(MessageKind::Information, "The file is empty !", true);
-    return finish(MessageKind::Information,
-                  "Decoding result\r\n" + summary.substr(0, summary.size() - 2), true);
+    outcome.kind = MessageKind::Information;
+    outcome.reportWritten = true;
+    outcome.message = summary.empty()
+                          ? "The file is empty !"
+                          : "Decoding result\r\n" + summary.substr(0, summary.size() - 2);
+    return finish();
+}
+
+DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uint8_t interactive) {
+    DecodeRequest request;
+    request.fileName = fileName;
+    request.interactive = interactive;
+    return DecodeDataFile(state, request);
 }
 
 DecodeOutcome DecodeDataFile(const char* fileName, std::uint8_t interactive) {

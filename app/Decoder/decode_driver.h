@@ -6,15 +6,37 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace xelo {
 
-struct DecodeOutcome {
-    MessageKind kind = MessageKind::None;
-    std::string message;
-    bool reportWritten = false; // a report (possibly empty) is on disk
+struct SensorBranch;
+class ReportBatch;
+
+// What to decode and how. The window sets only the first two.
+struct DecodeRequest {
+    const char* fileName = nullptr;
+    // Non-zero: the message is also shown through state.presenter.
+    std::uint8_t interactive = 1;
+    // The sensor to decode the file as; null: the first tag in its name.
+    const SensorBranch* sensor = nullptr;
+    // Null: the reports replace their targets before DecodeDataFile returns.
+    // Otherwise they wait in this batch, one per format written, and replace
+    // their targets when the batch commits (the caller then tells the user
+    // what became of them).
+    ReportBatch* batch = nullptr;
 };
 
+struct DecodeOutcome {
+    MessageKind kind = MessageKind::None;
+    std::string message;        // the text the window shows
+    std::string detail;         // why, in the system's words ("Permission denied"), or empty
+    bool writeRefused = false;  // the report's folder refuses writing
+    bool reportWritten = false; // the reports (possibly empty) are on disk, or wait in the batch
+    std::vector<std::string> reports; // their paths, in format order
+};
+
+DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request);
 // Decodes `fileName` with `state`; when `interactive` is non-zero the message
 // is also shown through state.presenter.
 DecodeOutcome DecodeDataFile(ProgramState& state, const char* fileName, std::uint8_t interactive);
@@ -26,5 +48,8 @@ DecodeOutcome DecodeDataFile(const char* fileName, std::uint8_t interactive);
 // `outputFolder` when one is given.
 std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder,
                           OutputFormat format = ClassicOutput);
+
+// The message and detail of a report that could not be written.
+void setWriteFailure(DecodeOutcome& outcome, const std::string& target, const FileError& error);
 
 } // namespace xelo

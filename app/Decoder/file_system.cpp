@@ -1,9 +1,12 @@
 #include "Decoder/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -14,7 +17,22 @@
 #endif
 
 namespace xelo {
+
+std::string FileError::reason() const {
+    if (code == 0) return {};
+    if (code == kNotRegularFile) return "Not a regular file";
+    return std::strerror(code);
+}
+
+bool FileError::writeRefused() const {
+    return code == EACCES || code == EPERM || code == EROFS;
+}
+
 namespace {
+
+FileError lastError() {
+    return FileError{errno != 0 ? errno : EIO};
+}
 
 #if defined(_WIN32)
 int openRead(const char* path) {
@@ -22,9 +40,6 @@ int openRead(const char* path) {
 }
 int createExclusive(const char* path) {
     return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int openForFlush(const char* path) {
-    return _open(path, _O_RDWR | _O_BINARY);
 }
 long long readSome(int fd, std::uint8_t* buffer, std::size_t size) {
     return _read(fd, buffer, static_cast<unsigned>(size));
@@ -42,9 +57,30 @@ bool isRegular(int fd) {
     struct _stat64 info {};
     return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 }
-bool replaceFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+// The errno value closest to the system's error code.
+int errnoOf(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+bool replaceFile(const std::string& from, const std::string& to, FileError& error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = FileError{errnoOf(GetLastError())};
+    return false;
 }
 void removeFile(const std::string& path) {
     DeleteFileA(path.c_str());
@@ -52,15 +88,21 @@ void removeFile(const std::string& path) {
 int processId() {
     return _getpid();
 }
+// A batch's reports are flushed as they are closed; the renames are written
+// through. There is nothing left to sync.
+constexpr bool kFlushOnClose = true;
+bool syncAll(std::span<const std::string>, FileError&) {
+    return true;
+}
+bool syncDirectory(const std::string&, FileError&) {
+    return true;
+}
 #else
 int openRead(const char* path) {
     return ::open(path, O_RDONLY | O_CLOEXEC);
 }
 int createExclusive(const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-int openForFlush(const char* path) {
-    return ::open(path, O_RDWR | O_CLOEXEC);
 }
 long long readSome(int fd, std::uint8_t* buffer, std::size_t size) {
     return ::read(fd, buffer, size);
@@ -78,8 +120,10 @@ bool isRegular(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
-bool replaceFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+bool replaceFile(const std::string& from, const std::string& to, FileError& error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = lastError();
+    return false;
 }
 void removeFile(const std::string& path) {
     ::unlink(path.c_str());
@@ -87,38 +131,78 @@ void removeFile(const std::string& path) {
 int processId() {
     return static_cast<int>(::getpid());
 }
-#endif
-
-// Creates a new file beside `target` under a name no other file has; its
-// descriptor goes to `fd`. Empty when none can be created.
-std::string createTemporary(const std::string& target, int& fd) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary =
-            target + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = createExclusive(temporary.c_str());
-        if (fd >= 0) return temporary;
-        if (errno != EEXIST) return {};
+constexpr bool kFlushOnClose = false;
+bool syncDirectory(const std::string& folder, FileError& error) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = lastError();
+        return false;
     }
-    return {};
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced) error = lastError();
+    ::close(fd);
+    return synced;
 }
-
-// Flushes `fd` to disk, closes it and renames `temporary` over `target`.
-bool flushAndReplace(int fd, const std::string& temporary, const std::string& target) {
-    const bool flushed = flushToDisk(fd);
-    const bool closed = closeFile(fd) == 0;
-    return flushed && closed && replaceFile(temporary, target);
+#if defined(__linux__)
+// The folder of a path, "." for a bare name.
+std::string folderOfPath(const std::string& path) {
+    const auto cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
 }
+// One syncfs() per file system: it writes back every dirty file of that
+// file system in one pass and reports any write-back error not yet seen.
+bool syncAll(std::span<const std::string> paths, FileError& error) {
+    std::vector<dev_t> done;
+    for (const std::string& path : paths) {
+        const int fd = ::open(folderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            error = lastError();
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        bool ok = true;
+        if (std::find(done.begin(), done.end(), info.st_dev) == done.end()) {
+            ok = ::syncfs(fd) == 0;
+            if (!ok) error = lastError();
+            done.push_back(info.st_dev);
+        }
+        ::close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+#else
+bool syncAll(std::span<const std::string> paths, FileError& error) {
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            error = lastError();
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+#endif
+#endif
 
 class RealInput final : public InputFile {
   public:
     explicit RealInput(int fd) : fd_(fd) {}
     ~RealInput() override { closeFile(fd_); }
-    std::int64_t read(std::uint8_t* buffer, std::size_t capacity) override {
+    std::int64_t read(std::uint8_t* buffer, std::size_t capacity, FileError& error) override {
         std::size_t total = 0;
         while (total < capacity) {
             const long long n = readSome(fd_, buffer + total, capacity - total);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return -1;
+            if (n < 0) {
+                error = lastError();
+                return -1;
+            }
             if (n == 0) break;
             total += static_cast<std::size_t>(n);
         }
@@ -135,85 +219,96 @@ class RealOutput final : public OutputFile {
         : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
     ~RealOutput() override {
         if (fd_ >= 0) closeFile(fd_);
-        if (!committed_) removeFile(temporary_);
+        if (!replaced_) removeFile(temporary_);
     }
-    bool write(const char* bytes, std::size_t size) override {
+    bool write(const char* bytes, std::size_t size, FileError& error) override {
         while (size > 0) {
+            errno = 0;
             const long long n = writeSome(fd_, bytes, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n <= 0) {
+                error = n == 0 ? FileError{ENOSPC} : lastError();
+                return false;
+            }
             bytes += n;
             size -= static_cast<std::size_t>(n);
         }
         return true;
     }
-    bool commit() override {
-        const int fd = fd_;
-        fd_ = -1;
-        committed_ = flushAndReplace(fd, temporary_, target_);
-        return committed_;
+    bool commit(FileError& error) override {
+        if (!finish(true, error)) return false;
+        return replaceTarget(error);
     }
+    bool close(FileError& error) override { return finish(kFlushOnClose, error); }
+    bool replaceTarget(FileError& error) override {
+        if (fd_ >= 0 || replaced_) {
+            error = FileError{EBADF};
+            return false;
+        }
+        if (!replaceFile(temporary_, target_, error)) return false;
+        replaced_ = true;
+        return true;
+    }
+    const std::string& temporaryPath() const override { return temporary_; }
+    const std::string& targetPath() const override { return target_; }
 
   private:
+    bool finish(bool flush, FileError& error) {
+        if (fd_ < 0) {
+            error = FileError{EBADF};
+            return false;
+        }
+        const bool flushed = !flush || flushToDisk(fd_);
+        if (!flushed) error = lastError();
+        const bool closed = closeFile(fd_) == 0;
+        if (flushed && !closed) error = lastError();
+        fd_ = -1;
+        return flushed && closed;
+    }
+
     int fd_;
     std::string temporary_;
     std::string target_;
-    bool committed_ = false;
-};
-
-class RealReplacementPath final : public ReplacementPath {
-  public:
-    RealReplacementPath(std::string temporary, std::string target)
-        : temporary_(std::move(temporary)), target_(std::move(target)) {}
-    ~RealReplacementPath() override {
-        if (!committed_) removeFile(temporary_);
-    }
-    const std::string& path() const override { return temporary_; }
-    bool commit() override {
-        const int fd = openForFlush(temporary_.c_str());
-        if (fd < 0) return false;
-        if (!isRegular(fd)) {
-            closeFile(fd);
-            return false;
-        }
-        committed_ = flushAndReplace(fd, temporary_, target_);
-        return committed_;
-    }
-
-  private:
-    std::string temporary_;
-    std::string target_;
-    bool committed_ = false;
+    bool replaced_ = false;
 };
 
 class RealFileSystem final : public FileSystem {
   public:
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override {
+    std::unique_ptr<InputFile> openForReading(const std::string& path, FileError& error) override {
         const int fd = openRead(path.c_str());
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            error = lastError();
+            return nullptr;
+        }
         if (!isRegular(fd)) {
             closeFile(fd);
+            error = FileError{FileError::kNotRegularFile};
             return nullptr;
         }
         return std::make_unique<RealInput>(fd);
     }
 
-    std::unique_ptr<OutputFile> createReplacement(const std::string& target) override {
-        int fd = -1;
-        std::string temporary = createTemporary(target, fd);
-        if (temporary.empty()) return nullptr;
-        return std::make_unique<RealOutput>(fd, std::move(temporary), target);
+    std::unique_ptr<OutputFile> createReplacement(const std::string& target,
+                                                  FileError& error) override {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string temporary =
+                target + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".tmp";
+            const int fd = createExclusive(temporary.c_str());
+            if (fd >= 0) return std::make_unique<RealOutput>(fd, temporary, target);
+            if (errno != EEXIST) {
+                error = lastError();
+                return nullptr;
+            }
+        }
+        error = FileError{EEXIST};
+        return nullptr;
     }
 
-    std::unique_ptr<ReplacementPath> createReplacementPath(const std::string& target) override {
-        int fd = -1;
-        std::string temporary = createTemporary(target, fd);
-        if (temporary.empty()) return nullptr;
-        if (closeFile(fd) != 0) {
-            removeFile(temporary);
-            return nullptr;
-        }
-        return std::make_unique<RealReplacementPath>(std::move(temporary), target);
+    bool syncFiles(std::span<const std::string> paths, FileError& error) override {
+        return syncAll(paths, error);
+    }
+    bool syncFolder(const std::string& folder, FileError& error) override {
+        return syncDirectory(folder, error);
     }
 };
 

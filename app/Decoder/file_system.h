@@ -1,53 +1,67 @@
-// The driver's file layer: reading a data file and replacing a report, one
-// written through this layer or one that a writer writes by name. The driver
-// only talks to this interface, so tests can inject every I/O fault.
+// The driver's file layer: reading a data file and replacing a report. The
+// driver only talks to this interface, so tests can inject every I/O fault.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace xelo {
 
+// Why a file operation failed: an errno value (EACCES, ENOENT, ...), and
+// the system's words for it ("Permission denied").
+struct FileError {
+    static constexpr int kNotRegularFile = -1; // a folder, a device, a pipe
+    int code = 0;
+    std::string reason() const;
+    // The folder refuses to be written to (permissions, read-only file
+    // system): writing somewhere else would help.
+    bool writeRefused() const;
+};
+
 class InputFile {
   public:
     virtual ~InputFile() = default;
-    // Reads up to `capacity` bytes; the count read, or -1 when reading fails.
-    virtual std::int64_t read(std::uint8_t* buffer, std::size_t capacity) = 0;
+    // Reads up to `capacity` bytes; the count read, or -1 when reading fails
+    // (`error` then says why).
+    virtual std::int64_t read(std::uint8_t* buffer, std::size_t capacity, FileError& error) = 0;
 };
 
 // A report being written. Its bytes go to a temporary file beside the target;
-// commit() flushes them to disk and renames the file over the target. An
-// output destroyed without a successful commit leaves no file behind.
+// nothing replaces the target until the report is complete and on disk. An
+// output destroyed before its target was replaced leaves no file behind.
+//
+// One report alone: write(), then commit() (flush, close, rename).
+// Reports of a batch (ReportBatch): write(), close(); once every report of
+// the batch is closed, one FileSystem::syncFiles() pass, then
+// replaceTarget() for each.
 class OutputFile {
   public:
     virtual ~OutputFile() = default;
-    virtual bool write(const char* bytes, std::size_t size) = 0;
-    virtual bool commit() = 0;
-};
-
-// A replacement for a writer that writes a file by its name (a library that
-// opens the file itself). path() names an empty file reserved beside the
-// target, which the writer overwrites; commit() flushes it to disk and
-// renames it over the target. Destroyed without a successful commit, it
-// removes the temporary file, whatever the writer left there.
-class ReplacementPath {
-  public:
-    virtual ~ReplacementPath() = default;
-    virtual const std::string& path() const = 0;
-    virtual bool commit() = 0;
+    virtual bool write(const char* bytes, std::size_t size, FileError& error) = 0;
+    virtual bool commit(FileError& error) = 0;
+    virtual bool close(FileError& error) = 0;
+    virtual bool replaceTarget(FileError& error) = 0;
+    virtual const std::string& temporaryPath() const = 0;
+    virtual const std::string& targetPath() const = 0;
 };
 
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
     // Null when the path is not a regular file that can be opened for reading.
-    virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
+    virtual std::unique_ptr<InputFile> openForReading(const std::string& path,
+                                                      FileError& error) = 0;
     // Null when the temporary file cannot be created.
-    virtual std::unique_ptr<OutputFile> createReplacement(const std::string& target) = 0;
-    // Null when no temporary file can be reserved.
-    virtual std::unique_ptr<ReplacementPath> createReplacementPath(const std::string& target) = 0;
+    virtual std::unique_ptr<OutputFile> createReplacement(const std::string& target,
+                                                          FileError& error) = 0;
+    // Puts the bytes of these closed files on disk, in one pass where the
+    // system allows it (one flush per file system rather than one per file).
+    virtual bool syncFiles(std::span<const std::string> paths, FileError& error) = 0;
+    // Puts the folder's entries (the renames into it) on disk.
+    virtual bool syncFolder(const std::string& folder, FileError& error) = 0;
 };
 
 FileSystem& realFileSystem();

@@ -123,6 +123,7 @@ BindingResult bindLibraryFile(LibraryHost& host, const std::string& path) {
     result.library.handle = host.loadLibrary(path);
     if (!result.library.handle) {
         result.error = libraryLoadFailedMessage(path);
+        result.detail = host.lastLoadError();
         return result;
     }
     bindEntries(host, result.library);
@@ -131,7 +132,11 @@ BindingResult bindLibraryFile(LibraryHost& host, const std::string& path) {
 
 BindingResult bindLibraryInFolder(LibraryHost& host, const std::string& folder) {
     const auto chosen = chooseLibraryFile(host, folder);
-    if (!chosen) return BindingResult{{}, libraryNotFoundMessage(), false};
+    if (!chosen) {
+        BindingResult result;
+        result.error = libraryNotFoundMessage();
+        return result;
+    }
     return bindLibraryFile(host, pathInFolder(folder, *chosen));
 }
 
@@ -149,12 +154,20 @@ std::vector<std::string> commandLineLibraryFolders() {
 }
 
 BindingResult bindLibraryInFolders(LibraryHost& host, std::span<const std::string> folders) {
+    std::string searched;
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
         BindingResult result = bindLibraryInFolder(host, folder);
         if (result.found) return result;
+        searched += (searched.empty() ? "" : ", ") + folder;
     }
-    return BindingResult{{}, libraryNotFoundMessage(), false};
+    BindingResult result;
+    result.error = libraryNotFoundMessage();
+    result.detail =
+        "no " + plainLibraryName() + " or " + std::string(kLibraryStem) + "_<major>_<minor>" +
+        std::string(kLibrarySuffix) + " in " +
+        (searched.empty() ? std::string("any folder (the program's folder is unknown)") : searched);
+    return result;
 }
 
 BindingResult bindLibraryInFolders(std::span<const std::string> folders) {

@@ -88,6 +88,8 @@ class LibraryHost {
     virtual bool fileExists(const std::string& path) = 0;
     // Null when the library cannot be loaded.
     virtual void* loadLibrary(const std::string& path) = 0;
+    // Why the last loadLibrary() failed, in the loader's words, when known.
+    virtual std::string lastLoadError() const { return {}; }
     // Null when the library has no such name.
     virtual void* findName(void* library, const char* name) = 0;
 };
@@ -113,6 +115,7 @@ void bindEntries(LibraryHost& host, BoundLibrary& library);
 struct BindingResult {
     BoundLibrary library;
     std::string error;  // the message to show, empty on success
+    std::string detail; // why: the loader's reason, or the folders searched
     bool found = false; // a library file was chosen (loaded or not)
 };
 

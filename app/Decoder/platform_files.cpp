@@ -61,6 +61,32 @@ bool fileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool folderExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(joinPath(folder, "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+        return std::nullopt;
+    }
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (isFolder && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        entries.push_back({name, isFolder});
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 std::string executablePath() {
     char path[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -84,13 +110,32 @@ std::optional<FileDate> fileModificationDate(const std::string& path) {
     return FileDate{time.wYear, time.wMonth, time.wDay};
 }
 
-void* loadDynamicLibrary(const std::string& path) {
+namespace {
+// The system's text for an error code, without its final line break.
+std::string systemMessage(DWORD code) {
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+} // namespace
+
+void* loadDynamicLibrary(const std::string& path, std::string* why) {
     // The full path, so that the system's search order never picks another
     // file of the same name; the library's own folder serves its imports.
     char full[MAX_PATH * 4];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return nullptr;
-    return reinterpret_cast<void*>(LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (n == 0 || n >= sizeof full) {
+        if (why) *why = "The file name is too long";
+        return nullptr;
+    }
+    HMODULE module = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module && why) *why = systemMessage(GetLastError());
+    return reinterpret_cast<void*>(module);
 }
 
 void* findLibrarySymbol(void* handle, const char* name) {
@@ -117,6 +162,35 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool folderExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return std::nullopt;
+    std::vector<FolderEntry> entries;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = joinPath(folder, name);
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISREG(info.st_mode)) {
+            entries.push_back({name, false});
+        } else if (S_ISDIR(info.st_mode)) {
+            struct stat link {};
+            if (lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode))
+                entries.push_back({name, true});
+        }
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 std::string executablePath() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
@@ -136,10 +210,19 @@ std::optional<FileDate> fileModificationDate(const std::string& path) {
     return FileDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-void* loadDynamicLibrary(const std::string& path) {
+void* loadDynamicLibrary(const std::string& path, std::string* why) {
     // A name with a slash is loaded from that path, never searched for.
     const std::string byPath = path.find('/') == std::string::npos ? "./" + path : path;
-    return dlopen(byPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(byPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle && why) {
+        const char* error = dlerror();
+        std::string reason = error ? error : "unknown error";
+        // The loader names the file first; the message around it already does.
+        const std::string named = byPath + ": ";
+        if (reason.compare(0, named.size(), named) == 0) reason.erase(0, named.size());
+        *why = reason;
+    }
+    return handle;
 }
 
 void* findLibrarySymbol(void* handle, const char* name) {

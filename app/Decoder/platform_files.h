@@ -25,6 +25,16 @@ bool nameEndsWith(std::string_view name, std::string_view suffix,
 // name.
 std::vector<std::string> listFilesWithSuffix(const std::string& folder, const std::string& suffix);
 bool fileExists(const std::string& path);
+bool folderExists(const std::string& path);
+
+struct FolderEntry {
+    std::string name;
+    bool folder = false; // a folder, else a regular file
+};
+// The regular files and folders in `folder`, sorted by name. A symbolic link
+// counts as what it points to, except that links to folders are left out, so
+// that a walk down the tree never loops. Empty when the folder cannot be read.
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder);
 // The running program's own file, and its folder with the trailing separator.
 std::string executablePath();
 std::string executableFolder();
@@ -39,7 +49,8 @@ std::optional<FileDate> fileModificationDate(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
 
 // A bare name is loaded from the current directory, never searched for.
-void* loadDynamicLibrary(const std::string& path);
+// On failure, `why` (when given) receives the loader's reason.
+void* loadDynamicLibrary(const std::string& path, std::string* why = nullptr);
 void* findLibrarySymbol(void* handle, const char* name);
 
 } // namespace xelo

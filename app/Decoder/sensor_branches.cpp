@@ -28,8 +28,19 @@ const SensorBranch* branchForName(std::string_view fileName) {
 }
 
 const SensorReport* reportForSensor(std::string_view sensor) {
+    const SensorBranch* branch = branchNamed(sensor);
+    return branch ? branch->report : nullptr;
+}
+
+std::string_view sensorName(const SensorBranch& branch) {
+    std::string_view name = branch.tag;
+    if (name.ends_with('.')) name.remove_suffix(1);
+    return name;
+}
+
+const SensorBranch* branchNamed(std::string_view name) {
     for (const SensorBranch& branch : sensorBranches())
-        if (branch.report->sensor == sensor) return branch.report;
+        if (name == branch.tag || name == sensorName(branch)) return &branch;
     return nullptr;
 }
 

@@ -24,5 +24,11 @@ const SensorBranch* branchForName(std::string_view fileName);
 
 // The writer of the sensor named `sensor` ("sbe41"); null for no sensor.
 const SensorReport* reportForSensor(std::string_view sensor);
+// The sensor's name as a user gives it: its tag without the final dot
+// ("sbe41").
+std::string_view sensorName(const SensorBranch& branch);
+// The branch of a sensor name, with or without the tag's dot ("sbe41",
+// "sbe41."); null when no branch has it.
+const SensorBranch* branchNamed(std::string_view name);
 
 } // namespace xelo

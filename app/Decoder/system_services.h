@@ -18,10 +18,16 @@ template <class Interface> class SystemServices : public Interface {
                                    mask.size() > 1 && mask[0] == '*' ? mask.substr(1) : mask);
     }
     bool fileExists(const std::string& path) override { return xelo::fileExists(path); }
-    void* loadLibrary(const std::string& path) override { return loadDynamicLibrary(path); }
+    void* loadLibrary(const std::string& path) override {
+        return loadDynamicLibrary(path, &loadError_);
+    }
+    std::string lastLoadError() const override { return loadError_; }
     void* findName(void* library, const char* name) override {
         return findLibrarySymbol(library, name);
     }
+
+  private:
+    std::string loadError_;
 };
 
 } // namespace xelo

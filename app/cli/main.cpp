@@ -1,154 +1,103 @@
 // xelo-decode: the command-line front of the decoder. Decodes each data file
-// given, writes its CSV report and prints what the window would show.
+// given (or the data files of each folder given), writes its CSV report and
+// prints what the window would show, with the reason of each failure.
 #include "Decoder/decode_driver.h"
 #include "Decoder/library_binding.h"
+#include "Decoder/platform_files.h"
+#include "Decoder/sensor_branches.h"
+#include "cli/batch.h"
+#include "cli/inputs.h"
+#include "cli/options.h"
 #include "cli/report_options.h"
 #include "xelo_version.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kProgramVersion = "xelo-decode " XELO_VERSION;
 
-std::string usage() {
-    const std::string suffix(xelo::kLibrarySuffix);
-    return "Usage: xelo-decode [options] FILE...\n"
-           "Decodes each XELO data file (*.hex) and writes its CSV report beside it.\n"
-           "\n"
-           "Options:\n"
-           "  -o, --output-dir DIR    write the reports into DIR\n"
-           "      --format LIST       the reports to write, comma-separated: classic (the\n"
-           "                          default), tidy (.tidy.csv), netcdf (.nc)\n"
-           "      --all-variants      also write the variants that the classic report\n"
-           "                          answers with \"Unknown sensor type\"\n"
-           "      --position LAT,LON  the cycle's position in decimal degrees, noted in the\n"
-           "                          tidy and NetCDF reports\n"
-           "      --describe SENSOR   print the columns of SENSOR's reports and exit\n"
-           "      --library FILE      use this decoding library\n"
-           "      --quiet             print nothing; the exit status tells the outcome\n"
-           "      --version           print the program's and the library's version\n"
-           "      --help              print this help\n"
-           "\n"
-           "Without --library, the library comes from the program's own folder, else\n"
-           "from ../lib/xelo beside it (an installed tree): XELOLibrary" +
-           suffix +
-           " if it is there, else\n"
-           "the XELOLibrary_MAJOR_MINOR" +
-           suffix +
-           " with the highest version.\n"
-           "The current folder is never searched.\n"
-           "\n"
-           "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage "
-           "error.\n";
+void printLine(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
 }
-
-// Messages end their lines in CR LF, as the window shows them; a terminal
-// and a script want plain newlines (a Windows console in text mode adds its
-// own CR). The reports keep their CR LF.
-void printText(std::FILE* stream, std::string_view prefix, std::string_view text) {
-    std::string line(prefix);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) line += text[i];
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stream);
-}
-
-class TerminalPresenter final : public xelo::MessagePresenter {
-  public:
-    std::string prefix;
-    void show(xelo::MessageKind kind, std::string_view text) override {
-        printText(kind == xelo::MessageKind::Error ? stderr : stdout, prefix, text);
-    }
-};
 
 int usageError(std::string_view what) {
-    printText(stderr, "xelo-decode: ", what);
-    printText(stderr, "", "Try 'xelo-decode --help'.");
+    printLine(stderr, "xelo-decode: " + std::string(what));
+    printLine(stderr, "Try 'xelo-decode --help'.");
     return 2;
+}
+
+// The binding's message with its reason, as a terminal line.
+std::string bindingFailure(const xelo::BindingResult& binding, bool libraryNamed) {
+    std::string text = binding.error;
+    if (!binding.detail.empty()) text += ": " + binding.detail;
+    if (!binding.found && !libraryNamed) text += " (use --library FILE to name one)";
+    return text;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quiet = false;
-    bool showVersion = false;
-    std::string libraryFile;
-    std::string outputFolder;
-    std::vector<std::string> files;
-    xelo::cli::ReportOptions reportOptions;
-    reportOptions.request.programVersion = kProgramVersion;
-
-    std::string error;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--") {
-            for (++i; i < argc; ++i)
-                files.emplace_back(argv[i]);
-        } else if (arg == "--help") {
-            std::fputs(usage().c_str(), stdout);
-            return 0;
-        } else if (arg == "--version") {
-            showVersion = true;
-        } else if (arg == "--quiet") {
-            quiet = true;
-        } else if (arg == "--library") {
-            if (!value(libraryFile)) return usageError("--library needs a file");
-        } else if (arg == "-o" || arg == "--output-dir") {
-            if (!value(outputFolder) || outputFolder.empty())
-                return usageError("-o needs a folder");
-        } else if (const auto taken =
-                       xelo::cli::takeReportOption(argc, argv, i, reportOptions, error);
-                   taken != xelo::cli::Taken::No) {
-            if (taken == xelo::cli::Taken::Error) return usageError(error);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + std::string(arg));
-        } else {
-            files.emplace_back(arg);
-        }
+    xelo::ParsedCommandLine parsed = xelo::parseCommandLine(argc, argv);
+    if (!parsed.error.empty()) return usageError(parsed.error);
+    if (parsed.help) {
+        std::fputs(xelo::usage().c_str(), stdout);
+        return 0;
     }
-    if (!xelo::cli::finishReportOptions(reportOptions, error)) return usageError(error);
-    if (reportOptions.describe)
-        return xelo::cli::describeSensor(reportOptions, error) ? 0 : usageError(error);
-    if (files.empty() && !showVersion) return usageError("no data file given");
+    const xelo::CommandLine& line = parsed.line;
+    std::string error;
+    if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);
+    if (line.describe)
+        return xelo::cli::describeSensor(*line.describe, error) ? 0 : usageError(error);
+    if (line.listSensors) {
+        for (const xelo::SensorBranch& branch : xelo::sensorBranches())
+            printLine(stdout, xelo::sensorName(branch));
+        return 0;
+    }
+    if (line.inputs.empty() && !line.showVersion) return usageError("no data file given");
+    if (!line.outputFolder.empty() && !xelo::folderExists(line.outputFolder))
+        return usageError(
+            "the output folder \"" + line.outputFolder +
+            (xelo::fileExists(line.outputFolder) ? "\" is not a folder" : "\" does not exist") +
+            " (create it first)");
 
     const xelo::BindingResult binding =
-        libraryFile.empty() ? xelo::bindLibraryInFolders(xelo::commandLineLibraryFolders())
-                            : xelo::bindLibraryFile(libraryFile);
+        line.libraryFile.empty() ? xelo::bindLibraryInFolders(xelo::commandLineLibraryFolders())
+                                 : xelo::bindLibraryFile(line.libraryFile);
 
-    if (showVersion) {
-        printText(stdout, "", kProgramVersion);
+    if (line.showVersion) {
+        printLine(stdout, kProgramVersion);
         if (const auto version = xelo::libraryVersionText(binding.library))
-            printText(stdout, "library ", *version);
+            printLine(stdout, "library " + *version);
     }
     if (!binding.library.loaded()) {
-        if (!quiet) printText(stderr, "", binding.error);
+        if (!line.quiet) printLine(stderr, bindingFailure(binding, !line.libraryFile.empty()));
         return 1;
     }
-    if (files.empty()) return 0;
+    if (line.inputs.empty()) return 0;
+
+    const std::string firstInput = line.inputs[0];
+    const std::size_t inputCount = line.inputs.size();
+    std::vector<xelo::Job> jobs =
+        xelo::collectJobs(std::move(parsed.line.inputs), {line.recursive, line.sensor});
+    xelo::refuseNameClashes(jobs, line.outputFolder);
 
     xelo::ProgramState& state = xelo::programState();
     state.library = binding.library;
-    state.outputFolder = outputFolder;
-    state.request = reportOptions.request;
-    TerminalPresenter presenter;
-    state.presenter = &presenter;
+    state.outputFolder = line.outputFolder;
+    state.request = line.request;
+    state.request.programVersion = kProgramVersion;
 
-    bool allWritten = true;
-    for (const std::string& file : files) {
-        presenter.prefix = files.size() > 1 ? file + ": " : std::string();
-        const xelo::DecodeOutcome outcome =
-            xelo::DecodeDataFile(state, file.c_str(), quiet ? 0 : 1);
-        allWritten = allWritten && outcome.reportWritten;
-    }
-    return allWritten ? 0 : 1;
+    xelo::BatchSettings settings;
+    settings.quiet = line.quiet;
+    // A file's lines name it whenever the call can give more than one file.
+    settings.prefix = jobs.size() > 1 || inputCount > 1 || xelo::folderExists(firstInput);
+    settings.outputFolderGiven = !line.outputFolder.empty();
+    settings.jobs = line.jobs ? line.jobs : xelo::processorCount();
+    settings.sensor = line.sensor;
+    return xelo::runBatch(state, jobs, settings);
 }

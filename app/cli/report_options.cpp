@@ -9,36 +9,6 @@
 namespace xelo::cli {
 namespace {
 
-struct ReportOption {
-    std::string_view name;
-    bool takesValue;
-    bool (*apply)(ReportOptions& options, std::string_view value, std::string& error);
-};
-
-constexpr ReportOption kReportOptions[] = {
-    {"--format", true,
-     [](ReportOptions& o, std::string_view value, std::string& error) {
-         return parseFormatList(value, o.request.formats, error);
-     }},
-    {"--all-variants", false,
-     [](ReportOptions& o, std::string_view, std::string&) {
-         o.request.allVariants = true;
-         return true;
-     }},
-    {"--position", true,
-     [](ReportOptions& o, std::string_view value, std::string& error) {
-         Position position{};
-         if (!parsePosition(value, position, error)) return false;
-         o.request.position = position;
-         return true;
-     }},
-    {"--describe", true,
-     [](ReportOptions& o, std::string_view value, std::string&) {
-         o.describe = std::string(value);
-         return true;
-     }},
-};
-
 std::string sensorNames() {
     std::string names;
     for (const SensorBranch& branch : sensorBranches())
@@ -48,33 +18,8 @@ std::string sensorNames() {
 
 } // namespace
 
-Taken takeReportOption(int argc, char** argv, int& i, ReportOptions& options, std::string& error) {
-    const std::string_view arg = argv[i];
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    for (const ReportOption& option : kReportOptions) {
-        if (option.name != name) continue;
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            if (!option.takesValue) {
-                error = std::string(name) + " takes no value";
-                return Taken::Error;
-            }
-            value = arg.substr(equals + 1);
-        } else if (option.takesValue) {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return Taken::Error;
-            }
-            value = argv[++i];
-        }
-        return option.apply(options, value, error) ? Taken::Yes : Taken::Error;
-    }
-    return Taken::No;
-}
-
-bool finishReportOptions(const ReportOptions& options, std::string& error) {
-    if ((options.request.formats & NetcdfOutput) != 0 && !netcdfAvailable()) {
+bool checkReportRequest(const OutputRequest& request, std::string& error) {
+    if ((request.formats & NetcdfOutput) != 0 && !netcdfAvailable()) {
         error = "this build of xelo-decode cannot write NetCDF files (--format netcdf); "
                 "the classic and tidy formats work";
         return false;
@@ -82,8 +27,7 @@ bool finishReportOptions(const ReportOptions& options, std::string& error) {
     return true;
 }
 
-bool describeSensor(const ReportOptions& options, std::string& error) {
-    const std::string& sensor = options.describe.value_or("");
+bool describeSensor(const std::string& sensor, std::string& error) {
     const SensorReport* report = reportForSensor(sensor);
     if (!report) {
         error = "unknown sensor \"" + sensor + "\" (the sensors are " + sensorNames() + ")";

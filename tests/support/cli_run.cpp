@@ -13,6 +13,11 @@ CliRun decodeWithCli(const std::string& fileName, const std::vector<std::uint8_t
     CliRun result;
     result.run = run({binDir() + "/xelo-decode", fileName}, dir.path());
     if (exists(report)) result.csv = readText(report);
+    // A written report is named on the last line; the rest is the summary.
+    const std::string named = "Report: " + fileName.substr(0, fileName.size() - 3) + "csv\n";
+    const bool hasName = result.run.out.ends_with(named);
+    EXPECT_EQ(hasName, result.run.status == 0) << result.run.out;
+    if (hasName) result.run.out.resize(result.run.out.size() - named.size());
     return result;
 }
 

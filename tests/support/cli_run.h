@@ -17,7 +17,8 @@ struct CliRun {
     std::optional<std::string> csv; // the report, when one was written
 };
 
-// Saves `bytes` as `fileName` in a fresh folder and decodes it there.
+// Saves `bytes` as `fileName` in a fresh folder and decodes it there. The
+// line that names the report written is checked and left out of run.out.
 // `existingCsv`, when not empty, is put where the report goes before the run.
 CliRun decodeWithCli(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
                      const std::string& existingCsv = {});

@@ -1,11 +1,11 @@
 // A file layer that injects faults into the real one: the data file cannot
 // be opened or read, the report cannot be created, a write fails part-way,
-// or the final rename fails; for reports written by name, the temporary file
-// cannot be reserved or the final rename fails.
+// the final rename fails, or a batch's sync pass or folder sync fails.
 #pragma once
 
 #include "Decoder/file_system.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,69 +13,96 @@
 namespace xelo::test {
 
 struct Faults {
+    int code = EIO; // the errno value every injected fault reports
     bool failOpen = false;
     bool failRead = false;
     bool failCreate = false;
     // Writes fail once this many bytes have been written (like a full disk).
     std::size_t writeLimit = static_cast<std::size_t>(-1);
     bool failCommit = false; // after flushing: the rename over the target fails
+    // Reports of a batch: the sync pass fails; the rename of the target whose
+    // path contains this text fails; syncing a folder fails.
+    bool failSync = false;
+    std::string failRenameOf = {};
+    bool failFolderSync = false;
 };
 
 class FaultyFileSystem final : public FileSystem {
   public:
     Faults faults;
     std::size_t opened = 0;
-    std::size_t reservedPaths = 0; // temporary files reserved for writers by name
+    std::size_t syncPasses = 0;
+    std::size_t folderSyncs = 0;
 
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override {
+    std::unique_ptr<InputFile> openForReading(const std::string& path, FileError& error) override {
         ++opened;
-        if (faults.failOpen) return nullptr;
-        auto real = realFileSystem().openForReading(path);
+        if (faults.failOpen) return fault(error), nullptr;
+        auto real = realFileSystem().openForReading(path, error);
         if (!real || !faults.failRead) return real;
-        return std::make_unique<FailingInput>();
+        return std::make_unique<FailingInput>(faults);
     }
 
-    std::unique_ptr<OutputFile> createReplacement(const std::string& target) override {
-        if (faults.failCreate) return nullptr;
-        auto real = realFileSystem().createReplacement(target);
+    std::unique_ptr<OutputFile> createReplacement(const std::string& target,
+                                                  FileError& error) override {
+        if (faults.failCreate) return fault(error), nullptr;
+        auto real = realFileSystem().createReplacement(target, error);
         if (!real) return nullptr;
         return std::make_unique<FaultyOutput>(std::move(real), faults);
     }
 
-    std::unique_ptr<ReplacementPath> createReplacementPath(const std::string& target) override {
-        ++reservedPaths;
-        if (faults.failCreate) return nullptr;
-        auto real = realFileSystem().createReplacementPath(target);
-        if (!real) return nullptr;
-        return std::make_unique<FaultyPath>(std::move(real), faults);
+    bool syncFiles(std::span<const std::string> paths, FileError& error) override {
+        ++syncPasses;
+        if (faults.failSync) return fault(error);
+        return realFileSystem().syncFiles(paths, error);
+    }
+    bool syncFolder(const std::string& folder, FileError& error) override {
+        ++folderSyncs;
+        if (faults.failFolderSync) return fault(error);
+        return realFileSystem().syncFolder(folder, error);
     }
 
   private:
-    struct FaultyPath final : ReplacementPath {
-        FaultyPath(std::unique_ptr<ReplacementPath> real, const Faults& faults)
-            : real_(std::move(real)), faults_(faults) {}
-        const std::string& path() const override { return real_->path(); }
-        bool commit() override { return !faults_.failCommit && real_->commit(); }
-        std::unique_ptr<ReplacementPath> real_;
-        const Faults& faults_;
-    };
+    bool fault(FileError& error) const {
+        error = FileError{faults.code};
+        return false;
+    }
     struct FailingInput final : InputFile {
-        std::int64_t read(std::uint8_t*, std::size_t) override { return -1; }
+        explicit FailingInput(const Faults& faults) : faults_(faults) {}
+        std::int64_t read(std::uint8_t*, std::size_t, FileError& error) override {
+            error = FileError{faults_.code};
+            return -1;
+        }
+        const Faults& faults_;
     };
     struct FaultyOutput final : OutputFile {
         FaultyOutput(std::unique_ptr<OutputFile> real, const Faults& faults)
             : real_(std::move(real)), faults_(faults) {}
-        bool write(const char* bytes, std::size_t size) override {
+        bool write(const char* bytes, std::size_t size, FileError& error) override {
             if (written_ + size > faults_.writeLimit) {
                 const std::size_t part = faults_.writeLimit - written_;
-                if (part > 0) real_->write(bytes, part);
+                if (part > 0) real_->write(bytes, part, error);
                 written_ = faults_.writeLimit;
+                error = FileError{faults_.code};
                 return false;
             }
             written_ += size;
-            return real_->write(bytes, size);
+            return real_->write(bytes, size, error);
         }
-        bool commit() override { return !faults_.failCommit && real_->commit(); }
+        bool commit(FileError& error) override {
+            if (!faults_.failCommit) return real_->commit(error);
+            error = FileError{faults_.code};
+            return false;
+        }
+        bool close(FileError& error) override { return real_->close(error); }
+        bool replaceTarget(FileError& error) override {
+            if (faults_.failRenameOf.empty() ||
+                targetPath().find(faults_.failRenameOf) == std::string::npos)
+                return real_->replaceTarget(error);
+            error = FileError{faults_.code};
+            return false;
+        }
+        const std::string& temporaryPath() const override { return real_->temporaryPath(); }
+        const std::string& targetPath() const override { return real_->targetPath(); }
         std::unique_ptr<OutputFile> real_;
         const Faults& faults_;
         std::size_t written_ = 0;

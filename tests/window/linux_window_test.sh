@@ -15,8 +15,12 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/run" "$WORK/reference"
 cp "$LIBRARY" "$WORK/run/"
 cp "$SAMPLE" "$WORK/run/F_sbe41.hex"
-"$CLI" --library "$LIBRARY" -o "$WORK/reference" "$WORK/run/F_sbe41.hex" > "$WORK/summary.txt" ||
+"$CLI" --library "$LIBRARY" -o "$WORK/reference" "$WORK/run/F_sbe41.hex" > "$WORK/cli.txt" ||
     fail "xelo-decode could not decode the sample"
+# Its last line names the report; the lines before it are the window's text.
+[ "$(tail -n 1 "$WORK/cli.txt")" = "Report: $WORK/reference/F_sbe41.csv" ] ||
+    fail "xelo-decode did not name the report it wrote"
+sed '$d' "$WORK/cli.txt" > "$WORK/summary.txt"
 cd "$WORK/run"
 
 echo "silent run"

@@ -28,8 +28,12 @@ cp "$WINBIN/XELOLibrary_2_0.dll" "$WORK/win/XELOLibrary_2_0.DLL"
 cp "$SAMPLE" "$WORK/win/F_sbe41.hex"
 cp "$SAMPLE" "$WORK/linux/F_sbe41.hex"
 cp "$LINUX_LIBRARY" "$WORK/linux/"
-"$CLI" --library "$LINUX_LIBRARY" -o "$WORK/reference" "$WORK/linux/F_sbe41.hex" > "$WORK/summary.txt" ||
+"$CLI" --library "$LINUX_LIBRARY" -o "$WORK/reference" "$WORK/linux/F_sbe41.hex" > "$WORK/cli.txt" ||
     fail "xelo-decode could not decode the sample"
+# Its last line names the report; the lines before it are the window's text.
+[ "$(tail -n 1 "$WORK/cli.txt")" = "Report: $WORK/reference/F_sbe41.csv" ] ||
+    fail "xelo-decode did not name the report it wrote"
+sed '$d' "$WORK/cli.txt" > "$WORK/summary.txt"
 [ -d "$WINEPREFIX" ] || "$WINE" wineboot -i > /dev/null 2>&1
 
 windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }

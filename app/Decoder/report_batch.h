@@ -1,0 +1,50 @@
+// Reports that replace their targets together, so that durability is paid
+// once per batch rather than once per file: every report is written to its
+// temporary file and closed, one sync pass puts them all on disk, then each
+// temporary is renamed over its target, then each folder is synced once.
+// No report is ever seen half-written, and once commit() has answered, every
+// report it says was written is on disk.
+#pragma once
+
+#include "Decoder/file_system.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xelo {
+
+class ReportBatch {
+  public:
+    // Commit when this many reports wait: bounds the memory kept and the
+    // time before the first reports appear.
+    static constexpr std::size_t kCapacity = 1024;
+
+    explicit ReportBatch(FileSystem& files) : files_(files) {}
+    ReportBatch(const ReportBatch&) = delete;
+    ReportBatch& operator=(const ReportBatch&) = delete;
+
+    // Takes a complete report and closes it; its target is replaced at the
+    // next commit(). False (and the report gone) when closing fails.
+    bool add(std::unique_ptr<OutputFile> report, FileError& error);
+    // Takes the reports of one data file together: all of them, or none
+    // when one cannot be closed (then `failed` is its index and the
+    // reports are gone).
+    bool addAll(std::vector<std::unique_ptr<OutputFile>> reports, std::size_t& failed,
+                FileError& error);
+    std::size_t size() const { return waiting_.size(); }
+    bool full() const { return waiting_.size() >= kCapacity; }
+
+    // Replaces the targets of every report added since the last commit.
+    // Answers per report, in the order they were added: code 0 when its
+    // target was replaced and is on disk, otherwise why not. A failed sync
+    // pass replaces no target at all. No temporary file outlives the call.
+    std::vector<FileError> commit();
+
+  private:
+    FileSystem& files_;
+    std::vector<std::unique_ptr<OutputFile>> waiting_;
+};
+
+} // namespace xelo

@@ -1,0 +1,55 @@
+// Decoding the files of one call: one after another in this process, or
+// spread over worker processes (the library's state belongs to its process,
+// so parallel decodes need processes, not threads). Either way each file's
+// lines come out in the order of the arguments, and the reports of a batch
+// are made durable together (ReportBatch).
+#pragma once
+
+#include "Decoder/decode_driver.h"
+#include "cli/inputs.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xelo {
+
+struct BatchSettings {
+    bool quiet = false;
+    bool prefix = false;            // start every line with the file's path
+    bool outputFolderGiven = false; // -o was given (no hint to use it)
+    unsigned jobs = 1;              // worker processes; 1: this process alone
+    const SensorBranch* sensor = nullptr;
+};
+
+// What one file prints: its lines on standard output and standard error.
+struct FileResult {
+    bool ok = false; // a report was written
+    std::string out;
+    std::string err;
+};
+
+// The lines of a decode's outcome: the message (with its reason, and a hint
+// when one helps), then the path of the report written.
+FileResult describeOutcome(const Job& job, const DecodeOutcome& outcome,
+                           const BatchSettings& settings);
+
+// Receives each file's result, in job order.
+using ResultSink = std::function<void(std::size_t job, const FileResult& result)>;
+
+// Decodes `jobs` (those with `first` <= index, every `step`-th) in this
+// process with `state`, committing the reports batch by batch, and hands
+// each result to `sink` once its report is on disk (or has failed).
+void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
+                std::size_t first, std::size_t step, const ResultSink& sink);
+
+// Decodes every job, prints each result in job order, and answers the exit
+// status: 0 when every file gave a report, else 1. With settings.jobs > 1
+// (and where processes can be forked), workers decode the files.
+int runBatch(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings);
+
+// The number of processors this process may run on.
+unsigned processorCount();
+
+} // namespace xelo

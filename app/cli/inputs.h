@@ -1,0 +1,38 @@
+// The files of one call: the arguments with each folder replaced by its data
+// files, and what must not be decoded (a report that would replace another
+// report of the same call).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace xelo {
+
+struct SensorBranch;
+
+// One file to decode, or (when `refusal` is set) one argument answered with
+// an error instead: an empty or unreadable folder, a clashing report name.
+struct Job {
+    std::string path;
+    std::string refusal;
+};
+
+struct InputOptions {
+    bool recursive = false;
+    const SensorBranch* sensor = nullptr; // --sensor: every *.hex file is a data file
+};
+
+// Whether a file met in a folder is a data file: its name ends in ".hex"
+// and carries a sensor tag (or a sensor is set for every file).
+bool isDataFileName(const std::string& name, const SensorBranch* sensor);
+
+// The jobs of `arguments`, in their order. A folder gives its data files in
+// name order (with `recursive`, those of its subfolders in their place);
+// other files in it are skipped.
+std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options);
+
+// Refuses each job whose report would have the same name as the report of
+// an earlier job of the call (the same file name in two folders with -o).
+void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder);
+
+} // namespace xelo

@@ -1,0 +1,226 @@
+#include "cli/options.h"
+
+#include "Decoder/library_binding.h"
+#include "Decoder/sensor_branches.h"
+
+#include <algorithm>
+#include <charconv>
+#include <span>
+#include <string_view>
+
+namespace xelo {
+namespace {
+
+// One option: its short and long names, the name of its value (empty for a
+// switch), its line of help, and what it does to the command line. `apply`
+// answers a usage error, or an empty text.
+struct Option {
+    char shortName; // 0: none
+    std::string_view longName;
+    std::string_view value;
+    std::string_view help;
+    std::string (*apply)(ParsedCommandLine& parsed, std::string_view value);
+};
+
+std::string setJobs(ParsedCommandLine& parsed, std::string_view value) {
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (error != std::errc() || end != value.data() + value.size() || jobs == 0 || jobs > 1024)
+        return "-j needs a number of processes from 1 to 1024, not '" + std::string(value) + "'";
+    parsed.line.jobs = jobs;
+    return {};
+}
+
+std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
+    parsed.line.sensor = branchNamed(value);
+    if (parsed.line.sensor) return {};
+    std::string known;
+    for (const SensorBranch& branch : sensorBranches())
+        known += (known.empty() ? "" : ", ") + std::string(sensorName(branch));
+    return "unknown sensor '" + std::string(value) + "' (one of: " + known + ")";
+    return {};
+}
+
+#if defined(_WIN32)
+#define XELO_JOBS_HELP "decode N files at a time (here on Windows: one at a time)"
+#else
+#define XELO_JOBS_HELP "decode N files at a time (default: one per core)"
+#endif
+
+constexpr Option kOptions[] = {
+    {'o', "output-dir", "DIR", "write the reports into DIR (it must exist)",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         if (v.empty()) return "-o needs a folder";
+         p.line.outputFolder = v;
+         return {};
+     }},
+    {'r', "recursive", "", "in a folder given, decode the files of its subfolders too",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.recursive = true;
+         return {};
+     }},
+    {'j', "jobs", "N", XELO_JOBS_HELP, setJobs},
+    {0, "sensor", "TAG", "decode every file as this sensor, whatever its name says", setSensor},
+    {0, "list-sensors", "", "print the sensor tags and exit",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.listSensors = true;
+         return {};
+     }},
+    {0, "format", "LIST", "reports to write, comma-separated: classic (default), tidy, netcdf",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::string error;
+         parseFormatList(v, p.line.request.formats, error);
+         return error;
+     }},
+    {0, "all-variants", "", "also write the variants the classic report refuses",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.request.allVariants = true;
+         return {};
+     }},
+    {0, "position", "LAT,LON", "the cycle's position in decimal degrees (tidy, NetCDF)",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         Position position{};
+         std::string error;
+         if (parsePosition(v, position, error)) p.line.request.position = position;
+         return error;
+     }},
+    {0, "describe", "SENSOR", "print the columns of SENSOR's reports and exit",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         p.line.describe = std::string(v);
+         return {};
+     }},
+    {0, "library", "FILE", "use this decoding library",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         if (v.empty()) return "--library needs a file";
+         p.line.libraryFile = v;
+         return {};
+     }},
+    {0, "quiet", "", "print nothing; the exit status tells the outcome",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.quiet = true;
+         return {};
+     }},
+    {0, "version", "", "print the program's and the library's version",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.showVersion = true;
+         return {};
+     }},
+    {'h', "help", "", "print this help and exit",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.help = true;
+         return {};
+     }},
+};
+
+const Option* longOption(std::string_view name) {
+    for (const Option& option : kOptions)
+        if (option.longName == name) return &option;
+    return nullptr;
+}
+
+const Option* shortOption(char name) {
+    for (const Option& option : kOptions)
+        if (option.shortName != 0 && option.shortName == name) return &option;
+    return nullptr;
+}
+
+std::string spelled(const Option& option) {
+    return option.shortName ? std::string("-") + option.shortName
+                            : "--" + std::string(option.longName);
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    ParsedCommandLine parsed;
+    auto fail = [&](std::string error) {
+        parsed.error = std::move(error);
+        return parsed;
+    };
+    for (int i = 1; i < argc && !parsed.help; ++i) {
+        const std::string_view arg = argv[i];
+        // The value of an option that takes one: what follows, or the next
+        // argument.
+        auto valueOf = [&](std::string_view attached,
+                           bool hasAttached) -> std::optional<std::string_view> {
+            if (hasAttached) return attached;
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--") {
+            for (++i; i < argc; ++i)
+                parsed.line.inputs.emplace_back(argv[i]);
+        } else if (arg.starts_with("--")) {
+            const auto equals = arg.find('=');
+            const std::string_view name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
+            const Option* option = longOption(name);
+            if (!option) return fail("unknown option --" + std::string(name));
+            const bool hasValue = equals != arg.npos;
+            if (option->value.empty()) {
+                if (hasValue) return fail("--" + std::string(name) + " takes no value");
+                if (auto error = option->apply(parsed, {}); !error.empty()) return fail(error);
+                continue;
+            }
+            const auto value = valueOf(hasValue ? arg.substr(equals + 1) : "", hasValue);
+            if (!value)
+                return fail("--" + std::string(name) + " needs a " + std::string(option->value));
+            if (auto error = option->apply(parsed, *value); !error.empty()) return fail(error);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            // Short switches may be grouped ("-rq"); a short option with a
+            // value takes the rest of the argument ("-j4") or the next one.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const Option* option = shortOption(arg[k]);
+                if (!option) return fail("unknown option -" + std::string(1, arg[k]));
+                if (option->value.empty()) {
+                    if (auto error = option->apply(parsed, {}); !error.empty()) return fail(error);
+                    continue;
+                }
+                const bool attached = k + 1 < arg.size();
+                const auto value = valueOf(arg.substr(k + 1), attached);
+                if (!value)
+                    return fail(spelled(*option) + " needs a " + std::string(option->value));
+                if (auto error = option->apply(parsed, *value); !error.empty()) return fail(error);
+                break;
+            }
+        } else {
+            parsed.line.inputs.emplace_back(arg);
+        }
+    }
+    return parsed;
+}
+
+std::string usage() {
+    const std::string suffix(kLibrarySuffix);
+    std::string text = "Usage: xelo-decode [options] FILE|FOLDER...\n"
+                       "Decodes each XELO data file (*.hex) and writes its CSV report beside it.\n"
+                       "A folder stands for the data files in it, in name order.\n"
+                       "\n"
+                       "Options:\n";
+    for (const Option& option : kOptions) {
+        std::string names =
+            option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
+        names += "--" + std::string(option.longName);
+        if (!option.value.empty()) names += "=" + std::string(option.value);
+        names.resize(std::max<std::size_t>(names.size() + 2, 26), ' ');
+        text += names + std::string(option.help) + "\n";
+    }
+    text += "      --                  take every later argument as a file or folder\n"
+            "\n"
+            "Without --library, the library comes from the program's own folder, else\n"
+            "from ../lib/xelo beside it (an installed tree): XELOLibrary" +
+            suffix +
+            " if it is there, else\n"
+            "the XELOLibrary_MAJOR_MINOR" +
+            suffix +
+            " with the highest version.\n"
+            "The current folder is never searched.\n"
+            "\n"
+            "When xelo-decode exits with 0, every report is on disk; no report is ever\n"
+            "seen half-written.\n"
+            "\n"
+            "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage "
+            "error.\n";
+    return text;
+}
+
+} // namespace xelo
