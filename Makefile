@@ -1,41 +1,50 @@
 # Top-level commands. `make demo` and `make test` install what is missing,
 # build everything and run; the build itself is CMake's.
 JOBS ?= $(shell nproc)
-CMAKE_GEN := -G Ninja
+# Our own trees make warnings errors; a plain `cmake` build does not.
+CMAKE_ARGS := -G Ninja -DXELO_WERROR=ON
 LINUX_DIR := build
 ASAN_DIR := build-asan
+CLANG_DIR := build-clang
 WIN32_DIR := build-win32
 WIN64_DIR := build-win64
 
-.PHONY: demo-plan all deps build build-asan build-win32 build-win64 test demo bench fuzz samples screenshots format clean
+.PHONY: demo-plan all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples screenshots format clean
 
 all: build
 
 deps:
 	@tools/install-deps.sh
 
+# The main tree is what a packager builds: GCC at -O3.
 build: deps
-	cmake -S . -B $(LINUX_DIR) $(CMAKE_GEN) -DXELO_TESTS=ON -DXELO_BENCH=ON
+	cmake -S . -B $(LINUX_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON -DXELO_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(LINUX_DIR) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DXELO_TESTS=ON -DXELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON -DXELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
+# The second compiler, at the build type a plain `cmake` chooses.
+build-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON
+	cmake --build $(CLANG_DIR) -j $(JOBS)
+
 build-win32: deps
-	cmake -S . -B $(WIN32_DIR) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+	cmake -S . -B $(WIN32_DIR) $(CMAKE_ARGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 	cmake --build $(WIN32_DIR) -j $(JOBS)
 
 # The 64-bit Windows tree runs the Windows programs under Wine, and compares
 # their reports with the Linux tree's.
 build-win64: deps build
-	cmake -S . -B $(WIN64_DIR) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+	cmake -S . -B $(WIN64_DIR) $(CMAKE_ARGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
 	  -DXELO_LINUX_BUILD=$(CURDIR)/$(LINUX_DIR)
 	cmake --build $(WIN64_DIR) -j $(JOBS)
 
-test: build build-asan build-win32 build-win64
+test: build build-asan build-clang build-win32 build-win64
 	ctest --test-dir $(LINUX_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(CLANG_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN32_DIR) --output-on-failure
 	ctest --test-dir $(WIN64_DIR) --output-on-failure
 
@@ -46,14 +55,14 @@ DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder
 DEMO_DIR ?= $(LINUX_DIR)
 demo:
 	@tools/install-deps.sh --runtime
-	cmake -S . -B $(DEMO_DIR) $(CMAKE_GEN) $(DEMO_CONFIG)
+	cmake -S . -B $(DEMO_DIR) -G Ninja $(DEMO_CONFIG)
 	cmake --build $(DEMO_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
 	@tools/demo.sh $(DEMO_DIR)
 
 # The commands `make demo` would run to build, without running them (for
 # the tests).
 demo-plan:
-	@cmake -S . -B $(DEMO_DIR) $(CMAKE_GEN) $(DEMO_CONFIG) > /dev/null
+	@cmake -S . -B $(DEMO_DIR) -G Ninja $(DEMO_CONFIG) > /dev/null
 	@ninja -C $(DEMO_DIR) -t commands $(DEMO_TARGETS)
 
 bench: build
@@ -74,4 +83,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(LINUX_DIR) $(ASAN_DIR) $(WIN32_DIR) build-win64 build-fuzz build-cov
+	rm -rf $(LINUX_DIR) $(ASAN_DIR) $(CLANG_DIR) $(WIN32_DIR) $(WIN64_DIR) build-fuzz build-cov

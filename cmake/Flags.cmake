@@ -1,5 +1,10 @@
-# Warnings are errors on every compiler we build with.
-add_compile_options(-Wall -Wextra -Werror)
+# The same warnings on every compiler we build with. Our own builds (`make
+# test`, CI) make them errors with XELO_WERROR; a user's or packager's build
+# with another compiler version does not fail on a warning new to it.
+add_compile_options(-Wall -Wextra)
+if(XELO_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(WIN32)
   # Byte-identical numbers on every platform: double arithmetic in SSE (not

@@ -1,10 +1,13 @@
 // Runs a fuzz target once over every input file given, or over every file of
 // the folders given: the committed corpus and past crash inputs replayed as
-// regression tests.
+// regression tests. Each input is handed over in an exact-size heap block,
+// as libFuzzer does, so that a read past its end is caught.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -19,7 +22,9 @@ void replay(const std::string& path, int& count) {
     std::ostringstream text;
     text << in.rdbuf();
     const std::string bytes = text.str();
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);
+    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    LLVMFuzzerTestOneInput(exact.get(), bytes.size());
     ++count;
 }
 

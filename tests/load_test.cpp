@@ -25,7 +25,8 @@ TEST(Load, TenThousandFilesInOneCall) {
     std::vector<std::string> few{test::binDir() + "/xelo-decode", "--quiet"};
     std::vector<std::string> many = few;
     for (int i = 0; i < 10000; ++i) {
-        const std::string name = dir.file("f" + std::to_string(100000 + i) + "_sbe41.hex");
+        const std::string name =
+            dir.file(std::string("f").append(std::to_string(100000 + i)).append("_sbe41.hex"));
         test::writeFile(name, data);
         if (i < 1000) few.push_back(name);
         many.push_back(name);

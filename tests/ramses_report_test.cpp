@@ -92,7 +92,7 @@ TEST_F(RamsesReport, ListValuesFollowTheirCountAndNeverPassTheSample) {
     };
     std::string capped = "250";
     for (int i = 0; i < 245; ++i)
-        capped += "," + std::to_string(1000 + i);
+        capped.append(",").append(std::to_string(1000 + i));
     const Case cases[] = {
         {0, {}, "0\r\n"},
         {3, {10, 20, 30}, "3,10,20,30\r\n"},

@@ -405,7 +405,7 @@ std::string defaultValuesText() {
 std::string listText(const std::vector<std::uint16_t>& list) {
     std::string text;
     for (std::uint16_t v : list)
-        text += "," + std::to_string(v);
+        text.append(",").append(std::to_string(v));
     return text;
 }
 

@@ -48,13 +48,16 @@ for name in $targets; do
     mv "$WORK/$name.merged" "fuzz/corpus/$name"
 done
 
-# Line coverage of library/ reached by the corpus of every target.
+# Line coverage reached by the corpus: of library/ by all targets together,
+# and per target of the files of library/ and app/ that it runs at all (a
+# decoder target reaches its own sensor's files and the shared framing).
 CC=clang CXX=clang++ cmake -S . -B "$COV_DIR" -G Ninja -DXELO_COVERAGE=ON -DXELO_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Debug > /dev/null
 cmake --build "$COV_DIR" -j "$JOBS" > /dev/null
-rm -f "$COV_DIR"/*.profraw
+rm -f "$COV_DIR"/*.profraw "$COV_DIR"/*.profdata
 for name in $targets; do
     LLVM_PROFILE_FILE="$COV_DIR/$name.profraw" "$COV_DIR/bin/fuzz_$name" "fuzz/corpus/$name" > /dev/null
+    llvm-profdata merge -o "$COV_DIR/$name.profdata" "$COV_DIR/$name.profraw"
 done
 llvm-profdata merge -o "$COV_DIR/all.profdata" "$COV_DIR"/*.profraw
 objects=""
@@ -63,12 +66,20 @@ for name in $targets; do
 done
 # shellcheck disable=SC2086
 coverage=$(llvm-cov report -instr-profile="$COV_DIR/all.profdata" $objects "$ROOT/library" | tail -1)
+# Lines covered / lines of the files with at least one line run (columns 8
+# and 9 of llvm-cov's per-file rows: lines, missed lines).
+target_lines() {
+    llvm-cov report -instr-profile="$COV_DIR/$1.profdata" "$COV_DIR/bin/fuzz_$1" \
+        "$ROOT/library" "$ROOT/app" |
+        awk '$8 ~ /^[0-9]+$/ && $1 != "TOTAL" && $9 < $8 { all += $8; missed += $9 }
+             END { if (all) printf "%.1f %% of %d", 100 * (all - missed) / all, all }'
+}
 
-printf '\n%-24s %12s %10s %s\n' target executions corpus findings
+printf '\n%-24s %12s %10s %8s %s\n' target executions corpus findings "line coverage of the files it runs"
 for name in $targets; do
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$WORK/$name.log")
     size=$(ls "fuzz/corpus/$name" | wc -l)
     found=$(ls "fuzz/regressions/$name" | grep -vc '^\.keep$' || true)
-    printf '%-24s %12s %10s %s\n' "$name" "${execs:-?}" "$size" "$found"
+    printf '%-24s %12s %10s %8s %s\n' "$name" "${execs:-?}" "$size" "$found" "$(target_lines "$name")"
 done
 echo "library/ coverage (regions, functions, lines, branches): $coverage"

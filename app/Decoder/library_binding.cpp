@@ -91,7 +91,9 @@ std::string plainLibraryName() {
     return std::string(kLibraryStem) + std::string(kLibrarySuffix);
 }
 std::string libraryMask() {
-    return "*" + std::string(kLibrarySuffix);
+    // Appended, not `"*" + std::string(...)`: GCC 12 at -O3 raises a false
+    // -Wrestrict on the insert that form inlines.
+    return std::string("*").append(kLibrarySuffix);
 }
 
 std::string pathInFolder(const std::string& folder, const std::string& name) {

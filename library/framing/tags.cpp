@@ -19,7 +19,9 @@ const Tag* matchTag(std::span<const Tag> tags, std::int32_t remaining, const std
         return nullptr;
     for (const Tag& tag : tags) {
         const auto length = static_cast<std::int32_t>(tag.text.size());
-        if (remaining >= length && std::memcmp(p, tag.text.data(), tag.text.size()) == 0)
+        // The first byte alone rules out most tags, without a call.
+        if (remaining >= length && p[0] == static_cast<std::uint8_t>(tag.text[0]) &&
+            std::memcmp(p, tag.text.data(), tag.text.size()) == 0)
             return &tag;
     }
     return nullptr;
