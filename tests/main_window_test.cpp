@@ -374,6 +374,27 @@ TEST_F(MainWindowTest, WithoutALibraryHereTheWindowLooksBesideItsProgram) {
     }
 }
 
+// An installed window finds the library where the installed tree keeps it,
+// relative to its own program, after the current folder and its own folder.
+TEST_F(MainWindowTest, AnInstalledWindowFindsTheInstalledLibrary) {
+    const std::string installed = installedLibraryFolder("/opt/xelo/");
+    ASSERT_FALSE(installed.empty());
+    restart(FakePlatform());
+    platform.folders[installed] = {lib("XELOLibrary_2_0")};
+    platform.loadable = {installed + lib("XELOLibrary_2_0")};
+    open();
+    EXPECT_TRUE(platform.happened("load " + installed + lib("XELOLibrary_2_0")));
+    EXPECT_TRUE(platform.messages.empty());
+
+    // Its own folder comes first.
+    restart(FakePlatform());
+    platform.folders[installed] = {lib("XELOLibrary_2_0")};
+    platform.folders["/opt/xelo/"] = {lib("XELOLibrary")};
+    platform.loadable = {"/opt/xelo/" + lib("XELOLibrary")};
+    open();
+    EXPECT_TRUE(platform.happened("load /opt/xelo/" + lib("XELOLibrary")));
+}
+
 // A silent run has nobody to answer a dialog: a missing or broken library
 // shows none, the window closes by itself and the exit status says so.
 TEST_F(MainWindowTest, ASilentRunWithoutLibraryShowsNoDialogAndExitsWithOne) {

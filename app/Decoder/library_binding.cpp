@@ -101,10 +101,13 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
 }
 
 std::string installedLibraryFolder() {
+    return installedLibraryFolder(executableFolder());
+}
+
+std::string installedLibraryFolder(const std::string& programFolder) {
     constexpr std::string_view fromPrograms = XELO_LIBRARY_FROM_PROGRAMS;
-    const std::string ownFolder = executableFolder();
-    if (fromPrograms.empty() || ownFolder.empty()) return {};
-    return ownFolder + std::string(fromPrograms) + "/";
+    if (fromPrograms.empty() || programFolder.empty()) return {};
+    return programFolder + std::string(fromPrograms) + "/";
 }
 
 std::optional<std::string> chooseLibraryFile(LibraryHost& host, const std::string& folder) {

@@ -142,6 +142,8 @@ BindingResult bindLibraryInFolders(std::span<const std::string> folders);
 // where the library is installed beside the programs, or the program's
 // folder is unknown.
 std::string installedLibraryFolder();
+// The same for a program in `programFolder` (with its last separator).
+std::string installedLibraryFolder(const std::string& programFolder);
 
 // "Library \"XELOLibrary.so\" not found" and "Fail to load library \"...\"".
 std::string libraryNotFoundMessage();

@@ -54,12 +54,14 @@ std::string MainWindow::parameter(std::size_t index) const {
 
 void MainWindow::FormCreate() {
     // The current directory's library wins; a window started elsewhere
-    // finds the one beside its own program.
+    // finds the one beside its own program, or an installed tree's.
     std::string folder;
     auto chosen = chooseLibraryFile(platform_, folder);
-    if (!chosen) {
-        folder = std::string(folderOf(platform_.programPath()));
-        if (!folder.empty()) chosen = chooseLibraryFile(platform_, folder);
+    const std::string programFolder(folderOf(platform_.programPath()));
+    for (const std::string& other : {programFolder, installedLibraryFolder(programFolder)}) {
+        if (chosen || other.empty()) continue;
+        folder = other;
+        chosen = chooseLibraryFile(platform_, folder);
     }
     if (!chosen) return libraryUnavailable(libraryNotFoundMessage());
     // The file that was found, by its own name from the current directory,
