@@ -1,7 +1,8 @@
 // The NetCDF report, written from the variant's schema (netcdf_schema.h),
-// which the Python package reads too: one CF-1.10 trajectory (the cycle) along the dimension `obs`,
-// one observation per sample of the classic report, in the same order. Builds without the netCDF C
-// library (the Windows builds) answer that they cannot write it.
+// which the Python package reads too: one CF-1.10 trajectory (the cycle)
+// along the dimension `obs`, one observation per sample of the classic
+// report, in the same order. Builds without the netCDF C library (the
+// Windows builds) answer that they cannot write it.
 //
 // The file is netCDF-4, whose types hold every field as it is. How values
 // are stored:
