@@ -23,11 +23,14 @@
 #include "layouts/suna.h"
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
+#include "writers/flag_words.h"
+#include "writers/netcdf_schema.h"
 #include "writers/sensor_report.h"
 #include "xelo_version.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -73,24 +76,6 @@ std::string boolean(bool value) {
     return value ? "true" : "false";
 }
 
-// "[DEEP_PROFILE]" gives "deep_profile".
-std::string phaseWord(std::uint8_t phase) {
-    std::string_view tag = phaseTagText(phase);
-    std::string word(tag.substr(1, tag.size() - 2));
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return word;
-}
-
-// "(AM)(SD)(MD)" gives "AM_SD_MD".
-std::string modeWord(std::uint8_t mode) {
-    std::string_view tag = modeTagText(mode);
-    std::string word;
-    for (char c : tag.substr(1, tag.size() - 2))
-        if (c != '(') word += c == ')' ? '_' : c;
-    return word;
-}
-
 std::string_view typeName(FieldType type) {
     switch (type) {
     case FieldType::F32:
@@ -111,6 +96,74 @@ std::string_view typeName(FieldType type) {
         return "i32";
     }
     return "";
+}
+
+// A real as JSON, exactly: the shortest text that reads back as the double.
+std::string real(double value) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
+std::string attributeJson(const NcAttribute& a) {
+    std::string out = "{\"name\": " + quoted(a.name) + ", \"type\": " + quoted(ncTypeName(a.type));
+    if (a.type == NcType::Char || (a.integers.empty() && a.reals.empty()))
+        return out + ", \"text\": " + quoted(a.text) + "}";
+    if (!a.reals.empty()) return out + ", \"values\": " + list(a.reals, real) + "}";
+    return out + ", \"values\": " + list(a.integers, number) + "}";
+}
+
+std::string_view sourceName(NcSource source) {
+    switch (source) {
+    case NcSource::Trajectory:
+        return "trajectory";
+    case NcSource::Time:
+        return "time";
+    case NcSource::Latitude:
+        return "latitude";
+    case NcSource::Longitude:
+        return "longitude";
+    case NcSource::Phase:
+        return "phase";
+    case NcSource::Mode:
+        return "mode";
+    case NcSource::Field:
+        return "field";
+    }
+    return "";
+}
+
+// The NetCDF report's schema; "length" 0 is a dimension the file sets, and
+// global texts name facts of the file ("{sensor}", ...).
+std::string netcdfJson(const ReportVariant& variant) {
+    const NetcdfSchema schema = netcdfSchema(variant);
+    std::string out = "{\n";
+    out +=
+        "        \"dimensions\": " +
+        list(schema.dimensions,
+             [](const NcDimension& d) {
+                 return "{\"name\": " + quoted(d.name) + ", \"length\": " + number(d.length) + "}";
+             }) +
+        ",\n";
+    out += "        \"variables\": [\n";
+    for (std::size_t v = 0; v < schema.variables.size(); ++v) {
+        const NcVariable& var = schema.variables[v];
+        out += "          {\"name\": " + quoted(var.name) +
+               ", \"type\": " + quoted(ncTypeName(var.type)) +
+               ", \"dimensions\": " + list(var.dimensions, quoted) +
+               ", \"source\": " + quoted(sourceName(var.source)) +
+               ", \"field\": " + number(var.field) + ", \"filled\": " + boolean(var.filled) +
+               ",\n           \"attributes\": " + list(var.attributes, attributeJson) + "}";
+        out += v + 1 < schema.variables.size() ? ",\n" : "\n";
+    }
+    out += "        ],\n";
+    out += "        \"globals\": " + list(schema.globals, attributeJson) + ",\n";
+    out += "        \"position_comment\": {\"unknown\": " + quoted(schema.unknownPositionComment) +
+           ", \"given\": " + quoted(schema.givenPositionComment) + "}\n      }";
+    return out;
 }
 
 // The catalogue indices of the fields of a line.
@@ -152,6 +205,7 @@ std::string variantJson(const ReportVariant& variant) {
                 }) +
            ",\n";
     out += "      \"park_line\": " + lineIndices(variant, format.parkLine) + ",\n";
+    out += "      \"netcdf\": " + netcdfJson(variant) + ",\n";
     out += "      \"fields\": [\n";
     for (std::size_t c = 0; c < variant.fields.size(); ++c) {
         const CatalogueField& f = variant.fields[c];

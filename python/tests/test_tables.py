@@ -49,7 +49,7 @@ class DatasetTest(unittest.TestCase):
         self.assertEqual(ds.attrs["Conventions"], "CF-1.10")
         self.assertEqual(ds.attrs["featureType"], "trajectory")
         self.assertEqual(ds["trajectory"].attrs["cf_role"], "trajectory_id")
-        self.assertEqual(ds["trajectory"].item(), SBE41.name)
+        self.assertEqual(ds["trajectory"].item(), SBE41.name.encode())
         self.assertEqual(ds["pressure"].attrs["positive"], "down")
         self.assertEqual(ds["phase"].attrs["flag_meanings"].split()[2], "deep_profile")
         self.assertTrue(ds["latitude"].isnull().all())
@@ -134,6 +134,34 @@ class ReportsTest(unittest.TestCase):
                         self.assertIn(name, written.attrs)
                         written.attrs[name] = ours.attrs[name]
                     xarray.testing.assert_identical(ours, written)
+                    self.assertSameEncoding(ours, written)
+
+    def assertSameEncoding(self, ours, written):
+        """What assert_identical does not see: the order of the attributes and
+        the type on disk (a widened integer decodes as the same floats)."""
+        self.assertEqual(list(ours.attrs), list(written.attrs))
+        for name, variable in written.variables.items():
+            self.assertEqual(list(ours[name].attrs), list(variable.attrs), name)
+            self.assertEqual(ours[name].encoding.get("dtype"), variable.encoding["dtype"], name)
+            self.assertEqual(ours[name].encoding.get("_FillValue"),
+                             variable.encoding.get("_FillValue"), name)
+
+    def test_open_dataset_with_a_position_equals_the_netcdf_report(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        for path in (SBE41, support.SOURCE / "samples" / "F1234_042_suna.hex"):
+            with self.subTest(sample=path.name):
+                run = subprocess.run([support.DECODE_PROGRAM, "--format", "netcdf",
+                                      "--position", "-45.5,12.25", "-o", str(folder), str(path)],
+                                     capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                with xarray.open_dataset(folder / (path.name[:-3] + "nc")) as written:
+                    ours = xelo.open_dataset(path, position=(-45.5, 12.25))
+                    for name in ("title", "source", "history"):
+                        written.attrs[name] = ours.attrs[name]
+                    xarray.testing.assert_identical(ours, written)
+                    self.assertSameEncoding(ours, written)
+                    self.assertIn("the user gave", ours.attrs["comment"])
 
 
 if __name__ == "__main__":

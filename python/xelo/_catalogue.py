@@ -63,6 +63,9 @@ class Variant:
         self.profile_line = [frozenset(line) for line in entry["profile_line"]]
         self.park_line = frozenset(entry["park_line"])
         self.fields = [Field(f) for f in entry["fields"]]
+        # The NetCDF report's dimensions, variables and attributes, as the
+        # writer writes them (see _tables.open_dataset).
+        self.netcdf = entry["netcdf"]
         names = [h["name"] for h in head] + [f.name for f in self.fields]
         formats = [_TYPES[h["type"]] for h in head] + [
             (f.dtype, (f.repeat,)) if f.repeat > 1 else f.dtype for f in self.fields]

@@ -11,12 +11,9 @@ from ._catalogue import catalogue
 from ._decode import Decoded, decode
 from ._version import __version__
 
-# The netCDF library's default fill value of each type.
-_NETCDF_FILL = {"f32": numpy.float32(9.9692099683868690e36), "f64": 9.9692099683868690e36,
-                "i8": numpy.int8(-127), "u8": numpy.uint8(255),
-                "i16": numpy.int16(-32767), "u16": numpy.uint16(65535),
-                "i32": numpy.int32(-2147483647), "u32": numpy.uint32(4294967295)}
-_TIME_UNITS = "seconds since 1970-01-01 00:00:00 UTC"
+# The numpy type of each netCDF type of the report's schema.
+_NETCDF_TYPES = {"byte": "i1", "ubyte": "u1", "short": "i2", "ushort": "u2", "int": "i4",
+                 "uint": "u4", "int64": "i8", "float": "f4", "double": "f8", "char": "S1"}
 
 
 def _decoded(path, library):
@@ -44,13 +41,6 @@ class _Columns:
 
     def __len__(self):
         return len(self.time)
-
-
-def _position_comment(position):
-    if position is None:
-        return ("The data carry no position: latitude and longitude are unknown "
-                "and hold the fill value.")
-    return f"Position given by the user: latitude {position[0]}, longitude {position[1]}."
 
 
 def _check_position(position):
@@ -114,15 +104,31 @@ def read(path, library=None, position=None):
     return frame
 
 
-def _leaves_out(variant, index, field):
-    lines = list(variant.profile_line) + [variant.park_line]
-    return field.count_from >= 0 or any(index not in line for line in lines)
+def _render(text, facts):
+    """A schema text with each {fact} replaced by its value."""
+    for name, value in facts.items():
+        text = text.replace("{" + name + "}", str(value))
+    return text
+
+
+def _attribute(entry, facts):
+    """A schema attribute as netCDF4 and xarray read it back: text as str, one
+    number as a numpy scalar, several as a numpy array."""
+    if entry["type"] == "char":
+        return _render(entry["text"], facts)
+    dtype = numpy.dtype(_NETCDF_TYPES[entry["type"]])
+    if "values" not in entry:
+        return dtype.type(int(_render(entry["text"], facts)))
+    values = numpy.array(entry["values"], dtype=dtype)
+    return values[0] if len(values) == 1 else values
 
 
 def open_dataset(path, library=None, position=None):
     """The samples of a data file as an xarray Dataset with the variables and
     attributes of the NetCDF report (a CF-1.10 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
+    The variables, their types, fills and attributes come from the report's
+    own schema in the catalogue; title, source and history name this package.
 
     `path` may also be a Decoded. `position` is an optional (latitude,
     longitude) the user knows; without it both hold the fill value."""
@@ -130,56 +136,41 @@ def open_dataset(path, library=None, position=None):
 
     decoded = _decoded(path, library)
     position = _check_position(position)
-    cat = catalogue()
     cols = _Columns(decoded)
     n = len(cols)
-    coordinates = "time latitude longitude pressure"
-    variables = {
-        "trajectory": xarray.Variable((), numpy.array(decoded.name, dtype=object), {
-            "cf_role": "trajectory_id", "long_name": "data file of the cycle"}),
-        "time": xarray.Variable(("obs",), cols.time.astype(numpy.float64), {
-            "standard_name": "time", "long_name": "time of the sample", "units": _TIME_UNITS}),
-    }
-    for name, axis, units, value in (("latitude", "latitude", "degrees_north", 0),
-                                     ("longitude", "longitude", "degrees_east", 1)):
-        fill = _NETCDF_FILL["f64"]
-        values = numpy.full(n, fill if position is None else position[value])
-        variables[name] = xarray.Variable(("obs",), values, {
-            "standard_name": axis, "long_name": axis, "units": units, "_FillValue": fill})
-    variables["phase"] = xarray.Variable(("obs",), cols.phase, {
-        "long_name": "mission phase",
-        "flag_values": numpy.arange(len(cat.phases), dtype=numpy.int8),
-        "flag_meanings": " ".join(cat.phases), "coordinates": coordinates})
-    variables["mode"] = xarray.Variable(("obs",), cols.kind.astype(numpy.int8), {
-        "long_name": "acquisition mode",
-        "flag_values": numpy.arange(len(cat.modes), dtype=numpy.int8),
-        "flag_meanings": " ".join(cat.modes), "coordinates": coordinates})
-    for index, f in enumerate(cols.variant.fields):
-        values = cols.values[f.name].astype(f.dtype.newbyteorder("="))
-        attrs = {"units": f.unit, "long_name": f.long_name}
-        if f.standard_name:
-            attrs["standard_name"] = f.standard_name
-        if f.name == "pressure":
-            attrs["positive"] = "down"
-            attrs["coordinates"] = "time latitude longitude"
-        else:
-            attrs["coordinates"] = coordinates
-        if _leaves_out(cols.variant, index, f):
-            fill = _NETCDF_FILL[f.type]
-            values = numpy.where(cols.masks[f.name], fill, values).astype(values.dtype)
-            attrs["_FillValue"] = fill
-        dims = ("obs",) if f.repeat == 1 else ("obs", f"n_{f.name}")
-        variables[f.name] = xarray.Variable(dims, values, attrs)
+    schema = cols.variant.netcdf
+    name = decoded.name.encode() or b"\0"
+    lengths = {d["name"]: d["length"] for d in schema["dimensions"]}
+    lengths.update(obs=n, name_strlen=len(name))
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    program = f"xelo {__version__} (Python)"
-    attrs = {
-        "Conventions": "CF-1.10",
-        "featureType": "trajectory",
-        "title": f"{decoded.sensor} samples of one float cycle, decoded from {decoded.name}",
-        "source": f"{program}, decoding library {decoded.library_version}",
-        "history": f"{now} decoded from {decoded.name} by {program}",
-        "sensor": decoded.sensor,
-        "format_code": numpy.int32(decoded.format_code),
-        "comment": _position_comment(position),
-    }
+    comments = schema["position_comment"]
+    facts = {"sensor": decoded.sensor, "file": decoded.name,
+             "program": f"xelo {__version__} (Python)", "library": decoded.library_version,
+             "now": now, "format_code": decoded.format_code,
+             "position_comment": comments["unknown" if position is None else "given"]}
+    variables = {}
+    for v in schema["variables"]:
+        attrs = {a["name"]: _attribute(a, facts) for a in v["attributes"]}
+        dtype = numpy.dtype(_NETCDF_TYPES[v["type"]])
+        shape = tuple(lengths[d] for d in v["dimensions"])
+        source = v["source"]
+        if source == "trajectory":
+            values = numpy.frombuffer(name, dtype="S1")
+        elif source == "time":
+            values = cols.time.astype(dtype)
+        elif source in ("latitude", "longitude"):
+            values = numpy.full(n, attrs["_FillValue"] if position is None else
+                                position[0 if source == "latitude" else 1], dtype=dtype)
+        elif source == "phase":
+            values = cols.phase.astype(dtype)
+        elif source == "mode":
+            values = cols.kind.astype(dtype)
+        else:
+            f = cols.variant.fields[v["field"]]
+            values = cols.values[f.name].reshape(shape).astype(dtype)
+            if v["filled"]:
+                masks = cols.masks[f.name].reshape(shape)
+                values = numpy.where(masks, attrs["_FillValue"], values).astype(dtype)
+        variables[v["name"]] = xarray.Variable(v["dimensions"], values.reshape(shape), attrs)
+    attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]}
     return xarray.decode_cf(xarray.Dataset(variables, attrs=attrs))

@@ -1,0 +1,130 @@
+// What the NetCDF report holds for a sensor variant, as data: its dimensions,
+// its variables with their netCDF types and attributes, and its global
+// attributes. The NetCDF writer writes from it and the catalogue that the
+// Python package ships carries it, so both make the same file. It needs no
+// netCDF library.
+#pragma once
+
+#include "writers/sensor_report.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xelo {
+
+// The netCDF-4 types the report uses.
+enum class NcType : std::uint8_t {
+    Byte,
+    UByte,
+    Short,
+    UShort,
+    Int,
+    UInt,
+    Int64,
+    Float,
+    Double,
+    Char
+};
+
+// The CDL name of a type: "byte", "ubyte", ..., "char".
+std::string_view ncTypeName(NcType type);
+
+// netCDF's default fill of an integer or a real type (the writer checks them
+// against the library's).
+constexpr long long ncIntegerFill(NcType type) {
+    switch (type) {
+    case NcType::Byte:
+        return -127;
+    case NcType::UByte:
+        return 255;
+    case NcType::Short:
+        return -32767;
+    case NcType::UShort:
+        return 65535;
+    case NcType::Int:
+        return -2147483647;
+    case NcType::UInt:
+        return 4294967295;
+    case NcType::Int64:
+        return -9223372036854775806LL;
+    case NcType::Float:
+    case NcType::Double:
+    case NcType::Char:
+        break;
+    }
+    return 0;
+}
+constexpr double ncRealFill(NcType type) {
+    return type == NcType::Float ? static_cast<double>(9.9692099683868690e+36f)
+                                 : 9.9692099683868690e+36;
+}
+
+// An attribute: text for Char, else its values in `type`.
+struct NcAttribute {
+    std::string name;
+    NcType type = NcType::Char;
+    // Char: the text; in global attributes it may name facts of the file (see
+    // renderNcText). A global number with no values is its rendered `text`.
+    std::string text;
+    std::vector<long long> integers; // integer types
+    std::vector<double> reals;       // Float and Double
+};
+
+// What a variable's values are.
+enum class NcSource : std::uint8_t {
+    Trajectory, // the data file's own name, NUL-padded to `name_strlen`
+    Time,       // the sample's time, seconds since 1970
+    Latitude,   // the position the user gave, else the fill
+    Longitude,
+    Phase, // the sample's phase
+    Mode,  // the sample's kind byte
+    Field, // catalogue field `field`, the fill where the sample lacks a value
+};
+
+struct NcVariable {
+    std::string name;
+    NcType type;
+    std::vector<std::string> dimensions;
+    std::vector<NcAttribute> attributes;
+    NcSource source;
+    int field = -1;      // the catalogue index of an NcSource::Field
+    bool filled = false; // has a _FillValue (netCDF's default fill of `type`)
+};
+
+// A dimension; length 0 is one the file sets: `obs` (the samples) and
+// `name_strlen` (the data file's name, at least 1).
+struct NcDimension {
+    std::string name;
+    unsigned length;
+};
+
+struct NetcdfSchema {
+    std::vector<NcDimension> dimensions;
+    std::vector<NcVariable> variables;
+    std::vector<NcAttribute> globals;
+    // The texts of {position_comment}: the data carry no position, and the
+    // user gave one.
+    std::string unknownPositionComment;
+    std::string givenPositionComment;
+};
+
+NetcdfSchema netcdfSchema(const ReportVariant& variant);
+
+// The facts of one file that global attributes name as {sensor}, {file},
+// {program}, {library}, {now}, {format_code} and {position_comment}.
+struct NcFacts {
+    std::string_view sensor;
+    std::string_view file;
+    std::string_view program;
+    std::string_view library;
+    std::string_view now;
+    long long formatCode;
+    std::string_view positionComment;
+};
+
+// `text` with every {fact} replaced by its value.
+std::string renderNcText(std::string_view text, const NcFacts& facts);
+
+} // namespace xelo
