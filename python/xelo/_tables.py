@@ -3,7 +3,6 @@ sections as the tidy CSV's table (pandas) and as the NetCDF report
 (xarray). Both walk the catalogue; pandas and xarray are imported here
 only when called."""
 import datetime
-import os
 
 import numpy
 
