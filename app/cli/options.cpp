@@ -199,8 +199,8 @@ std::string usage() {
     for (const Option& option : kOptions) {
         std::string names =
             option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
-        names += "--" + std::string(option.longName);
-        if (!option.value.empty()) names += "=" + std::string(option.value);
+        names.append("--").append(option.longName);
+        if (!option.value.empty()) names.append("=").append(option.value);
         names.resize(std::max<std::size_t>(names.size() + 2, 26), ' ');
         text += names + std::string(option.help) + "\n";
     }
