@@ -12,7 +12,7 @@ WORK="$FUZZ_DIR/work"
 cd "$ROOT"
 
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DXELO_FUZZ=ON -DXELO_SANITIZE=ON \
-    -DXELO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    -DXELO_TESTS=OFF -DXELO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$FUZZ_DIR" -j "$JOBS"
 targets=$(cd "$FUZZ_DIR/bin" && ls fuzz_* | sed 's/^fuzz_//')
 rm -rf "$WORK"
@@ -52,7 +52,7 @@ done
 # and per target of the files of library/ and app/ that it runs at all (a
 # decoder target reaches its own sensor's files and the shared framing).
 CC=clang CXX=clang++ cmake -S . -B "$COV_DIR" -G Ninja -DXELO_COVERAGE=ON -DXELO_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=Debug > /dev/null
+    -DXELO_WERROR=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
 cmake --build "$COV_DIR" -j "$JOBS" > /dev/null
 rm -f "$COV_DIR"/*.profraw "$COV_DIR"/*.profdata
 for name in $targets; do
