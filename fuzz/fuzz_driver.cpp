@@ -89,7 +89,7 @@ void checkTidyAgainstClassic(const std::string& classic, const std::string& tidy
         require(cells[0] == time + "Z", "a tidy time that is not the classic one");
         std::string values;
         for (std::size_t c = 3; c < cells.size(); ++c)
-            if (!cells[c].empty()) values += (values.empty() ? "" : ",") + std::string(cells[c]);
+            if (!cells[c].empty()) values.append(values.empty() ? "" : ",").append(cells[c]);
         require(values == line.substr(20, line.size() - 21),
                 "a tidy row whose values are not the classic line's");
     }

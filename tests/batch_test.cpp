@@ -137,7 +137,8 @@ TEST_F(BatchTest, ABatchCommitsWhenFullAndAtTheEnd) {
     const test::TempDir many(test::exists("/dev/shm") ? "/dev/shm" : "/tmp");
     jobs.clear();
     for (std::size_t i = 0; i < ReportBatch::kCapacity + 5; ++i) {
-        jobs.push_back({many.file("n" + std::to_string(i) + "_sbe41.hex"), {}});
+        jobs.push_back(
+            {many.file(std::string("n").append(std::to_string(i)).append("_sbe41.hex")), {}});
         writeFile(jobs.back().path, kPark);
     }
     const auto results = runJobs();

@@ -447,7 +447,8 @@ TEST_F(Cli, WorkersKeepTheOrderOfTheArgumentsAndTheStatus) {
     TempDir out;
     std::vector<std::string> args;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "f" + std::to_string(100 + i) + "_sbe41.hex";
+        const std::string name =
+            std::string("f").append(std::to_string(100 + i)).append("_sbe41.hex");
         if (i % 7 == 3)
             writeFile(dir.file(name), Bytes(2).tag("[PARK](AM)").u32(0).vec());
         else if (i % 11 != 5)

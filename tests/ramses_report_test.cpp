@@ -129,7 +129,7 @@ TEST_F(RamsesReport, TidyListColumnsHoldOnlyTheCountedValues) {
     EXPECT_EQ(tidy.find("list_246"), std::string::npos);
     std::string capped, two = "4242,4343", none;
     for (int i = 0; i < 245; ++i)
-        capped += "," + std::to_string(1000 + i);
+        capped.append(",").append(std::to_string(1000 + i));
     for (int i = 0; i < 243; ++i)
         two += ",";
     for (int i = 0; i < 244; ++i)

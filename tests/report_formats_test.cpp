@@ -205,6 +205,10 @@ TEST_F(ReportFormats, TheNetcdfReportIsWrittenByNameBesideItsTarget) {
     EXPECT_EQ(test::listDir(dir.path()).size(), 2u);
 }
 
+std::string cannotWrite(const std::string& path) {
+    return std::string("Cannot write file \"").append(path).append("\"");
+}
+
 // Every way one of the reports can fail: nothing of the run replaces a
 // report, no temporary file stays, and the message names the report.
 TEST_F(ReportFormats, WhenAnyReportCannotBeWrittenNoneIsReplaced) {
@@ -217,23 +221,11 @@ TEST_F(ReportFormats, WhenAnyReportCannotBeWrittenNoneIsReplaced) {
         bool netcdfSucceeds;
         std::string message;
     } cases[] = {
-        {"the classic write",
-         {.writeLimit = 20},
-         true,
-         "Cannot write file \"" + dir.file("F1_sbe41.csv") + "\""},
-        {"the tidy write",
-         {.writeLimit = 400},
-         true,
-         "Cannot write file \"" + dir.file("F1_sbe41.tidy.csv") + "\""},
-        {"the creation",
-         {.failCreate = true},
-         true,
-         "Cannot write file \"" + dir.file("F1_sbe41.csv") + "\""},
-        {"the NetCDF writer", {}, false, "Cannot write file \"" + nc + "\""},
-        {"every rename",
-         {.failCommit = true},
-         true,
-         "Cannot write file \"" + dir.file("F1_sbe41.csv") + "\""},
+        {"the classic write", {.writeLimit = 20}, true, cannotWrite(dir.file("F1_sbe41.csv"))},
+        {"the tidy write", {.writeLimit = 400}, true, cannotWrite(dir.file("F1_sbe41.tidy.csv"))},
+        {"the creation", {.failCreate = true}, true, cannotWrite(dir.file("F1_sbe41.csv"))},
+        {"the NetCDF writer", {}, false, cannotWrite(nc)},
+        {"every rename", {.failCommit = true}, true, cannotWrite(dir.file("F1_sbe41.csv"))},
     };
     const char* old[] = {"F1_sbe41.csv", "F1_sbe41.tidy.csv", "F1_sbe41.nc"};
     for (const auto& c : cases) {
@@ -255,7 +247,7 @@ TEST_F(ReportFormats, WhenAnyReportCannotBeWrittenNoneIsReplaced) {
     // A path that cannot be reserved: the NetCDF report alone.
     state->request.formats = NetcdfOutput;
     files.faults = {.failCreate = true};
-    EXPECT_EQ(decodeFile("F1_sbe41.hex", kModes).message, "Cannot write file \"" + nc + "\"");
+    EXPECT_EQ(decodeFile("F1_sbe41.hex", kModes).message, cannotWrite(nc));
     EXPECT_EQ(readText(nc), "yesterday's F1_sbe41.nc");
     EXPECT_EQ(test::listDir(dir.path()).size(), 4u);
 }

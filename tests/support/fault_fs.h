@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace xelo::test {
 
@@ -23,7 +24,7 @@ struct Faults {
     // Reports of a batch: the sync pass fails; the rename of the target whose
     // path contains this text fails; syncing a folder fails.
     bool failSync = false;
-    std::string failRenameOf = {};
+    std::string_view failRenameOf = {}; // a literal
     bool failFolderSync = false;
 };
 
