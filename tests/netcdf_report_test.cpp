@@ -315,8 +315,8 @@ TEST_F(Sbe41Area, NcdumpShowsTheCfAttributes) {
         ":source = \"xelo-decode 2.0.0 with XELOLibrary v2.00\" ;",
         ":sensor = \"sbe41\" ;",
         ":format_code = 1 ;",
-        ":comment = \"the position is unknown: the data carry none, so latitude and longitude "
-        "hold _FillValue\" ;",
+        (":comment = \"the position is unknown: the data carry none, so latitude and longitude "
+         "hold _FillValue\" ;"),
     };
     for (const char* line : lines)
         EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
