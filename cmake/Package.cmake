@@ -37,6 +37,11 @@ else()
   # The runtime dependencies follow the binaries (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+  # The netCDF library is loaded when a NetCDF report is written, so the
+  # binaries do not name it: it is declared here.
+  if(XELO_NETCDF_PACKAGE)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${XELO_NETCDF_PACKAGE}")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   if(EXISTS ${PROJECT_SOURCE_DIR}/python)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

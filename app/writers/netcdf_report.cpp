@@ -27,6 +27,7 @@
 #include "framing/bytes.h"
 #include "framing/module_state.h"
 #include "writers/classic_report.h"
+#include "writers/netcdf_api.h"
 #include "writers/netcdf_schema.h"
 
 #include <netcdf.h>
@@ -124,14 +125,14 @@ using FileImage = std::unique_ptr<void, decltype(&std::free)>;
 class NetcdfFile {
   public:
     explicit NetcdfFile(std::string_view name) {
-        check(nc_create_mem(std::string(name).c_str(), NC_NETCDF4, 1 << 16, &id_));
+        check(nc().create_mem(std::string(name).c_str(), NC_NETCDF4, 1 << 16, &id_));
         open_ = true;
         int previous = 0;
         // Every value of every variable is written.
-        check(nc_set_fill(id_, NC_NOFILL, &previous));
+        check(nc().set_fill(id_, NC_NOFILL, &previous));
     }
     ~NetcdfFile() {
-        if (open_) nc_abort(id_);
+        if (open_) nc().abort(id_);
     }
     NetcdfFile(const NetcdfFile&) = delete;
     NetcdfFile& operator=(const NetcdfFile&) = delete;
@@ -140,20 +141,20 @@ class NetcdfFile {
     FileImage close(std::size_t& size) {
         open_ = false;
         NC_memio memory{};
-        check(nc_close_memio(id_, &memory));
+        check(nc().close_memio(id_, &memory));
         size = memory.size;
         return FileImage(memory.memory, &std::free);
     }
 
     int dimension(const std::string& name, std::size_t length) {
         int dim = 0;
-        check(nc_def_dim(id_, name.c_str(), length, &dim));
+        check(nc().def_dim(id_, name.c_str(), length, &dim));
         return dim;
     }
     int variable(const std::string& name, nc_type type, const std::vector<int>& dims) {
         int var = 0;
-        check(
-            nc_def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
+        check(nc().def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(),
+                           &var));
         return var;
     }
     // A schema attribute; global texts and numbers with `facts` filled in.
@@ -161,33 +162,33 @@ class NetcdfFile {
         const nc_type type = libraryType(a.type);
         if (a.type == NcType::Char) {
             const std::string value = var == NC_GLOBAL ? renderNcText(a.text, facts) : a.text;
-            check(nc_put_att_text(id_, var, a.name.c_str(), value.size(), value.data()));
+            check(nc().put_att_text(id_, var, a.name.c_str(), value.size(), value.data()));
         } else if (!a.reals.empty()) {
-            check(
-                nc_put_att_double(id_, var, a.name.c_str(), type, a.reals.size(), a.reals.data()));
+            check(nc().put_att_double(id_, var, a.name.c_str(), type, a.reals.size(),
+                                      a.reals.data()));
         } else if (!a.integers.empty()) {
-            check(nc_put_att_longlong(id_, var, a.name.c_str(), type, a.integers.size(),
-                                      a.integers.data()));
+            check(nc().put_att_longlong(id_, var, a.name.c_str(), type, a.integers.size(),
+                                        a.integers.data()));
         } else {
             const long long value = std::stoll(renderNcText(a.text, facts));
-            check(nc_put_att_longlong(id_, var, a.name.c_str(), type, 1, &value));
+            check(nc().put_att_longlong(id_, var, a.name.c_str(), type, 1, &value));
         }
     }
-    void endDefinitions() { check(nc_enddef(id_)); }
+    void endDefinitions() { check(nc().enddef(id_)); }
 
     void put(int var, const std::vector<float>& values) {
-        if (!values.empty()) check(nc_put_var_float(id_, var, values.data()));
+        if (!values.empty()) check(nc().put_var_float(id_, var, values.data()));
     }
     void put(int var, const std::vector<double>& values) {
-        if (!values.empty()) check(nc_put_var_double(id_, var, values.data()));
+        if (!values.empty()) check(nc().put_var_double(id_, var, values.data()));
     }
     void put(int var, const std::vector<long long>& values) {
-        if (!values.empty()) check(nc_put_var_longlong(id_, var, values.data()));
+        if (!values.empty()) check(nc().put_var_longlong(id_, var, values.data()));
     }
     void put(int var, const std::vector<signed char>& values) {
-        if (!values.empty()) check(nc_put_var_schar(id_, var, values.data()));
+        if (!values.empty()) check(nc().put_var_schar(id_, var, values.data()));
     }
-    void put(int var, const std::string& text) { check(nc_put_var_text(id_, var, text.data())); }
+    void put(int var, const std::string& text) { check(nc().put_var_text(id_, var, text.data())); }
 
   private:
     int id_ = -1;
@@ -340,16 +341,18 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, st
 } // namespace
 
 bool netcdfAvailable() {
-    return true;
+    std::string error;
+    return loadNetcdf(error) != nullptr;
 }
 
 bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
+    if (!loadNetcdf(error)) return false;
     try {
         std::size_t size = 0;
         const FileImage image = buildFile(file, size);
         return writeBytes(path, image.get(), size, error);
     } catch (const NetcdfError& e) {
-        error = nc_strerror(e.status);
+        error = nc().strerror(e.status);
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
     }

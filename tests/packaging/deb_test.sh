@@ -55,6 +55,10 @@ echo "$depends" | grep -q 'libc6' || fail "no libc6 in Depends"
 if [ "$window" = ON ]; then
     echo "$depends" | grep -q 'libfltk1.3' || fail "no libfltk1.3 in Depends"
 fi
+# The program loads the netCDF library itself, so the binaries do not name it.
+if "$work/root/usr/bin/xelo-decode" --format netcdf --describe sbe41 > /dev/null 2>&1; then
+    echo "$depends" | grep -q 'libnetcdf' || fail "no libnetcdf in Depends"
+fi
 recommends=$(dpkg-deb -f "$deb" Recommends)
 if [ -d "$source/python" ]; then
     echo "$recommends" | grep -q 'python3' || fail "no python3 in Recommends"
