@@ -2,6 +2,7 @@
 // too long, in odd character sets. Each gets a clear answer through
 // xelo-decode, and the data file is never touched.
 #include "support/bytes_builder.h"
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "xelo_result_codes.h"
 
@@ -19,15 +20,7 @@ using test::run;
 using test::TempDir;
 using test::writeFile;
 
-// One descent record, FormatCode 2.
-const std::vector<std::uint8_t> kOneRecord = Bytes(XELO_FORMAT_SBE41_PLAIN)
-                                                 .tag("[DESCENT](AM)")
-                                                 .u32(1589529600)
-                                                 .u16(10)
-                                                 .u16(6002)
-                                                 .u16(17345)
-                                                 .u16(34567)
-                                                 .vec();
+const std::vector<std::uint8_t> kOneRecord = test::oneSbe41Record();
 
 std::string cli() {
     return test::binDir() + "/xelo-decode";

@@ -1,6 +1,7 @@
 // Many files in one call: every report is written, memory stays flat from
 // file to file, and (in the sanitizer build) nothing leaks.
 #include "support/bytes_builder.h"
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "xelo_result_codes.h"
 
@@ -14,14 +15,7 @@ namespace {
 TEST(Load, TenThousandFilesInOneCall) {
     // In memory: ten thousand reports flushed to a disk would only measure the disk.
     test::TempDir dir(test::exists("/dev/shm") ? "/dev/shm" : "/tmp");
-    const std::vector<std::uint8_t> data = test::Bytes(XELO_FORMAT_SBE41_PLAIN)
-                                               .tag("[DESCENT](AM)")
-                                               .u32(1589529600)
-                                               .u16(10)
-                                               .u16(6002)
-                                               .u16(17345)
-                                               .u16(34567)
-                                               .vec();
+    const std::vector<std::uint8_t> data = test::oneSbe41Record();
     std::vector<std::string> few{test::binDir() + "/xelo-decode", "--quiet"};
     std::vector<std::string> many = few;
     for (int i = 0; i < 10000; ++i) {

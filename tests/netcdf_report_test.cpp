@@ -10,7 +10,6 @@
 #include "layouts/sbe41.h"
 #include "support/files.h"
 #include "writers/classic_report.h"
-#include "writers/flag_words.h"
 #include "writers/netcdf_report.h"
 #include "xelo_library.h"
 
@@ -183,17 +182,6 @@ std::string writeOrFail(const DecodedFile& file, const std::string& path) {
     std::string error;
     EXPECT_TRUE(writeNetcdfReport(file, path, error)) << error;
     return path;
-}
-
-TEST(FlagWords, AreTheTagsInTheirAnalysisSpelling) {
-    const char* phases[] = {"descent", "park", "deep_profile", "short_park", "ascent", "surface"};
-    for (std::uint8_t p = 0; p < kPhaseCount; ++p)
-        EXPECT_EQ(phaseWord(p), phases[p]);
-    const char* modes[] = {"SS", "RW", "AM", "AM_SD", "AM_MD", "AM_SD_MD", "DW"};
-    for (std::uint8_t m = 0; m < kModeCount; ++m)
-        EXPECT_EQ(modeWord(m), modes[m]);
-    EXPECT_EQ(phaseWord(kPhaseCount), "");
-    EXPECT_EQ(modeWord(kModeCount), "");
 }
 
 TEST(NetcdfReport, EveryBundledSampleReadsBackWithTheClassicDigits) {

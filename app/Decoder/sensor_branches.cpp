@@ -33,9 +33,14 @@ const SensorReport* reportForSensor(std::string_view sensor) {
 }
 
 std::string_view sensorName(const SensorBranch& branch) {
-    std::string_view name = branch.tag;
-    if (name.ends_with('.')) name.remove_suffix(1);
-    return name;
+    return branch.report->sensor;
+}
+
+std::string sensorNameList() {
+    std::string names;
+    for (const SensorBranch& branch : sensorBranches())
+        names.append(names.empty() ? "" : ", ").append(sensorName(branch));
+    return names;
 }
 
 const SensorBranch* branchNamed(std::string_view name) {

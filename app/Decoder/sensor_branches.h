@@ -6,6 +6,7 @@
 #include "writers/sensor_report.h"
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace xelo {
@@ -30,5 +31,7 @@ std::string_view sensorName(const SensorBranch& branch);
 // The branch of a sensor name, with or without the tag's dot ("sbe41",
 // "sbe41."); null when no branch has it.
 const SensorBranch* branchNamed(std::string_view name);
+// The sensors' names in branch order, comma-separated: "sbe41, do, ...".
+std::string sensorNameList();
 
 } // namespace xelo

@@ -34,11 +34,7 @@ std::string setJobs(ParsedCommandLine& parsed, std::string_view value) {
 std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
     parsed.line.sensor = branchNamed(value);
     if (parsed.line.sensor) return {};
-    std::string known;
-    for (const SensorBranch& branch : sensorBranches())
-        known += (known.empty() ? "" : ", ") + std::string(sensorName(branch));
-    return "unknown sensor '" + std::string(value) + "' (one of: " + known + ")";
-    return {};
+    return "unknown sensor '" + std::string(value) + "' (one of: " + sensorNameList() + ")";
 }
 
 #if defined(_WIN32)

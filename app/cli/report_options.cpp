@@ -7,17 +7,6 @@
 #include <cstdio>
 
 namespace xelo::cli {
-namespace {
-
-std::string sensorNames() {
-    std::string names;
-    for (const SensorBranch& branch : sensorBranches())
-        names += (names.empty() ? "" : ", ") + std::string(branch.report->sensor);
-    return names;
-}
-
-} // namespace
-
 bool checkReportRequest(const OutputRequest& request, std::string& error) {
     if ((request.formats & NetcdfOutput) != 0 && !netcdfAvailable()) {
         error = "this build of xelo-decode cannot write NetCDF files (--format netcdf); "
@@ -30,7 +19,7 @@ bool checkReportRequest(const OutputRequest& request, std::string& error) {
 bool describeSensor(const std::string& sensor, std::string& error) {
     const SensorReport* report = reportForSensor(sensor);
     if (!report) {
-        error = "unknown sensor \"" + sensor + "\" (the sensors are " + sensorNames() + ")";
+        error = "unknown sensor \"" + sensor + "\" (the sensors are " + sensorNameList() + ")";
         return false;
     }
     const std::string table = catalogueTable(*report);

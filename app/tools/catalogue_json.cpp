@@ -23,9 +23,9 @@
 #include "layouts/suna.h"
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
-#include "writers/flag_words.h"
 #include "writers/netcdf_schema.h"
 #include "writers/sensor_report.h"
+#include "writers/tag_words.h"
 #include "xelo_version.h"
 
 #include <cstddef>
@@ -238,12 +238,13 @@ std::string catalogueJson() {
     // Every sample begins with its kind (u8) and its time (u32).
     out += "  \"sample_head\": [{\"name\": \"kind\", \"offset\": 0, \"type\": \"u8\"}, "
            "{\"name\": \"time\", \"offset\": 1, \"type\": \"u32\"}],\n";
-    out += "  \"phases\": " + list(phases, [](std::uint8_t p) { return quoted(phaseWord(p)); }) +
-           ",\n";
+    out += "  \"phases\": " +
+           list(phases, [](std::uint8_t p) { return quoted(phaseWord(p).view()); }) + ",\n";
     out += "  \"profile_phases\": " +
            list(phases, [](std::uint8_t p) { return boolean(isProfilePhase(p)); }) + ",\n";
     out +=
-        "  \"modes\": " + list(modes, [](std::uint8_t m) { return quoted(modeWord(m)); }) + ",\n";
+        "  \"modes\": " + list(modes, [](std::uint8_t m) { return quoted(modeWord(m).view()); }) +
+        ",\n";
     out += "  \"messages\": {\"not_hex\": " + quoted(kNotHexMessage) +
            ", \"file_open_error\": " + quoted(kFileOpenErrorMessage) +
            ", \"unknown_sensor\": " + quoted(kUnknownSensorMessage) + "},\n";

@@ -3,7 +3,7 @@
 #include "writers/netcdf_schema.h"
 
 #include "framing/module_state.h"
-#include "writers/flag_words.h"
+#include "writers/tag_words.h"
 
 #include <string>
 
@@ -62,13 +62,13 @@ NcAttribute fill(NcType type) {
 }
 
 // flag_values 0 to count - 1 and their flag_meanings.
-void flags(NcVariable& variable, std::string (*word)(std::uint8_t), int count) {
+void flags(NcVariable& variable, TagWord (*word)(std::uint8_t), int count) {
     NcAttribute values{"flag_values", NcType::Byte, {}, {}, {}};
     std::string meanings;
     for (int value = 0; value < count; ++value) {
         values.integers.push_back(value);
         if (value > 0) meanings += ' ';
-        meanings += word(static_cast<std::uint8_t>(value));
+        meanings += word(static_cast<std::uint8_t>(value)).view();
     }
     variable.attributes.push_back(std::move(values));
     variable.attributes.push_back(text("flag_meanings", meanings));

@@ -4,6 +4,7 @@
 
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "xelo_result_codes.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,18 @@
 #include <vector>
 
 namespace xelo::test {
+
+// A small SBE41 data file: one descent record under (AM), FormatCode 2.
+inline std::vector<std::uint8_t> oneSbe41Record() {
+    return Bytes(XELO_FORMAT_SBE41_PLAIN)
+        .tag("[DESCENT](AM)")
+        .u32(1589529600)
+        .u16(10)
+        .u16(6002)
+        .u16(17345)
+        .u16(34567)
+        .vec();
+}
 
 struct CliRun {
     RunResult run;
