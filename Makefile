@@ -2,7 +2,9 @@
 # build everything and run; the build itself is CMake's.
 JOBS ?= $(shell nproc)
 # Our own trees make warnings errors; a plain `cmake` build does not.
-CMAKE_ARGS := -G Ninja -DXELO_WERROR=ON
+# Compiles go through ccache when it is installed.
+LAUNCHER := $(CURDIR)/tools/compiler-launcher.sh
+CMAKE_ARGS := -G Ninja -DXELO_WERROR=ON -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER)
 LINUX_DIR := build
 ASAN_DIR := build-asan
 CLANG_DIR := build-clang
@@ -18,7 +20,7 @@ deps:
 
 # The main tree is what a packager builds: GCC at -O3.
 build: deps
-	cmake -S . -B $(LINUX_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON -DXELO_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(LINUX_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(LINUX_DIR) -j $(JOBS)
 
 build-asan: deps
@@ -41,12 +43,25 @@ build-win64: deps build
 	  -DXELO_LINUX_BUILD=$(CURDIR)/$(LINUX_DIR)
 	cmake --build $(WIN64_DIR) -j $(JOBS)
 
-test: build build-asan build-clang build-win32 build-win64
-	ctest --test-dir $(LINUX_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(CLANG_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(WIN32_DIR) --output-on-failure
-	ctest --test-dir $(WIN64_DIR) --output-on-failure
+# Every tree, then every tree's tests; each phase's time is printed at the end
+# (and kept in build-times.txt).
+PHASES := build-times.txt
+TIMED := tools/timed.sh $(CURDIR)/$(PHASES)
+test:
+	@rm -f $(PHASES)
+	@$(TIMED) "deps" $(MAKE) --no-print-directory deps
+	@$(TIMED) "build: Linux GCC Release" $(MAKE) --no-print-directory build
+	@$(TIMED) "build: ASan+UBSan" $(MAKE) --no-print-directory build-asan
+	@$(TIMED) "build: clang" $(MAKE) --no-print-directory build-clang
+	@$(TIMED) "build: Windows 32-bit" $(MAKE) --no-print-directory build-win32
+	@$(TIMED) "build: Windows 64-bit" $(MAKE) --no-print-directory build-win64
+	@$(TIMED) "test: Linux GCC Release" ctest --test-dir $(LINUX_DIR) --output-on-failure -j $(JOBS)
+	@$(TIMED) "test: ASan+UBSan" ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	@$(TIMED) "test: clang" ctest --test-dir $(CLANG_DIR) --output-on-failure -j $(JOBS)
+	@$(TIMED) "test: Windows 32-bit" ctest --test-dir $(WIN32_DIR) --output-on-failure
+	@$(TIMED) "test: Windows 64-bit" ctest --test-dir $(WIN64_DIR) --output-on-failure
+	@echo "make test: seconds per phase"; cat $(PHASES); \
+	  awk '{ s += $$1 } END { printf "%d total (%d min %d s)\n", s, s / 60, s % 60 }' $(PHASES)
 
 # The user's command: installs and builds only the library and the two
 # programs (no test, benchmark or fuzz program), then decodes the samples.
@@ -65,7 +80,10 @@ demo-plan:
 	@cmake -S . -B $(DEMO_DIR) -G Ninja $(DEMO_CONFIG) > /dev/null
 	@ninja -C $(DEMO_DIR) -t commands $(DEMO_TARGETS)
 
+# The benchmarks are built only here, into the main tree.
 bench: build
+	cmake -S . -B $(LINUX_DIR) -DXELO_BENCH=ON
+	cmake --build $(LINUX_DIR) -j $(JOBS) --target xelo_bench
 	$(LINUX_DIR)/bin/xelo_bench
 	sh bench/batch_bench.sh $(LINUX_DIR)/bin/xelo-decode samples/F1234_042_sbe41.hex
 

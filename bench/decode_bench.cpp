@@ -3,9 +3,9 @@
 // ends with one table of the figures. The input of each family is its largest
 // file: for SBE41 one with every section one record short of full, for the
 // others the largest bundled sample that gives a report.
-#include "Decoder/decode_driver.h"
-#include "Decoder/library_binding.h"
-#include "Decoder/sensor_branches.h"
+#include "core/decode_driver.h"
+#include "core/library_binding.h"
+#include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "writers/classic_report.h"
 #include "xelo_library.h"

@@ -1,6 +1,6 @@
 #include "decoder_catalog.h"
 
-#include "Decoder/library_binding.h"
+#include "core/library_binding.h"
 #include "layouts/crover.h"
 #include "layouts/do.h"
 #include "layouts/eco.h"

@@ -6,8 +6,8 @@
 // exactly when the decoder's code is one the branch writes, the tidy report
 // holds the classic report's samples with the same digits, and no temporary
 // file remains.
-#include "Decoder/decode_driver.h"
-#include "Decoder/sensor_branches.h"
+#include "core/decode_driver.h"
+#include "core/sensor_branches.h"
 #include "decoder_catalog.h"
 #include "framing/module_state.h"
 #include "writers/netcdf_report.h"

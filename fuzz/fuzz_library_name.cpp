@@ -2,7 +2,7 @@
 // names (or paths), one per line. The winner must be a listed name whose
 // version, read from the file's own name, beats 0.0 and every other listed
 // version, and the earliest of its equals.
-#include "Decoder/library_binding.h"
+#include "core/library_binding.h"
 
 #include <cstdio>
 #include <cstdlib>

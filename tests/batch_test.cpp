@@ -1,9 +1,9 @@
 // Reports written as a batch: nothing replaces a target before the batch
 // commits, one sync pass and one sync per folder pay for all of them, and a
 // failed sync or rename leaves the old reports and no temporary file.
-#include "Decoder/report_batch.h"
-#include "Decoder/sensor_branches.h"
 #include "cli/batch.h"
+#include "core/report_batch.h"
+#include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "support/driver_fixture.h"
 

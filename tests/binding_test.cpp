@@ -1,7 +1,7 @@
 // Finding the library: version parsing, the newest-version rule, and loading
 // the file that won by its own name.
-#include "Decoder/library_binding.h"
-#include "Decoder/platform_files.h"
+#include "core/library_binding.h"
+#include "core/platform_files.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>

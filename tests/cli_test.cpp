@@ -1,6 +1,6 @@
 // xelo-decode as a user runs it: exit status, what it prints where, options,
 // and where it finds the library.
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "support/files.h"
 #include "writers/netcdf_report.h"

@@ -1,6 +1,6 @@
 // The decode driver: file names, messages, the report's sections, mode lines
 // and timestamps, and a report that is written whole or not at all.
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 #include "framing/bytes.h"
 #include "layouts/sbe41.h"
 #include "support/bytes_builder.h"

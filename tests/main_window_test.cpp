@@ -1,12 +1,12 @@
 // The main window's logic under a fake platform: library discovery and
 // binding, caption and build label, the three input routes, the silent
 // command line and the automatic close.
-#include "Decoder/decode_driver.h"
-#include "Decoder/main_window.h"
-#include "Decoder/platform_files.h"
-#include "Decoder/uri_list.h"
+#include "core/decode_driver.h"
+#include "core/platform_files.h"
 #include "support/files.h"
 #include "support/ramses_fixture.h"
+#include "window/main_window.h"
+#include "window/uri_list.h"
 #include "xelo_library.h"
 
 #include <gtest/gtest.h>

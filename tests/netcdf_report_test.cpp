@@ -3,7 +3,7 @@
 // digits, fill exactly where the line has no value), ncdump shows the CF
 // attributes, files of several cycles concatenate, and a failed write leaves
 // no file.
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 #include "framing/bytes.h"
 #include "framing/tags.h"
 #include "layouts/ramses.h"

@@ -1,7 +1,7 @@
 // RAMSES reports end to end: the test library's RAMSES decoder fills the
 // result layout, and the driver writes Descent, Park and Ascent.
-#include "Decoder/decode_driver.h"
-#include "Decoder/library_binding.h"
+#include "core/decode_driver.h"
+#include "core/library_binding.h"
 #include "support/files.h"
 #include "support/ramses_fixture.h"
 

@@ -2,7 +2,7 @@
 // rows and empty cells; names, output folder and --all-variants; and the
 // reports of one decode written all or none, with faults injected into the
 // stream writes and into the writes by name.
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 #include "framing/bytes.h"
 #include "layouts/ecov2.h"
 #include "layouts/sbe41.h"

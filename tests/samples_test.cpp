@@ -1,9 +1,9 @@
 // Every bundled sample decodes with a success code through the built
 // library, and every prefix of it decodes without reading past its length
 // (the sanitizer build watches each exact-size copy).
-#include "Decoder/decode_driver.h"
-#include "Decoder/library_binding.h"
-#include "Decoder/sensor_branches.h"
+#include "core/decode_driver.h"
+#include "core/library_binding.h"
+#include "core/sensor_branches.h"
 #include "support/files.h"
 #include "xelo_library.h"
 

@@ -1,6 +1,6 @@
 // Report numbers are formatted by our own code so that every platform prints
 // the same text; on this platform it must match the C library's printf.
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 #include "writers/text.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "cli/batch.h"
 
-#include "Decoder/report_batch.h"
+#include "core/report_batch.h"
 
 #include <algorithm>
 #include <cstdio>

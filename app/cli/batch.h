@@ -5,8 +5,8 @@
 // are made durable together (ReportBatch).
 #pragma once
 
-#include "Decoder/decode_driver.h"
 #include "cli/inputs.h"
+#include "core/decode_driver.h"
 
 #include <cstddef>
 #include <functional>

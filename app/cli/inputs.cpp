@@ -1,8 +1,8 @@
 #include "cli/inputs.h"
 
-#include "Decoder/decode_driver.h"
-#include "Decoder/platform_files.h"
-#include "Decoder/sensor_branches.h"
+#include "core/decode_driver.h"
+#include "core/platform_files.h"
+#include "core/sensor_branches.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // xelo-decode: the command-line front of the decoder. Decodes each data file
 // given (or the data files of each folder given), writes its CSV report and
 // prints what the window would show, with the reason of each failure.
-#include "Decoder/decode_driver.h"
-#include "Decoder/library_binding.h"
-#include "Decoder/platform_files.h"
-#include "Decoder/sensor_branches.h"
 #include "cli/batch.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/report_options.h"
+#include "core/decode_driver.h"
+#include "core/library_binding.h"
+#include "core/platform_files.h"
+#include "core/sensor_branches.h"
 #include "xelo_version.h"
 
 #include <cstdio>

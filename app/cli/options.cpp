@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
-#include "Decoder/library_binding.h"
-#include "Decoder/sensor_branches.h"
+#include "core/library_binding.h"
+#include "core/sensor_branches.h"
 
 #include <algorithm>
 #include <charconv>

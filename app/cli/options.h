@@ -1,7 +1,7 @@
 // The options of xelo-decode, in one table: parsing and --help read it.
 #pragma once
 
-#include "Decoder/output_request.h"
+#include "core/output_request.h"
 
 #include <optional>
 #include <string>

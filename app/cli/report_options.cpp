@@ -1,6 +1,6 @@
 #include "cli/report_options.h"
 
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 #include "writers/catalogue_table.h"
 #include "writers/netcdf_report.h"
 

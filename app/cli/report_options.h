@@ -1,7 +1,7 @@
 // What the report options of xelo-decode ask together, and --describe.
 #pragma once
 
-#include "Decoder/output_request.h"
+#include "core/output_request.h"
 
 #include <string>
 

@@ -6,10 +6,10 @@
 //   xelo_catalogue catalogue FILE   the catalogue the package ships
 //   xelo_catalogue layouts FILE     sizeof/offsetof of every sample and result
 //                                   struct, for the tests to check it against
-#include "Decoder/driver_messages.h"
-#include "Decoder/library_binding.h"
-#include "Decoder/program_state.h"
-#include "Decoder/sensor_branches.h"
+#include "core/driver_messages.h"
+#include "core/library_binding.h"
+#include "core/program_state.h"
+#include "core/sensor_branches.h"
 #include "framing/tags.h"
 #include "layouts/crover.h"
 #include "layouts/do.h"

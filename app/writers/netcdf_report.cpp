@@ -26,9 +26,9 @@
 
 #include "framing/bytes.h"
 #include "framing/module_state.h"
-#include "writers/classic_report.h"
 #include "writers/netcdf_api.h"
 #include "writers/netcdf_schema.h"
+#include "writers/report_writing.h"
 
 #include <netcdf.h>
 #include <netcdf_mem.h>

@@ -4,8 +4,8 @@
 // Fields that a sample's mode does not write are empty cells. LF line ends.
 #pragma once
 
-#include "writers/classic_report.h"
 #include "writers/decoded_file.h"
+#include "writers/report_writing.h"
 #include "writers/text.h"
 
 namespace xelo {

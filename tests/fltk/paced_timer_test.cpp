@@ -1,7 +1,7 @@
 // The Linux window's timer in FLTK's own event loop: after the loop was held
 // up far longer than an interval, as by a long decode, the ticks still come
 // one full interval apart instead of running back to back.
-#include "Decoder/fltk/paced_timer.h"
+#include "window/fltk/paced_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // bound directly, messages recorded and files in a temporary folder.
 #pragma once
 
-#include "Decoder/decode_driver.h"
+#include "core/decode_driver.h"
 #include "support/fault_fs.h"
 #include "support/files.h"
 #include "xelo_library.h"

@@ -3,7 +3,7 @@
 // the final rename fails, or a batch's sync pass or folder sync fails.
 #pragma once
 
-#include "Decoder/file_system.h"
+#include "core/file_system.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -6,7 +6,7 @@
 // report it says was written is on disk.
 #pragma once
 
-#include "Decoder/file_system.h"
+#include "core/file_system.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,7 @@
 // the program's own (LibraryHost or a platform built on it).
 #pragma once
 
-#include "Decoder/platform_files.h"
+#include "core/platform_files.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Decoder/report_batch.h"
+#include "core/report_batch.h"
 
-#include "Decoder/paths.h"
+#include "core/paths.h"
 
 #include <algorithm>
 

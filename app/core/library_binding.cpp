@@ -1,7 +1,7 @@
-#include "Decoder/library_binding.h"
+#include "core/library_binding.h"
 
-#include "Decoder/platform_files.h"
-#include "Decoder/system_services.h"
+#include "core/platform_files.h"
+#include "core/system_services.h"
 #include "xelo_library.h"
 
 #include <cstdint>

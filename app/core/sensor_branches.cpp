@@ -1,4 +1,4 @@
-#include "Decoder/sensor_branches.h"
+#include "core/sensor_branches.h"
 
 namespace xelo {
 

@@ -4,9 +4,9 @@
 // events; the logic (MainWindow) is the same everywhere.
 #pragma once
 
-#include "Decoder/library_binding.h"
-#include "Decoder/platform_files.h"
-#include "Decoder/program_state.h"
+#include "core/library_binding.h"
+#include "core/platform_files.h"
+#include "core/program_state.h"
 
 #include <optional>
 #include <string>

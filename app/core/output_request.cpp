@@ -1,4 +1,4 @@
-#include "Decoder/output_request.h"
+#include "core/output_request.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Decoder/file_system.h"
+#include "core/file_system.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // folder), and the message that tells the user how it went.
 #pragma once
 
-#include "Decoder/program_state.h"
+#include "core/program_state.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "Decoder/platform_files.h"
+#include "core/platform_files.h"
 
-#include "Decoder/paths.h"
+#include "core/paths.h"
 
 #include <algorithm>
 #include <ctime>

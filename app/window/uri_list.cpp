@@ -1,4 +1,4 @@
-#include "Decoder/uri_list.h"
+#include "window/uri_list.h"
 
 namespace xelo {
 namespace {

@@ -4,8 +4,8 @@
 // these handlers and does what they ask through the WindowPlatform.
 #pragma once
 
-#include "Decoder/program_state.h"
-#include "Decoder/window_platform.h"
+#include "core/program_state.h"
+#include "window/window_platform.h"
 
 #include <string>
 #include <vector>

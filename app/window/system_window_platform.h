@@ -2,9 +2,9 @@
 // system alike: files, libraries, the program's own file.
 #pragma once
 
-#include "Decoder/platform_files.h"
-#include "Decoder/system_services.h"
-#include "Decoder/window_platform.h"
+#include "core/platform_files.h"
+#include "core/system_services.h"
+#include "window/window_platform.h"
 
 namespace xelo {
 

@@ -2,7 +2,7 @@
 // tested: which bound entry decodes the file and which writer reports it.
 #pragma once
 
-#include "Decoder/library_binding.h"
+#include "core/library_binding.h"
 #include "writers/sensor_report.h"
 
 #include <span>

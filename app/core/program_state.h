@@ -3,9 +3,9 @@
 // where messages go. The driver takes it by reference; the program has one.
 #pragma once
 
-#include "Decoder/file_system.h"
-#include "Decoder/library_binding.h"
-#include "Decoder/output_request.h"
+#include "core/file_system.h"
+#include "core/library_binding.h"
+#include "core/output_request.h"
 #include "layouts/result_layout.h"
 #include "writers/netcdf_report.h"
 #include "writers/text.h"

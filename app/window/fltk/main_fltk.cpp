@@ -1,10 +1,10 @@
 // XELODecoder on Linux: the main window drawn with FLTK. It only draws and
 // forwards events to MainWindow.
-#include "Decoder/fltk/paced_timer.h"
-#include "Decoder/main_window.h"
-#include "Decoder/system_window_platform.h"
-#include "Decoder/uri_list.h"
-#include "Decoder/window_layout.h"
+#include "window/fltk/paced_timer.h"
+#include "window/main_window.h"
+#include "window/system_window_platform.h"
+#include "window/uri_list.h"
+#include "window/window_layout.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>

@@ -1,9 +1,9 @@
-#include "Decoder/main_window.h"
+#include "window/main_window.h"
 
-#include "Decoder/paths.h"
+#include "core/paths.h"
 
-#include "Decoder/decode_driver.h"
-#include "Decoder/window_layout.h"
+#include "core/decode_driver.h"
+#include "window/window_layout.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,8 +1,8 @@
 // XELODecoder on Windows: the main window drawn with the Windows API only.
 // It only draws and forwards events to MainWindow.
-#include "Decoder/main_window.h"
-#include "Decoder/system_window_platform.h"
-#include "Decoder/window_layout.h"
+#include "window/main_window.h"
+#include "window/system_window_platform.h"
+#include "window/window_layout.h"
 
 #include <windows.h>
 
