@@ -7,6 +7,8 @@ include(CMakePackageConfigHelpers)
 set(XELO_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/library/xelo_library.h
   ${PROJECT_SOURCE_DIR}/library/xelo_result_codes.h
+  ${PROJECT_SOURCE_DIR}/library/xelo_result_text.h
+  ${PROJECT_SOURCE_DIR}/library/sensor_registry.h
   ${PROJECT_BINARY_DIR}/generated/xelo_version.h)
 # Every result layout (C++), installed into include/xelo/layouts/.
 file(GLOB XELO_PUBLIC_LAYOUT_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/library/layouts/*.h)

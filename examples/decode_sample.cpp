@@ -1,5 +1,6 @@
 // Decodes one SBE41 CTD data file with the installed library and prints the
-// library's version, the result code and the sample count of each phase.
+// library's version, the result code with its text and the sample count of
+// each phase.
 //   xelo_example F1234_042_sbe41.hex
 #include <xelo/layouts/sbe41.h>
 #include <xelo/xelo_library.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 extern "C" void library_version(char text[16]);
+extern "C" const char* sbe41_result_text(std::int32_t code);
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -32,8 +34,8 @@ int main(int argc, char** argv) {
     const auto result = std::make_unique<xelo::SBE41Result>();
     const std::int32_t code =
         _iRERUDODDecodeDataSBE41(result.get(), data.data(), static_cast<std::int32_t>(data.size()));
-    std::printf("result code %d\n", static_cast<int>(code));
-    if (code <= 0) return 1;
+    std::printf("result code %d: %s\n", static_cast<int>(code), sbe41_result_text(code));
+    if (code != XELO_SBE41_DECODED) return 1;
 
     const struct {
         const char* label;

@@ -12,7 +12,10 @@
 #include "layouts/suna.h"
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
+#include "sensor_registry.h"
 #include "xelo_result_codes.h"
+
+#include <iterator>
 
 namespace xelo::fuzz {
 namespace {
@@ -45,57 +48,73 @@ constexpr std::uint8_t kRwAmDw = modeMask({RW, AM, DW});
 constexpr std::array<std::uint8_t, 6> kModesAndRw = {kProfileModes, kRwOnly,       kProfileModes,
                                                      kRwOnly,       kProfileModes, kRwOnly};
 
+constexpr DecoderInfo kCatalog[] = {
+    {"sbe41",
+     kSBE41Entry,
+     &_iRERUDODDecodeDataSBE41,
+     kSBE41,
+     false,
+     {kProfileModes, kRwOnly, kProfileModes, kRwOnly, kAnyMode, kRwOnly}},
+    {"do", kDOEntry, &_iRERUDODDecodeDataDO, kDO, false, kModesAndRw},
+    {"ocr", kOCREntry, &_iRERUDODDecodeDataOCR, kOCR, true, kModesAndRw},
+    {"ecov2", kECOv2Entry, &_iRERUDODDecodeDataECOv2, kECOv2, true, kModesAndRw},
+    {"eco", kECOEntry, &_iRERUDODDecodeDataECO, kECO, true, kModesAndRw},
+    {"crover",
+     kCROVEREntry,
+     &_iRERUDODDecodeDataCROVER,
+     kCROVER,
+     false,
+     {kProfileModes, kRwOnly, kProfileModes, kRwOnly, kProfileModes, kNone}},
+    {"sbeph",
+     kSBEPHEntry,
+     &_iRERUDODDecodeDataSBEPH,
+     kSBEPH,
+     false,
+     {kProfileModes, kRwOnly, kProfileModes, kRwOnly, kProfileModes, kNone}},
+    {"suna",
+     kSUNAEntry,
+     &_iRERUDODDecodeDataSUNA,
+     kSUNA,
+     true,
+     {kRwDw, kRwOnly, kRwDw, kRwOnly, kRwDw, kNone}},
+    {"uvp6_lpm",
+     kUVP6LpmEntry,
+     &_iRERUDODDecodeDataUVP6Lpm,
+     kUVP6Lpm,
+     false,
+     {kRwAmDw, kRwOnly, kRwAmDw, kRwOnly, kRwAmDw, kNone}},
+    {"uvp6_blk",
+     kUVP6BlkEntry,
+     &_iRERUDODDecodeDataUVP6Blk,
+     kUVP6Blk,
+     false,
+     {kRwOnly, kRwOnly, kRwOnly, kRwOnly, kRwOnly, kNone}},
+    {"ext_trig",
+     kExtTrigEntry,
+     &_iRERUDODDecodeDataExtTrig,
+     kExtTrig,
+     false,
+     {kRwOnly, kRwOnly, kRwOnly, kRwOnly, kRwOnly, kNone}},
+};
+
+// The catalogue follows the registry: one decoder per sensor the library
+// decodes, in the registry's order, each under its tag.
+constexpr std::string_view kLibraryTags[] = {
+#define XELO_TAG(Name, tag) tag,
+    XELO_LIBRARY_SENSORS(XELO_TAG)
+#undef XELO_TAG
+};
+constexpr bool followsRegistry() {
+    if (std::size(kCatalog) != std::size(kLibraryTags)) return false;
+    for (std::size_t i = 0; i < std::size(kCatalog); ++i)
+        if (kCatalog[i].name != kLibraryTags[i]) return false;
+    return true;
+}
+static_assert(followsRegistry(), "fuzz/decoder_catalog.cpp lists every sensor of the registry");
+
 } // namespace
 
 std::span<const DecoderInfo> decoderCatalog() {
-    static const DecoderInfo kCatalog[] = {
-        {"sbe41",
-         kSBE41Entry,
-         &_iRERUDODDecodeDataSBE41,
-         kSBE41,
-         false,
-         {kProfileModes, kRwOnly, kProfileModes, kRwOnly, kAnyMode, kRwOnly}},
-        {"do", kDOEntry, &_iRERUDODDecodeDataDO, kDO, false, kModesAndRw},
-        {"ocr", kOCREntry, &_iRERUDODDecodeDataOCR, kOCR, true, kModesAndRw},
-        {"eco", kECOEntry, &_iRERUDODDecodeDataECO, kECO, true, kModesAndRw},
-        {"ecov2", kECOv2Entry, &_iRERUDODDecodeDataECOv2, kECOv2, true, kModesAndRw},
-        {"crover",
-         kCROVEREntry,
-         &_iRERUDODDecodeDataCROVER,
-         kCROVER,
-         false,
-         {kProfileModes, kRwOnly, kProfileModes, kRwOnly, kProfileModes, kNone}},
-        {"sbeph",
-         kSBEPHEntry,
-         &_iRERUDODDecodeDataSBEPH,
-         kSBEPH,
-         false,
-         {kProfileModes, kRwOnly, kProfileModes, kRwOnly, kProfileModes, kNone}},
-        {"suna",
-         kSUNAEntry,
-         &_iRERUDODDecodeDataSUNA,
-         kSUNA,
-         true,
-         {kRwDw, kRwOnly, kRwDw, kRwOnly, kRwDw, kNone}},
-        {"uvp6_lpm",
-         kUVP6LpmEntry,
-         &_iRERUDODDecodeDataUVP6Lpm,
-         kUVP6Lpm,
-         false,
-         {kRwAmDw, kRwOnly, kRwAmDw, kRwOnly, kRwAmDw, kNone}},
-        {"uvp6_blk",
-         kUVP6BlkEntry,
-         &_iRERUDODDecodeDataUVP6Blk,
-         kUVP6Blk,
-         false,
-         {kRwOnly, kRwOnly, kRwOnly, kRwOnly, kRwOnly, kNone}},
-        {"ext_trig",
-         kExtTrigEntry,
-         &_iRERUDODDecodeDataExtTrig,
-         kExtTrig,
-         false,
-         {kRwOnly, kRwOnly, kRwOnly, kRwOnly, kRwOnly, kNone}},
-    };
     return kCatalog;
 }
 

@@ -5,7 +5,6 @@
 #include "layouts/crover.h"
 #include "decoders.h"
 #include "families/block_records.h"
-#include "framing/export.h"
 
 namespace xelo {
 namespace {
@@ -49,5 +48,3 @@ std::int32_t decodeCROVER(ModuleState& state, void* result, const std::uint8_t* 
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataCROVER, xelo::decodeCROVER)

@@ -4,32 +4,18 @@
 #pragma once
 
 #include "framing/module_state.h"
+#include "sensor_registry.h"
 
 #include <cstdint>
 
 namespace xelo {
 
-std::int32_t decodeSBE41(ModuleState& state, void* result, const std::uint8_t* data,
-                         std::int32_t length);
-std::int32_t decodeDO(ModuleState& state, void* result, const std::uint8_t* data,
-                      std::int32_t length);
-std::int32_t decodeOCR(ModuleState& state, void* result, const std::uint8_t* data,
-                       std::int32_t length);
-std::int32_t decodeECO(ModuleState& state, void* result, const std::uint8_t* data,
-                       std::int32_t length);
-std::int32_t decodeECOv2(ModuleState& state, void* result, const std::uint8_t* data,
-                         std::int32_t length);
-std::int32_t decodeCROVER(ModuleState& state, void* result, const std::uint8_t* data,
-                          std::int32_t length);
-std::int32_t decodeSBEPH(ModuleState& state, void* result, const std::uint8_t* data,
-                         std::int32_t length);
-std::int32_t decodeSUNA(ModuleState& state, void* result, const std::uint8_t* data,
-                        std::int32_t length);
-std::int32_t decodeUVP6Lpm(ModuleState& state, void* result, const std::uint8_t* data,
-                           std::int32_t length);
-std::int32_t decodeUVP6Blk(ModuleState& state, void* result, const std::uint8_t* data,
-                           std::int32_t length);
-std::int32_t decodeExtTrig(ModuleState& state, void* result, const std::uint8_t* data,
-                           std::int32_t length);
+// decode<Name>(state, result, data, length) for every sensor of a list.
+#define XELO_DECLARE_DECODER(Name, tag)                                                            \
+    std::int32_t decode##Name(ModuleState& state, void* result, const std::uint8_t* data,          \
+                              std::int32_t length);
+#define XELO_DECLARE_DECODERS(LIST) LIST(XELO_DECLARE_DECODER)
+
+XELO_DECLARE_DECODERS(XELO_LIBRARY_SENSORS)
 
 } // namespace xelo

@@ -5,7 +5,6 @@
 #include "layouts/do.h"
 #include "decoders.h"
 #include "families/block_records.h"
-#include "framing/export.h"
 
 namespace xelo {
 namespace {
@@ -50,5 +49,3 @@ std::int32_t decodeDO(ModuleState& state, void* result, const std::uint8_t* data
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataDO, xelo::decodeDO)

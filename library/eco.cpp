@@ -4,7 +4,6 @@
 #include "layouts/eco.h"
 #include "decoders.h"
 #include "families/channel_sensor.h"
-#include "framing/export.h"
 
 namespace xelo {
 namespace {
@@ -29,5 +28,3 @@ std::int32_t decodeECO(ModuleState& state, void* result, const std::uint8_t* dat
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataECO, xelo::decodeECO)

@@ -4,7 +4,6 @@
 #include "layouts/ecov2.h"
 #include "decoders.h"
 #include "families/channel_sensor.h"
-#include "framing/export.h"
 
 namespace xelo {
 namespace {
@@ -35,5 +34,3 @@ std::int32_t decodeECOv2(ModuleState& state, void* result, const std::uint8_t* d
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataECOv2, xelo::decodeECOv2)

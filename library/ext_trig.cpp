@@ -5,7 +5,6 @@
 #include "layouts/ext_trig.h"
 #include "decoders.h"
 #include "families/absolute_rw_rules.h"
-#include "framing/export.h"
 #include "framing/scaling.h"
 
 namespace xelo {
@@ -35,5 +34,3 @@ std::int32_t decodeExtTrig(ModuleState& state, void* result, const std::uint8_t*
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataExtTrig, xelo::decodeExtTrig)

@@ -4,7 +4,6 @@
 #include "layouts/ocr.h"
 #include "decoders.h"
 #include "families/channel_sensor.h"
-#include "framing/export.h"
 
 namespace xelo {
 namespace {
@@ -31,5 +30,3 @@ std::int32_t decodeOCR(ModuleState& state, void* result, const std::uint8_t* dat
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataOCR, xelo::decodeOCR)

@@ -4,7 +4,6 @@
 #include "layouts/sbe41.h"
 #include "decoders.h"
 #include "framing/decode_loop.h"
-#include "framing/export.h"
 #include "framing/record_shape.h"
 #include "framing/scaling.h"
 
@@ -125,5 +124,3 @@ std::int32_t decodeSBE41(ModuleState& state, void* result, const std::uint8_t* d
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataSBE41, xelo::decodeSBE41)

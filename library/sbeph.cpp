@@ -6,7 +6,6 @@
 #include "layouts/sbeph.h"
 #include "decoders.h"
 #include "families/block_records.h"
-#include "framing/export.h"
 
 namespace xelo {
 namespace {
@@ -46,5 +45,3 @@ std::int32_t decodeSBEPH(ModuleState& state, void* result, const std::uint8_t* d
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataSBEPH, xelo::decodeSBEPH)

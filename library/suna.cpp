@@ -6,7 +6,6 @@
 #include "layouts/suna.h"
 #include "decoders.h"
 #include "framing/decode_loop.h"
-#include "framing/export.h"
 #include "framing/scaling.h"
 
 namespace xelo {
@@ -94,5 +93,3 @@ std::int32_t decodeSUNA(ModuleState& state, void* result, const std::uint8_t* da
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataSUNA, xelo::decodeSUNA)

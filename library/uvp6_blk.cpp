@@ -5,7 +5,6 @@
 #include "layouts/uvp6_blk.h"
 #include "decoders.h"
 #include "families/absolute_rw_rules.h"
-#include "framing/export.h"
 #include "framing/scaling.h"
 
 namespace xelo {
@@ -42,5 +41,3 @@ std::int32_t decodeUVP6Blk(ModuleState& state, void* result, const std::uint8_t*
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataUVP6Blk, xelo::decodeUVP6Blk)

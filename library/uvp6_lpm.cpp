@@ -6,7 +6,6 @@
 #include "layouts/uvp6_lpm.h"
 #include "decoders.h"
 #include "framing/decode_loop.h"
-#include "framing/export.h"
 #include "framing/scaling.h"
 
 namespace xelo {
@@ -88,5 +87,3 @@ std::int32_t decodeUVP6Lpm(ModuleState& state, void* result, const std::uint8_t*
 }
 
 } // namespace xelo
-
-XELO_DEFINE_DECODER_EXPORT(_iRERUDODDecodeDataUVP6Lpm, xelo::decodeUVP6Lpm)

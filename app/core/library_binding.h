@@ -3,7 +3,10 @@
 // the highest major and minor numbers, loaded by the name it was found under.
 #pragma once
 
+#include "sensor_registry.h"
+
 #include <array>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,31 +22,39 @@ inline constexpr std::string_view kLibrarySuffix = ".so";
 #endif
 inline constexpr std::string_view kLibraryStem = "XELOLibrary";
 
-// The bound entries, in binding order.
-enum BoundEntry : int {
-    kVersionEntry,
-    kSBE41Entry,
-    kDOEntry,
-    kOCREntry,
-    kECOEntry,
-    kECOv2Entry,
-    kCROVEREntry,
-    kSBEPHEntry,
-    kSUNAEntry,
-    kUVP6LpmEntry,
-    kUVP6BlkEntry,
-    kExtTrigEntry,
-    kRAMSESEntry,
-    kEntryCount,
+// The bound entries, in binding order: the version function, then one
+// decoder per sensor of the registry.
+// (The lists are generated from a sensor list so that a test can add a toy
+// sensor to the registry's.)
+#define XELO_BOUND_ENTRY(Name, tag) k##Name##Entry,
+#define XELO_BOUND_ENTRIES(LIST) kVersionEntry, LIST(XELO_BOUND_ENTRY) kEntryCount
+#define XELO_ENTRY_NAME(Name, tag) {k##Name##Entry, XELO_DECODER_EXPORT_NAME(Name)},
+#define XELO_ENTRY_NAMES(LIST) {kVersionEntry, "_vFDecoderVersion"}, LIST(XELO_ENTRY_NAME)
+
+enum BoundEntry : int { XELO_BOUND_ENTRIES(XELO_SENSORS) };
+
+struct EntryName {
+    int entry; // a BoundEntry
+    const char* name;
 };
 
-inline constexpr std::array<const char*, kEntryCount> kEntryNames = {
-    "_vFDecoderVersion",          "_iRERUDODDecodeDataSBE41",   "_iRERUDODDecodeDataDO",
-    "_iRERUDODDecodeDataOCR",     "_iRERUDODDecodeDataECO",     "_iRERUDODDecodeDataECOv2",
-    "_iRERUDODDecodeDataCROVER",  "_iRERUDODDecodeDataSBEPH",   "_iRERUDODDecodeDataSUNA",
-    "_iRERUDODDecodeDataUVP6Lpm", "_iRERUDODDecodeDataUVP6Blk", "_iRERUDODDecodeDataExtTrig",
-    "_iRERUDODDecodeDataRAMSES",
-};
+// Each entry with the exported name it is looked up by. A C array sized by
+// its initialisers, so that a missing name cannot reach the lookup as null.
+inline constexpr EntryName kEntryNameTable[] = {XELO_ENTRY_NAMES(XELO_SENSORS)};
+static_assert(std::size(kEntryNameTable) == kEntryCount, "every bound entry has its name");
+
+constexpr std::array<const char*, kEntryCount> entryNamesInOrder() {
+    std::array<const char*, kEntryCount> names{};
+    for (int i = 0; i < kEntryCount; ++i) {
+        if (kEntryNameTable[i].entry != i || kEntryNameTable[i].name == nullptr)
+            throw "the entry names are out of binding order";
+        names[static_cast<std::size_t>(i)] = kEntryNameTable[i].name;
+    }
+    return names;
+}
+
+// The exported names, indexed by BoundEntry.
+inline constexpr std::array<const char*, kEntryCount> kEntryNames = entryNamesInOrder();
 
 struct LibraryVersion {
     int major = 0;

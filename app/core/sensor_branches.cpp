@@ -1,23 +1,34 @@
 #include "core/sensor_branches.h"
 
+#include <iterator>
+
 namespace xelo {
+namespace {
+
+constexpr bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// A name holding a later tag must not also hold an earlier one, or the later
+// branch could never be chosen.
+constexpr bool everyTagReachable() {
+    constexpr std::string_view kTags[] = {
+#define XELO_TAG(Name, tag) tag ".",
+        XELO_SENSORS(XELO_TAG)
+#undef XELO_TAG
+    };
+    for (std::size_t later = 0; later < std::size(kTags); ++later)
+        for (std::size_t earlier = 0; earlier < later; ++earlier)
+            if (contains(kTags[later], kTags[earlier])) return false;
+    return true;
+}
+static_assert(everyTagReachable(), "a tag that holds another must come before it");
+
+} // namespace
 
 std::span<const SensorBranch> sensorBranches() {
-    // "ecov2." is tested before "eco.", which is one of its substrings.
-    static constexpr SensorBranch kBranches[] = {
-        {"sbe41.", kSBE41Entry, &kSBE41Report},
-        {"do.", kDOEntry, &kDOReport},
-        {"ocr.", kOCREntry, &kOCRReport},
-        {"ecov2.", kECOv2Entry, &kECOv2Report},
-        {"eco.", kECOEntry, &kECOReport},
-        {"crover.", kCROVEREntry, &kCROVERReport},
-        {"sbeph.", kSBEPHEntry, &kSBEPHReport},
-        {"suna.", kSUNAEntry, &kSUNAReport},
-        {"uvp6_lpm.", kUVP6LpmEntry, &kUVP6LpmReport},
-        {"uvp6_blk.", kUVP6BlkEntry, &kUVP6BlkReport},
-        {"ext_trig.", kExtTrigEntry, &kExtTrigReport},
-        {"ramses.", kRAMSESEntry, &kRAMSESReport},
-    };
+    // In the registry's order, in which a tag that holds another comes first.
+    static constexpr SensorBranch kBranches[] = {XELO_BRANCHES(XELO_SENSORS)};
     return kBranches;
 }
 

@@ -13,9 +13,13 @@ namespace xelo {
 
 struct SensorBranch {
     std::string_view tag;       // "sbe41."
-    BoundEntry entry;           // the bound decoder
+    int entry;                  // the bound decoder (a BoundEntry)
     const SensorReport* report; // its writer
 };
+
+// The branch of every sensor of a list, in its order.
+#define XELO_BRANCH(Name, tag) {tag ".", k##Name##Entry, &k##Name##Report},
+#define XELO_BRANCHES(LIST) LIST(XELO_BRANCH)
 
 std::span<const SensorBranch> sensorBranches();
 

@@ -40,6 +40,6 @@ constexpr ReportVariant kVariants[] = {{XELO_CROVER_DECODED, "", &kFormat, kCata
 
 } // namespace
 
-const SensorReport kCROVERReport{"crover", kVariants, fileCorrupted};
+const SensorReport kCROVERReport{"crover", kVariants};
 
 } // namespace xelo

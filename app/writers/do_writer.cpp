@@ -58,6 +58,6 @@ constexpr ReportVariant kVariants[] = {{XELO_DO_DECODED, "", &kFormat, kCatalogu
 
 } // namespace
 
-const SensorReport kDOReport{"do", kVariants, fileCorrupted};
+const SensorReport kDOReport{"do", kVariants};
 
 } // namespace xelo

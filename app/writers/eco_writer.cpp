@@ -18,6 +18,6 @@ constexpr ReportVariant kVariants[] = {
 
 } // namespace
 
-const SensorReport kECOReport{"eco", kVariants, fileCorrupted};
+const SensorReport kECOReport{"eco", kVariants};
 
 } // namespace xelo

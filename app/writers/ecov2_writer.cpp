@@ -23,6 +23,6 @@ constexpr ReportVariant kVariants[] = {
 
 } // namespace
 
-const SensorReport kECOv2Report{"ecov2", kVariants, fileCorrupted};
+const SensorReport kECOv2Report{"ecov2", kVariants};
 
 } // namespace xelo

@@ -29,6 +29,6 @@ constexpr ReportVariant kVariants[] = {{XELO_EXT_TRIG_DECODED, "", &kFormat, kCa
 
 } // namespace
 
-const SensorReport kExtTrigReport{"ext_trig", kVariants, fileCorrupted};
+const SensorReport kExtTrigReport{"ext_trig", kVariants};
 
 } // namespace xelo

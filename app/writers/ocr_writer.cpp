@@ -20,6 +20,6 @@ constexpr ReportVariant kVariants[] = {
 
 } // namespace
 
-const SensorReport kOCRReport{"ocr", kVariants, fileCorrupted};
+const SensorReport kOCRReport{"ocr", kVariants};
 
 } // namespace xelo

@@ -59,6 +59,6 @@ constexpr ReportVariant kVariants[] = {{XELO_RAMSES_DECODED, "", &kFormat, kCata
 } // namespace
 
 // A failed decode is reported like the other sensors' failures.
-const SensorReport kRAMSESReport{"ramses", kVariants, fileCorrupted};
+const SensorReport kRAMSESReport{"ramses", kVariants};
 
 } // namespace xelo

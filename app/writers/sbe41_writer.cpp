@@ -47,27 +47,8 @@ constexpr CatalogueField kCatalogue[] = {
 
 constexpr ReportVariant kVariants[] = {{XELO_SBE41_DECODED, "", &kFormat, kCatalogue}};
 
-std::string_view sbe41Failure(std::int32_t code) {
-    switch (code) {
-    case XELO_DESCENT_FULL:
-        return "Too many data to decode (descent to parking)";
-    case XELO_PARK_FULL:
-        return "Too many data to decode (parking drift)";
-    case XELO_DEEP_PROFILE_FULL:
-        return "Too many data to decode (descent to profile depth)";
-    case XELO_SHORT_PARK_FULL:
-        return "Too many data to decode (short park drift)";
-    case XELO_ASCENT_FULL:
-        return "Too many data to decode (ascent)";
-    case XELO_SURFACE_FULL:
-        return "Too many data to decode (surface)";
-    default:
-        return fileCorrupted(code);
-    }
-}
-
 } // namespace
 
-const SensorReport kSBE41Report{"sbe41", kVariants, sbe41Failure};
+const SensorReport kSBE41Report{"sbe41", kVariants};
 
 } // namespace xelo

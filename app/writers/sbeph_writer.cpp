@@ -41,6 +41,6 @@ constexpr ReportVariant kVariants[] = {{XELO_SBEPH_DECODED, "", &kFormat, kCatal
 
 } // namespace
 
-const SensorReport kSBEPHReport{"sbeph", kVariants, fileCorrupted};
+const SensorReport kSBEPHReport{"sbeph", kVariants};
 
 } // namespace xelo

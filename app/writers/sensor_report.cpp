@@ -2,10 +2,6 @@
 
 namespace xelo {
 
-std::string_view fileCorrupted(std::int32_t) {
-    return "The file is corrupted";
-}
-
 std::uint8_t modesWriting(const ReportFormat& format, const Field& field) {
     auto carries = [&](LineFields line) { return lineCarries(line, field); };
     std::uint8_t profileKinds = 0;

@@ -3,9 +3,12 @@
 // type", and the message for every other code.
 #pragma once
 
+#include "sensor_registry.h"
+
 #include "writers/report_format.h"
 #include "writers/text.h"
 #include "xelo_result_codes.h"
+#include "xelo_result_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -129,10 +132,14 @@ struct ReportVariant {
 };
 
 struct SensorReport {
-    std::string_view sensor; // "sbe41"
+    std::string_view sensor; // "sbe41", a tag of the registry (NUL-terminated)
     std::span<const ReportVariant> variants;
-    // The error for a code that gives no report.
-    std::string_view (*failureMessage)(std::int32_t code);
+
+    // The error for a code that gives no report: the sensor's text of the
+    // code, from the one table of result texts.
+    std::string_view failureMessage(std::int32_t code) const {
+        return xelo_result_text(sensor.data(), code);
+    }
 
     // The variant of `code`; null when the code is not a success of this
     // sensor. A variant found may still be one the classic report refuses.
@@ -147,20 +154,10 @@ struct SensorReport {
 // their lines, and RW when the park-like line has it.
 std::uint8_t modesWriting(const ReportFormat& format, const Field& field);
 
-// The common failure answer of the writers.
-std::string_view fileCorrupted(std::int32_t code);
+// k<Name>Report, one per sensor of a list, each in its writer's file.
+#define XELO_DECLARE_REPORT(Name, tag) extern const SensorReport k##Name##Report;
+#define XELO_DECLARE_REPORTS(LIST) LIST(XELO_DECLARE_REPORT)
 
-extern const SensorReport kSBE41Report;
-extern const SensorReport kDOReport;
-extern const SensorReport kCROVERReport;
-extern const SensorReport kSBEPHReport;
-extern const SensorReport kSUNAReport;
-extern const SensorReport kUVP6LpmReport;
-extern const SensorReport kUVP6BlkReport;
-extern const SensorReport kExtTrigReport;
-extern const SensorReport kRAMSESReport;
-extern const SensorReport kOCRReport;
-extern const SensorReport kECOReport;
-extern const SensorReport kECOv2Report;
+XELO_DECLARE_REPORTS(XELO_SENSORS)
 
 } // namespace xelo

@@ -58,6 +58,6 @@ constexpr ReportVariant kVariants[] = {
 
 } // namespace
 
-const SensorReport kSUNAReport{"suna", kVariants, fileCorrupted};
+const SensorReport kSUNAReport{"suna", kVariants};
 
 } // namespace xelo

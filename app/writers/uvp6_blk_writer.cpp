@@ -35,6 +35,6 @@ constexpr ReportVariant kVariants[] = {{XELO_UVP6_BLK_DECODED, "", &kFormat, kCa
 
 } // namespace
 
-const SensorReport kUVP6BlkReport{"uvp6_blk", kVariants, fileCorrupted};
+const SensorReport kUVP6BlkReport{"uvp6_blk", kVariants};
 
 } // namespace xelo

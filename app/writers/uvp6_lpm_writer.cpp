@@ -37,6 +37,6 @@ constexpr ReportVariant kVariants[] = {{XELO_UVP6_LPM_DECODED, "", &kFormat, kCa
 
 } // namespace
 
-const SensorReport kUVP6LpmReport{"uvp6_lpm", kVariants, fileCorrupted};
+const SensorReport kUVP6LpmReport{"uvp6_lpm", kVariants};
 
 } // namespace xelo

@@ -46,7 +46,7 @@ tr -d '\r' <"$work/program.out" | sed -n 's/^- //p' >"$work/expected"
 
 check_example() { # route program
     "$2" "$sample" >"$work/$1.out" || { cat "$work/$1.out"; fail "$1: the example failed"; }
-    grep -q '^result code [1-9][0-9]*$' "$work/$1.out" || fail "$1: no success code"
+    grep -q '^result code 3: SBE41 CTD data decoded$' "$work/$1.out" || fail "$1: no success code"
     head -n 1 "$work/$1.out" | grep -qx "$(echo "$version" | tail -n 1)" || fail "$1: library version"
     grep -v -e '^result code' -e '^library' -e ': 0$' "$work/$1.out" >"$work/$1.counts"
     cmp -s "$work/expected" "$work/$1.counts" ||

@@ -1,0 +1,16 @@
+# The sensors of the registry (library/sensor_registry.h) for the build:
+# XELO_LIBRARY_SENSOR_TAGS, the tags of the sensors this library decodes, in
+# the registry's order.
+file(READ ${PROJECT_SOURCE_DIR}/library/sensor_registry.h _xelo_registry)
+string(REGEX MATCH "#define XELO_LIBRARY_SENSORS\\(X\\)[^\n]*\n([^\n]*\\\\\n)*[^\n]*\n"
+  _xelo_library_block "${_xelo_registry}")
+string(REGEX MATCHALL "X\\([A-Za-z0-9_]+, \"[a-z0-9_]+\"\\)" _xelo_entries "${_xelo_library_block}")
+set(XELO_LIBRARY_SENSOR_TAGS)
+foreach(entry IN LISTS _xelo_entries)
+  string(REGEX REPLACE ".*\"([a-z0-9_]+)\".*" "\\1" tag "${entry}")
+  list(APPEND XELO_LIBRARY_SENSOR_TAGS ${tag})
+endforeach()
+if(NOT XELO_LIBRARY_SENSOR_TAGS)
+  message(FATAL_ERROR "no sensor read from library/sensor_registry.h")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/library/sensor_registry.h)
