@@ -23,9 +23,12 @@ namespace {
 constexpr Variant kSBE41[] = {{XELO_FORMAT_SBE41, XELO_SBE41_DECODED, kSBE41Layout},
                               {XELO_FORMAT_SBE41_PLAIN, XELO_SBE41_DECODED, kSBE41Layout}};
 constexpr Variant kDO[] = {{XELO_FORMAT_DO, XELO_DO_DECODED, kDOLayout}};
-constexpr Variant kOCR[] = {{XELO_FORMAT_OCR_4CH, XELO_OCR_4CH_DECODED, kOCRLayout<4>},
-                            {XELO_FORMAT_OCR_7CH, XELO_OCR_7CH_DECODED, kOCRLayout<7>},
-                            {XELO_FORMAT_OCR_14CH, XELO_OCR_14CH_DECODED, kOCRLayout<14>}};
+template <std::size_t V> constexpr Variant ocrVariant() {
+    constexpr OCRVariant v = kOCRVariants[V];
+    return {v.formatCode, v.successCode, kOCRLayout<v.channels>};
+}
+constexpr Variant kOCR[] = {ocrVariant<0>(), ocrVariant<1>(), ocrVariant<2>()};
+static_assert(std::size(kOCR) == std::size(kOCRVariants));
 constexpr Variant kECO[] = {{XELO_FORMAT_ECO_1CH, XELO_ECO_1CH_DECODED, kECOLayout<1>},
                             {XELO_FORMAT_ECO_2CH, XELO_ECO_2CH_DECODED, kECOLayout<2>},
                             {XELO_FORMAT_ECO_3CH, XELO_ECO_3CH_DECODED, kECOLayout<3>}};

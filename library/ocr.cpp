@@ -5,16 +5,28 @@
 #include "decoders.h"
 #include "families/channel_sensor.h"
 
+#include <array>
+#include <iterator>
+
 namespace xelo {
 namespace {
 
-// The 14-channel variant's success code is 4, below the others'.
-// Record sizes: Plain, WithSd, WithMd, WithSdMd, ParkLike.
+// Each variant of kOCRVariants with its record sizes: Plain, WithSd, WithMd,
+// WithSdMd, ParkLike.
+template <std::size_t V>
+constexpr ChannelVariant variant(std::array<std::int32_t, kRecordShapeCount> sizes) {
+    constexpr OCRVariant v = kOCRVariants[V];
+    return {v.formatCode,
+            static_cast<std::uint8_t>(v.channels),
+            {kOCRLayout<v.channels>, v.successCode},
+            sizes};
+}
 constexpr ChannelVariant kVariants[] = {
-    {XELO_FORMAT_OCR_4CH, 4, {kOCRLayout<4>, XELO_OCR_4CH_DECODED}, {20, 36, 38, 54, 22}},
-    {XELO_FORMAT_OCR_7CH, 7, {kOCRLayout<7>, XELO_OCR_7CH_DECODED}, {32, 60, 62, 90, 34}},
-    {XELO_FORMAT_OCR_14CH, 14, {kOCRLayout<14>, XELO_OCR_14CH_DECODED}, {60, 116, 118, 174, 62}},
+    variant<0>({20, 36, 38, 54, 22}),
+    variant<1>({32, 60, 62, 90, 34}),
+    variant<2>({60, 116, 118, 174, 62}),
 };
+static_assert(std::size(kVariants) == std::size(kOCRVariants));
 constexpr ChannelSensor kOCR{4, 4, 4, SsRecords::EndIfFiller, kVariants};
 
 static_assert(recordSizesHold(kOCR, kVariants[0]) && sampleHolds<OCRSample<4>>(kOCR, kVariants[0]));

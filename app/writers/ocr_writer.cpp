@@ -4,19 +4,27 @@
 #include "writers/channel_report.h"
 #include "writers/sensor_report.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace xelo {
 namespace {
 
 template <std::size_t N>
 using OcrReport = ChannelReport<OCRSample<N>, FieldType::U32, FieldType::U32>;
 
+// Each variant of kOCRVariants; only the first is a classic report.
+template <std::size_t V> consteval ReportVariant variant(std::string_view label, bool classic) {
+    constexpr OCRVariant v = kOCRVariants[V];
+    return {v.successCode, label, &OcrReport<v.channels>::kFormat,
+            OcrReport<v.channels>::kCatalogue, classic};
+}
 constexpr ReportVariant kVariants[] = {
-    {XELO_OCR_4CH_DECODED, "4 channels", &OcrReport<4>::kFormat, OcrReport<4>::kCatalogue},
-    {XELO_OCR_7CH_DECODED, "7 channels", &OcrReport<7>::kFormat, OcrReport<7>::kCatalogue,
-     /*classic=*/false},
-    {XELO_OCR_14CH_DECODED, "14 channels", &OcrReport<14>::kFormat, OcrReport<14>::kCatalogue,
-     /*classic=*/false},
+    variant<0>("4 channels", true),
+    variant<1>("7 channels", false),
+    variant<2>("14 channels", false),
 };
+static_assert(std::size(kVariants) == std::size(kOCRVariants));
 
 } // namespace
 

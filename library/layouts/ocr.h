@@ -6,11 +6,29 @@
 
 #include <cstddef>
 
+#include "xelo_result_codes.h"
+
+#include <cstdint>
+
 namespace xelo {
 
 template <std::size_t N> using OCRSample = ChannelSample<N, std::uint32_t, std::uint32_t>;
 template <std::size_t N> using OCRResult = ChannelResult<OCRSample<N>>;
 template <std::size_t N> inline constexpr ResultLayout kOCRLayout = kChannelLayout<OCRSample<N>>;
+
+// The variants, the one list the decoder, the writer and the fuzz targets
+// take their FormatCodes, channel counts and success codes from. The
+// 14-channel variant's success code is 4, below the others'.
+struct OCRVariant {
+    std::uint8_t formatCode;
+    std::size_t channels;
+    std::int32_t successCode;
+};
+inline constexpr OCRVariant kOCRVariants[] = {
+    {XELO_FORMAT_OCR_4CH, 4, XELO_OCR_4CH_DECODED},
+    {XELO_FORMAT_OCR_7CH, 7, XELO_OCR_7CH_DECODED},
+    {XELO_FORMAT_OCR_14CH, 14, XELO_OCR_14CH_DECODED},
+};
 
 static_assert(sizeof(OCRSample<4>) == 61 && kOCRLayout<4>.stride == 61);
 static_assert(offsetof(OCRSample<4>, channel) == 9);
