@@ -33,7 +33,7 @@ class FileSink final : public TextSink {
 };
 
 // The report's name is the data file's own name: "csv" exactly, or in any
-// case where names ignore case.
+// case where names ignore case (by design, see docs/decisions.md#d4).
 bool endsWithCsv(std::string_view name) {
     return nameEndsWith(name, "csv");
 }
@@ -162,7 +162,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     }
 
     const SensorBranch* branch =
-        request.sensor ? request.sensor : branchForName(fileNameOnly(name));
+        request.sensor ? request.sensor : branchForName(fileNameOnly(name)); // docs/decisions.md#d1
     if (!branch) return fail(std::string(kUnknownSensorMessage));
 
     const auto decode = reinterpret_cast<DecodeFunction>(state.library.entries[branch->entry]);

@@ -154,6 +154,7 @@ std::optional<std::string> libraryVersionText(const BoundLibrary& library) {
     return std::string(text);
 }
 
+// Never the current folder (by design, see docs/decisions.md#d9).
 std::vector<std::string> commandLineLibraryFolders() {
     return {executableFolder(), installedLibraryFolder()};
 }

@@ -68,6 +68,8 @@ void BlockWriter::flush() {
     size_ = 0;
 }
 
+// Capped at the layout, whatever the area's count says (by design, see
+// docs/decisions.md#d7).
 std::uint32_t samplesToRead(std::span<const std::uint8_t> area, const ReportFormat& format,
                             int phase) {
     const ResultLayout& layout = format.layout;

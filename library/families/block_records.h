@@ -57,6 +57,7 @@ constexpr std::size_t storedWidth(Conversion c) {
 // exact, so its one rounding is the only one; a product with the inexact
 // constant 0.000001 would miss that double by one unit in the last place for
 // a good share of the raw values.
+// Divided, not multiplied by 0.000001 (by design, see docs/decisions.md#d10).
 inline double millionths(std::int32_t raw) {
     return static_cast<double>(raw) / 1000000.0;
 }
