@@ -98,7 +98,7 @@ constexpr Option kOptions[] = {
          p.line.quiet = true;
          return {};
      }},
-    {0, "version", "", "print the program's and the library's version",
+    {0, "version", "", "print the program's and the library's version and the library's file",
      [](ParsedCommandLine& p, std::string_view) -> std::string {
          p.line.showVersion = true;
          return {};
