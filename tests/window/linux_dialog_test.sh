@@ -41,17 +41,25 @@ cd "$WORK/data"
 "$WORK/app/$(basename "$PROGRAM")" &
 pid=$!
 main=$(poll window_named "XELO Decoder (lib v2.00)") || fail "no main window"
-# The Decode button's middle.
-xdotool mousemove --window "$main" 144 64 click 1
-dialog=$(poll sh -c "xdotool search --onlyvisible --name '^XELODecoder\$' | head -1") ||
-    fail "no open dialog"
-sleep 1 # let it list the folder
+# Clicks the middle of the Decode button and waits a while for the dialog;
+# a click that comes before the window can take it is given again.
+open_dialog() {
+    xdotool mousemove --window "$main" 144 64 click 1
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        found=$(xdotool search --onlyvisible --name '^XELODecoder$' 2>/dev/null | head -1)
+        [ -n "$found" ] && echo "$found" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+dialog=$(poll open_dialog) || fail "no open dialog"
+sleep 2 # let it list the folder
 if [ -n "${XELO_DIALOG_SCREENSHOT:-}" ]; then
     import -window root "$XELO_DIALOG_SCREENSHOT" || fail "cannot save the screenshot"
 fi
 xdotool windowfocus --sync "$dialog"
-xdotool type --delay 30 F_sbe41.hex
-sleep 0.5
+xdotool type --delay 60 F_sbe41.hex
+sleep 1
 xdotool key Return
 outcome=$(poll sh -c "for title in Information Error; do
     [ -n \"\$(xdotool search --onlyvisible --name \"^\$title\\\$\")\" ] && echo \$title; done; exit 0") ||
