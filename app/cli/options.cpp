@@ -98,7 +98,7 @@ constexpr Option kOptions[] = {
          p.line.quiet = true;
          return {};
      }},
-    {0, "version", "", "print the program's and the library's version and the library's file",
+    {0, "version", "", "print the versions and the path of the library loaded",
      [](ParsedCommandLine& p, std::string_view) -> std::string {
          p.line.showVersion = true;
          return {};
