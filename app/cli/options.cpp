@@ -122,8 +122,6 @@ const Option* shortOption(char name) {
     return nullptr;
 }
 
-// "unknown option --formt (did you mean --format?)"; `typed` is the name as
-// given, without its dashes.
 std::vector<std::string_view> longNames() {
     std::vector<std::string_view> names;
     for (const Option& option : kOptions)
@@ -131,6 +129,8 @@ std::vector<std::string_view> longNames() {
     return names;
 }
 
+// "unknown option --formt (did you mean --format?)"; `typed` is the name as
+// given, without its dashes.
 std::string unknownOption(std::string_view dashes, std::string_view typed) {
     std::string text = "unknown option " + std::string(dashes) + std::string(typed);
     const std::string_view meant = closestName(typed, longNames());
