@@ -11,7 +11,7 @@ CLANG_DIR := build-clang
 WIN32_DIR := build-win32
 WIN64_DIR := build-win64
 
-.PHONY: demo-plan all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples screenshots format clean
+.PHONY: demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples screenshots format clean
 
 all: build
 
@@ -68,10 +68,15 @@ test:
 DEMO_CONFIG := -DXELO_TESTS=OFF -DXELO_BENCH=OFF -DXELO_FUZZ=OFF
 DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder
 DEMO_DIR ?= $(LINUX_DIR)
+# The build's own output goes to a log file; each step prints one line.
+DEMO_LOG = $(abspath $(DEMO_DIR))/demo-build.log
+QUIET := tools/quiet-step.sh
 demo:
 	@tools/install-deps.sh --runtime
-	cmake -S . -B $(DEMO_DIR) -G Ninja $(DEMO_CONFIG)
-	cmake --build $(DEMO_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+	@mkdir -p $(DEMO_DIR) && rm -f $(DEMO_LOG)
+	@echo "Building the decoding library and the two programs in $(DEMO_DIR)/ (the build's output: $(DEMO_LOG))"
+	@$(QUIET) $(DEMO_LOG) "  configuring (cmake)" cmake -S . -B $(DEMO_DIR) -G Ninja $(DEMO_CONFIG)
+	@$(QUIET) $(DEMO_LOG) "  compiling and linking (ninja)" cmake --build $(DEMO_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
 	@tools/demo.sh $(DEMO_DIR)
 
 # The commands `make demo` would run to build, without running them (for
@@ -79,6 +84,18 @@ demo:
 demo-plan:
 	@cmake -S . -B $(DEMO_DIR) -G Ninja $(DEMO_CONFIG) > /dev/null
 	@ninja -C $(DEMO_DIR) -t commands $(DEMO_TARGETS)
+
+# The packages a user installs: the .deb, and the Windows zip when the mingw
+# cross compiler is installed (it is not installed for this; the zip is then
+# skipped, saying so). Installs and builds only what the programs and the
+# packaging need, in build trees of their own, without -Werror (a packager's
+# compiler may warn where ours does not).
+PACKAGE_DIR ?= build-package
+PACKAGE_WIN32_DIR ?= build-package-win32
+package:
+	@tools/install-deps.sh --package
+	@JOBS=$(JOBS) CMAKE_ARGS="-DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER)" \
+	  tools/package.sh $(PACKAGE_DIR) $(PACKAGE_WIN32_DIR)
 
 # The benchmarks are built only here, into the main tree.
 bench: build
@@ -101,4 +118,5 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(LINUX_DIR) $(ASAN_DIR) $(CLANG_DIR) $(WIN32_DIR) $(WIN64_DIR) build-fuzz build-cov
+	rm -rf $(LINUX_DIR) $(ASAN_DIR) $(CLANG_DIR) $(WIN32_DIR) $(WIN64_DIR) build-fuzz build-cov \
+	  $(PACKAGE_DIR) $(PACKAGE_WIN32_DIR)

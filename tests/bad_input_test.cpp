@@ -77,7 +77,9 @@ TEST(BadInput, FoldersEmptyFilesAndNamesOfEveryKind) {
          "Decoding result\n- Descent: 1\nReport: données_été_sbe41.csv\n", ""},
         {"x.hex_sbe41.csv", 1, "",
          "The report of \"x.hex_sbe41.csv\" would overwrite the file itself\n"},
-        {"nothing_here.hex", 1, "", "Unknown sensor type\n"},
+        {"nothing_here.hex", 1, "",
+         "Unknown sensor type: no sensor tag in the name \"nothing_here.hex\" (use --sensor TAG "
+         "to decode it as that sensor; --list-sensors prints the tags)\n"},
         {"F_SBE41.hex", 1, "", "File open error: No such file or directory\n"},
     };
     for (const auto& c : cases) {

@@ -157,6 +157,12 @@ DecodeOutcome failure(std::string message, std::string detail = {}) {
     return outcome;
 }
 
+DecodeOutcome unknown(UnknownSensor why, std::string detail) {
+    DecodeOutcome outcome = failure("Unknown sensor type", std::move(detail));
+    outcome.unknownSensor = why;
+    return outcome;
+}
+
 TEST_F(BatchTest, WhatTheCommandLinePrintsForEachOutcome) {
     const Job job{"ro/x_sbe41.hex", {}};
     DecodeOutcome refused;
@@ -182,6 +188,13 @@ TEST_F(BatchTest, WhatTheCommandLinePrintsForEachOutcome) {
          {},
          "File open error: No such file or directory\n"},
         {failure("Unknown sensor type"), {}, "Unknown sensor type\n"},
+        {unknown(UnknownSensor::NoTag, "no tag"),
+         {.outputFolderGiven = true},
+         "Unknown sensor type: no tag (use --sensor TAG to decode it as that sensor; "
+         "--list-sensors prints the tags)\n"},
+        {unknown(UnknownSensor::VariantRefused, "refused"),
+         {.prefix = true},
+         "ro/x_sbe41.hex: Unknown sensor type: refused (use --all-variants to decode it)\n"},
         {refused, {.quiet = true}, ""},
     };
     for (const auto& c : cases) {

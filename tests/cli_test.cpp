@@ -156,7 +156,7 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
 TEST_F(Cli, VersionNamesTheLibrary) {
     const auto r = run({cli(), "--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "xelo-decode 2.0.0\nlibrary v2.00\n");
+    EXPECT_EQ(r.out.rfind("xelo-decode 2.0.0\nlibrary v2.00\nlibrary file /", 0), 0u) << r.out;
 }
 
 TEST_F(Cli, FindsTheLibraryBesideItselfFromAnyFolder) {
@@ -328,7 +328,7 @@ TEST_F(Cli, AFolderGivesItsDataFilesInNameOrderAndRecursiveGoesDown) {
     ASSERT_EQ(mkdir(dir.file("sub/deeper").c_str(), 0755), 0);
     for (const char* name : {"b_sbe41.hex", "sub/c_sbe41.hex", "sub/deeper/d_sbe41.hex"})
         writeFile(dir.file(name), kDescentAndPark);
-    // Not data files: skipped without a word.
+    // Not data files: skipped, and a *.hex file without a tag is named.
     test::writeText(dir.file("notes.txt"), "cycle 42");
     writeFile(dir.file("nosensor.hex"), kDescentAndPark);
     writeFile(dir.file("F1_sbe41.hex.bak"), kDescentAndPark);
@@ -336,7 +336,8 @@ TEST_F(Cli, AFolderGivesItsDataFilesInNameOrderAndRecursiveGoesDown) {
     TempDir out;
     const auto flat = run({cli(), "-o", out.path(), "."}, dir.path());
     EXPECT_EQ(flat.status, 0) << flat.err;
-    EXPECT_EQ(flat.err, "");
+    EXPECT_EQ(flat.err, ".: 1 *.hex file was skipped: its name carries no sensor tag "
+                        "(nosensor.hex; use --sensor TAG to decode it as that sensor)\n");
     EXPECT_EQ(flat.out, "./F1_sbe41.hex: Decoding result\n"
                         "./F1_sbe41.hex: - Descent: 1\n"
                         "./F1_sbe41.hex: - Park: 1\n"

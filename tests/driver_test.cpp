@@ -226,7 +226,10 @@ TEST_F(DriverTest, TheSensorTagIsTakenFromTheFileNameOnly) {
     EXPECT_EQ(decode(dir.file("do.stuff/x_eco.hex")).message,
               "The loaded library has no decoder for \"eco.\" files");
     writeFile(dir.file("do.stuff/x.hex"), kDescentAndPark);
-    EXPECT_EQ(decode(dir.file("do.stuff/x.hex")).message, "Unknown sensor type");
+    const DecodeOutcome untagged = decode(dir.file("do.stuff/x.hex"));
+    EXPECT_EQ(untagged.message, "Unknown sensor type"); // the window's text, unchanged
+    EXPECT_EQ(untagged.unknownSensor, UnknownSensor::NoTag);
+    EXPECT_EQ(untagged.detail, "no sensor tag in the name \"x.hex\"");
     writeFile(dir.file("x_ecov2.hex"), kDescentAndPark);
     EXPECT_EQ(decode(dir.file("x_ecov2.hex")).message,
               "The loaded library has no decoder for \"ecov2.\" files");

@@ -159,9 +159,15 @@ TEST(Ecov2Report, OtherVariantsAreUnknownAndFailuresCorrupted) {
         Bytes bytes;
         const char* message;
     } failures[] = {
-        {"1 channel (code 19)", parkFile(kECOv2_1), "Unknown sensor type\n"},
-        {"2 channels (code 20)", parkFile(kECOv2_2), "Unknown sensor type\n"},
-        {"4 channels (code 22)", parkFile(kECOv2_4), "Unknown sensor type\n"},
+        {"1 channel (code 19)", parkFile(kECOv2_1),
+         "Unknown sensor type: ecov2, 1 channel, is a variant the classic report refuses (use "
+         "--all-variants to decode it)\n"},
+        {"2 channels (code 20)", parkFile(kECOv2_2),
+         "Unknown sensor type: ecov2, 2 channels, is a variant the classic report refuses (use "
+         "--all-variants to decode it)\n"},
+        {"4 channels (code 22)", parkFile(kECOv2_4),
+         "Unknown sensor type: ecov2, 4 channels, is a variant the classic report refuses (use "
+         "--all-variants to decode it)\n"},
         {"a full surface (-10)", surface, "The file is corrupted\n"},
         {"an ECO FormatCode (-3)", eco, "The file is corrupted\n"},
         {"a record under (SS) (-3)", ssRecord, "The file is corrupted\n"},

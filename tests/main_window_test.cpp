@@ -40,6 +40,7 @@ class FakePlatform final : public WindowPlatform {
     // The names the loaded library has, and their addresses.
     std::map<std::string, void*> names;
     std::string program = "/opt/xelo/XELODecoder";
+    std::string cwd = "/home/user/cycles/";
     std::optional<FileDate> date = FileDate{2020, 5, 15};
     std::optional<std::string> dialogAnswer;
     std::function<void()> duringMessage;
@@ -72,6 +73,7 @@ class FakePlatform final : public WindowPlatform {
     }
     std::string programPath() override { return program; }
     std::optional<FileDate> programFileDate() override { return date; }
+    std::string currentFolder() override { return cwd; }
     void showMessage(MessageKind kind, std::string_view text) override {
         events.push_back("message " + std::string(text));
         messages.emplace_back(kind, std::string(text));
@@ -441,11 +443,12 @@ TEST_F(MainWindowTest, TheCommandLineFileIsDecodedOncePerRun) {
     EXPECT_EQ(platform.messages.size(), 1u);
 }
 
-TEST_F(MainWindowTest, DecodeButtonOpensTheDialogInTheProgramsFolder) {
+TEST_F(MainWindowTest, DecodeButtonOpensTheDialogInTheCurrentFolder) {
     open();
     platform.dialogAnswer = data;
     window->cxButton1Click();
-    EXPECT_TRUE(platform.happened("open /opt/xelo/ XELO data files|*.hex"));
+    EXPECT_TRUE(platform.happened("open /home/user/cycles/ XELO data files|*.hex"));
+    EXPECT_FALSE(platform.happened("open /opt/xelo/ XELO data files|*.hex"));
     EXPECT_TRUE(test::exists(report));
     EXPECT_EQ(platform.messages, (std::vector<std::pair<MessageKind, std::string>>{
                                      {MessageKind::Information, expectedSummary()}}));
@@ -521,7 +524,7 @@ TEST_F(MainWindowTest, NothingStartsWhileADialogOrADecodeRuns) {
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(platform.messages.size(), 1u);
     EXPECT_FALSE(test::exists(dir.file("y_sbe41.csv")));
-    EXPECT_FALSE(platform.happened("open /opt/xelo/ XELO data files|*.hex"));
+    EXPECT_FALSE(platform.happened("open /home/user/cycles/ XELO data files|*.hex"));
     // The command line was still handled afterwards, and its countdown ran
     // only outside the dialog.
     platform.duringMessage = nullptr;

@@ -172,8 +172,12 @@ TEST(OcrReport, OtherCodesWriteNoReport) {
         Bytes bytes;
         const char* message;
     } failures[] = {
-        {"7 channels (code 6)", parkFile(XELO_FORMAT_OCR_7CH, kOCR7), "Unknown sensor type\n"},
-        {"14 channels (code 4)", parkFile(XELO_FORMAT_OCR_14CH, kOCR14), "Unknown sensor type\n"},
+        {"7 channels (code 6)", parkFile(XELO_FORMAT_OCR_7CH, kOCR7),
+         "Unknown sensor type: ocr, 7 channels, is a variant the classic report refuses (use "
+         "--all-variants to decode it)\n"},
+        {"14 channels (code 4)", parkFile(XELO_FORMAT_OCR_14CH, kOCR14),
+         "Unknown sensor type: ocr, 14 channels, is a variant the classic report refuses (use "
+         "--all-variants to decode it)\n"},
         {"an ECO FormatCode (-3)", parkFile(XELO_FORMAT_ECO_1CH, kOCR4), "The file is corrupted\n"},
         {"a full descent (-4)", tooMany, "The file is corrupted\n"},
         {"(AM) at the surface (-3)", amAtSurface, "The file is corrupted\n"},

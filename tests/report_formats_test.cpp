@@ -272,6 +272,8 @@ TEST_F(ReportFormats, RefusedVariantsAreWrittenInEveryFormatOnlyWhenAsked) {
     state->request.formats = ClassicOutput | TidyOutput;
     const auto refused = decodeFile("F1_ecov2.hex", {0x12});
     EXPECT_EQ(refused.message, "Unknown sensor type");
+    EXPECT_EQ(refused.unknownSensor, UnknownSensor::VariantRefused);
+    EXPECT_EQ(refused.detail, "ecov2, 1 channel, is a variant the classic report refuses");
     EXPECT_EQ(test::listDir(dir.path()).size(), 1u);
 
     state->request.allVariants = true;

@@ -1,18 +1,53 @@
 #!/bin/sh
-# Decodes copies of the bundled sample files in <build dir>/demo and prints
-# what the decoder says about each.
+# Decodes copies of the bundled sample files in <build dir>/demo (or the
+# folder given second) and prints one line per file: what the decoder says
+# about it and the report it wrote. The variants that the classic report
+# refuses are decoded again with --all-variants. The last lines say what was
+# written where; later steps of the demo append theirs after them.
+#   tools/demo.sh [BUILD_DIR [DEMO_FOLDER]]
 set -e
-BUILD=${1:-build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-DEMO="$ROOT/$BUILD/demo"
+BUILD=${1:-build}
+case $BUILD in
+/*) ;;
+*) BUILD=$ROOT/$BUILD ;;
+esac
+DEMO=${2:-$BUILD/demo}
+DECODE=$BUILD/bin/xelo-decode
+[ -x "$DECODE" ] || { echo "$DECODE is not built (make demo builds it)" >&2; exit 1; }
 rm -rf "$DEMO"
 mkdir -p "$DEMO"
+DEMO=$(cd "$DEMO" && pwd)
 cp "$ROOT"/samples/*.hex "$DEMO"/
 cd "$DEMO"
-for file in *.hex; do
-    printf '== %s\n' "$file"
-    "$ROOT/$BUILD/bin/xelo-decode" "$file" | tr -d '\r'
-    [ -f "${file%???}csv" ] && printf '   -> %s (%s lines)\n' "${file%???}csv" "$(wc -l < "${file%???}csv")"
-done
-echo "Reports are in $DEMO"
 
+# "F.hex: Descent: 29, Park: 10 -> F.csv (58 lines)", or the failure's own
+# line. $1: the file; the rest: options.
+decode() {
+    file=$1
+    shift
+    if out=$("$DECODE" "$@" "$file" 2>&1); then
+        counts=$(printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^- //p' | paste -sd, - | sed 's/,/, /g')
+        report=${file%???}csv
+        printf '  %-24s %s -> %s (%s lines)\n' "$file" "${counts:-empty}" "$report" \
+            "$(wc -l < "$report" | tr -d ' ')"
+        return 0
+    fi
+    printf '  %-24s %s\n' "$file" "$(printf '%s' "$out" | tr -d '\r' | head -n 1)"
+    return 1
+}
+
+count=$(ls *.hex | wc -l | tr -d ' ')
+echo "Decoding the $count sample files with xelo-decode (the window writes the same reports):"
+refused=""
+for file in *.hex; do
+    decode "$file" || refused="$refused $file"
+done
+if [ -n "$refused" ]; then
+    echo "The classic report and the window refuse these variants; xelo-decode --all-variants writes them:"
+    for file in $refused; do
+        decode "$file" --all-variants || true
+    done
+fi
+echo "Written: $(ls *.csv | wc -l | tr -d ' ') classic reports (*.csv, CR LF, no header line), beside copies of the samples, in"
+echo "  $DEMO"

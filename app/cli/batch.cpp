@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include "cli/advice.h"
 #include "core/report_batch.h"
 
 #include <algorithm>
@@ -60,8 +61,7 @@ FileResult describeOutcome(const Job& job, const DecodeOutcome& outcome,
     }
     std::string text = outcome.message;
     if (!outcome.detail.empty()) text += ": " + outcome.detail;
-    if (outcome.writeRefused && !settings.outputFolderGiven)
-        text += " (use -o DIR to write the reports elsewhere)";
+    text += outcomeAdvice(outcome, settings.outputFolderGiven);
     appendLines(outcome.kind == MessageKind::Error ? result.err : result.out, prefix, text);
     for (const std::string& report : outcome.reports)
         result.out += prefix + "Report: " + report + "\n";

@@ -1,5 +1,6 @@
 #include "cli/inputs.h"
 
+#include "cli/advice.h"
 #include "core/decode_driver.h"
 #include "core/platform_files.h"
 #include "core/sensor_branches.h"
@@ -12,7 +13,10 @@
 namespace xelo {
 namespace {
 
-void collectFolder(const std::string& folder, const InputOptions& options, std::vector<Job>& jobs) {
+// `relative` is the folder's path from the folder given, for naming the
+// files skipped in it.
+void collectFolder(const std::string& folder, const std::string& relative,
+                   const InputOptions& options, std::vector<Job>& jobs, SkippedFiles& skipped) {
     const auto entries = listFolder(folder);
     if (!entries) {
         jobs.push_back({folder, "Cannot read this folder"});
@@ -20,9 +24,13 @@ void collectFolder(const std::string& folder, const InputOptions& options, std::
     }
     for (const FolderEntry& entry : *entries) {
         if (entry.folder) {
-            if (options.recursive) collectFolder(joinPath(folder, entry.name), options, jobs);
+            if (options.recursive)
+                collectFolder(joinPath(folder, entry.name), relative + entry.name + "/", options,
+                              jobs, skipped);
         } else if (isDataFileName(entry.name, options.sensor)) {
             jobs.push_back({joinPath(folder, entry.name), {}});
+        } else if (nameEndsWith(entry.name, ".hex", false)) {
+            skipped.names.push_back(relative + entry.name);
         }
     }
 }
@@ -41,7 +49,8 @@ bool isDataFileName(const std::string& name, const SensorBranch* sensor) {
     return nameEndsWith(name, ".hex", false) && (sensor || branchForName(name));
 }
 
-std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options) {
+std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options,
+                             std::vector<std::string>* notices) {
     std::vector<Job> jobs;
     jobs.reserve(arguments.size());
     for (std::string& argument : arguments) {
@@ -50,12 +59,19 @@ std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOpti
             continue;
         }
         const std::size_t before = jobs.size();
-        collectFolder(argument, options, jobs);
-        if (jobs.size() == before)
-            jobs.push_back({argument, options.recursive
-                                          ? "No data file (*.hex) in this folder or below it"
-                                          : "No data file (*.hex) in this folder (-r looks "
-                                            "in its subfolders too)"});
+        SkippedFiles skipped;
+        collectFolder(argument, "", options, jobs, skipped);
+        const std::string skippedText = skippedFilesText(skipped);
+        if (jobs.size() == before) {
+            std::string refusal = "No data file (*.hex) in this folder";
+            if (!skippedText.empty())
+                refusal += options.recursive ? " or below it: " + skippedText : ": " + skippedText;
+            else
+                refusal += options.recursive ? " or below it" : " (-r looks in its subfolders too)";
+            jobs.push_back({argument, refusal});
+        } else if (!skippedText.empty() && notices) {
+            notices->push_back(argument + ": " + skippedText);
+        }
     }
     return jobs;
 }

@@ -28,8 +28,11 @@ bool isDataFileName(const std::string& name, const SensorBranch* sensor);
 
 // The jobs of `arguments`, in their order. A folder gives its data files in
 // name order (with `recursive`, those of its subfolders in their place);
-// other files in it are skipped.
-std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options);
+// other files in it are skipped. A folder whose *.hex files were skipped for
+// want of a sensor tag adds a line to `notices` ("DIR: 2 *.hex files were
+// skipped: ..."), or says so in its refusal when it gave no data file.
+std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options,
+                             std::vector<std::string>* notices = nullptr);
 
 // Refuses each job whose report would have the same name as the report of
 // an earlier job of the call (the same file name in two folders with -o).

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
         printLine(stdout, kProgramVersion);
         if (const auto version = xelo::libraryVersionText(binding.library))
             printLine(stdout, "library " + *version);
+        if (binding.library.loaded())
+            printLine(stdout, "library file " + xelo::absolutePath(binding.path));
     }
     if (!binding.library.loaded()) {
         if (!line.quiet) printLine(stderr, bindingFailure(binding, !line.libraryFile.empty()));
@@ -82,8 +84,9 @@ int main(int argc, char** argv) {
 
     const std::string firstInput = line.inputs[0];
     const std::size_t inputCount = line.inputs.size();
+    std::vector<std::string> notices;
     std::vector<xelo::Job> jobs =
-        xelo::collectJobs(std::move(parsed.line.inputs), {line.recursive, line.sensor});
+        xelo::collectJobs(std::move(parsed.line.inputs), {line.recursive, line.sensor}, &notices);
     xelo::refuseNameClashes(jobs, line.outputFolder);
 
     xelo::ProgramState& state = xelo::programState();
@@ -99,5 +102,11 @@ int main(int argc, char** argv) {
     settings.outputFolderGiven = !line.outputFolder.empty();
     settings.jobs = line.jobs ? line.jobs : xelo::processorCount();
     settings.sensor = line.sensor;
-    return xelo::runBatch(state, jobs, settings);
+    const int status = xelo::runBatch(state, jobs, settings);
+    // After the decodes' lines, where a long run's reader looks: what the
+    // folders held that was not decoded. It changes no exit status.
+    if (!line.quiet)
+        for (const std::string& notice : notices)
+            printLine(stderr, notice);
+    return status;
 }

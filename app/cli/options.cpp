@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/advice.h"
 #include "core/library_binding.h"
 #include "core/sensor_branches.h"
 
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace xelo {
 namespace {
@@ -96,7 +98,7 @@ constexpr Option kOptions[] = {
          p.line.quiet = true;
          return {};
      }},
-    {0, "version", "", "print the program's and the library's version",
+    {0, "version", "", "print the versions and the path of the library loaded",
      [](ParsedCommandLine& p, std::string_view) -> std::string {
          p.line.showVersion = true;
          return {};
@@ -118,6 +120,22 @@ const Option* shortOption(char name) {
     for (const Option& option : kOptions)
         if (option.shortName != 0 && option.shortName == name) return &option;
     return nullptr;
+}
+
+std::vector<std::string_view> longNames() {
+    std::vector<std::string_view> names;
+    for (const Option& option : kOptions)
+        names.push_back(option.longName);
+    return names;
+}
+
+// "unknown option --formt (did you mean --format?)"; `typed` is the name as
+// given, without its dashes.
+std::string unknownOption(std::string_view dashes, std::string_view typed) {
+    std::string text = "unknown option " + std::string(dashes) + std::string(typed);
+    const std::string_view meant = closestName(typed, longNames());
+    if (!meant.empty()) text += " (did you mean --" + std::string(meant) + "?)";
+    return text;
 }
 
 std::string spelled(const Option& option) {
@@ -150,7 +168,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             const auto equals = arg.find('=');
             const std::string_view name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
             const Option* option = longOption(name);
-            if (!option) return fail("unknown option --" + std::string(name));
+            if (!option) return fail(unknownOption("--", name));
             const bool hasValue = equals != arg.npos;
             if (option->value.empty()) {
                 if (hasValue) return fail("--" + std::string(name) + " takes no value");
@@ -166,7 +184,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             // value takes the rest of the argument ("-j4") or the next one.
             for (std::size_t k = 1; k < arg.size(); ++k) {
                 const Option* option = shortOption(arg[k]);
-                if (!option) return fail("unknown option -" + std::string(1, arg[k]));
+                if (!option) {
+                    // A long option written with one dash ("-format") is
+                    // told apart from an unknown short one.
+                    const std::string_view word = arg.substr(1, arg.find('=') - 1);
+                    if (k == 1 && word.size() > 1 && !closestName(word, longNames()).empty())
+                        return fail(unknownOption("-", word));
+                    return fail("unknown option -" + std::string(1, arg[k]));
+                }
                 if (option->value.empty()) {
                     if (auto error = option->apply(parsed, {}); !error.empty()) return fail(error);
                     continue;

@@ -163,7 +163,11 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
 
     const SensorBranch* branch =
         request.sensor ? request.sensor : branchForName(fileNameOnly(name)); // docs/decisions.md#d1
-    if (!branch) return fail(std::string(kUnknownSensorMessage));
+    if (!branch) {
+        outcome.unknownSensor = UnknownSensor::NoTag;
+        return fail(std::string(kUnknownSensorMessage),
+                    "no sensor tag in the name \"" + std::string(fileNameOnly(name)) + "\"");
+    }
 
     const auto decode = reinterpret_cast<DecodeFunction>(state.library.entries[branch->entry]);
     if (!decode) {
@@ -179,8 +183,12 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     // system's reason goes with the answer.
     const std::string readDetail = bytesRead < 0 ? readError.reason() : std::string();
     if (!variant) return fail(std::string(report.failureMessage(code)), readDetail);
-    if (!variant->classic && !state.request.allVariants)
-        return fail(std::string(kUnknownSensorMessage));
+    if (!variant->classic && !state.request.allVariants) {
+        outcome.unknownSensor = UnknownSensor::VariantRefused;
+        return fail(std::string(kUnknownSensorMessage),
+                    std::string(report.sensor) + ", " + std::string(variant->label) +
+                        ", is a variant the classic report refuses");
+    }
 
     const std::string library = libraryVersionText(state.library).value_or("");
     const DecodedFile decoded{state.DecodeBuffer,

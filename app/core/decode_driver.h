@@ -27,12 +27,20 @@ struct DecodeRequest {
     ReportBatch* batch = nullptr;
 };
 
+// Why a file was answered "Unknown sensor type".
+enum class UnknownSensor {
+    No,             // it was not
+    NoTag,          // its own name carries no sensor tag
+    VariantRefused, // its variant is one the classic report refuses
+};
+
 struct DecodeOutcome {
     MessageKind kind = MessageKind::None;
     std::string message;        // the text the window shows
     std::string detail;         // why, in the system's words ("Permission denied"), or empty
     bool writeRefused = false;  // the report's folder refuses writing
     bool reportWritten = false; // the reports (possibly empty) are on disk, or wait in the batch
+    UnknownSensor unknownSensor = UnknownSensor::No;
     std::vector<std::string> reports; // their paths, in format order
 };
 

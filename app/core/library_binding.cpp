@@ -125,6 +125,7 @@ void bindEntries(LibraryHost& host, BoundLibrary& library) {
 BindingResult bindLibraryFile(LibraryHost& host, const std::string& path) {
     BindingResult result;
     result.found = true;
+    result.path = path;
     result.library.handle = host.loadLibrary(path);
     if (!result.library.handle) {
         result.error = libraryLoadFailedMessage(path);

@@ -128,6 +128,7 @@ struct BindingResult {
     std::string error;  // the message to show, empty on success
     std::string detail; // why: the loader's reason, or the folders searched
     bool found = false; // a library file was chosen (loaded or not)
+    std::string path;   // the file chosen, as it was loaded
 };
 
 // Chooses the library in `folder` ("" for the current directory) and binds it.

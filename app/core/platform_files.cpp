@@ -3,6 +3,8 @@
 #include "core/paths.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #if defined(_WIN32)
@@ -97,6 +99,22 @@ std::string executablePath() {
 std::string executableFolder() {
     const std::string path = executablePath();
     return std::string(folderOf(path));
+}
+
+std::string currentFolder() {
+    char path[MAX_PATH * 4];
+    const DWORD n = GetCurrentDirectoryA(sizeof path, path);
+    if (n == 0 || n >= sizeof path) return {};
+    std::string folder(path, n);
+    if (folder.back() != '\\' && folder.back() != '/') folder += kSeparator;
+    return folder;
+}
+
+std::string absolutePath(const std::string& path) {
+    char full[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return path;
+    return std::string(full, n);
 }
 
 std::optional<FileDate> fileModificationDate(const std::string& path) {
@@ -201,6 +219,25 @@ std::string executablePath() {
 std::string executableFolder() {
     const std::string path = executablePath();
     return std::string(folderOf(path));
+}
+
+std::string currentFolder() {
+    std::vector<char> path(4096);
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE || path.size() > (1u << 20)) return {};
+        path.resize(path.size() * 2);
+    }
+    std::string folder(path.data());
+    if (folder.back() != '/') folder += kSeparator;
+    return folder;
+}
+
+std::string absolutePath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string full(resolved);
+    std::free(resolved);
+    return full;
 }
 
 std::optional<FileDate> fileModificationDate(const std::string& path) {

@@ -38,6 +38,11 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder);
 // The running program's own file, and its folder with the trailing separator.
 std::string executablePath();
 std::string executableFolder();
+// The current folder, with the trailing separator; empty when unknown.
+std::string currentFolder();
+// `path` as an absolute path with links resolved, for telling the user which
+// file was used; `path` itself when it cannot be resolved.
+std::string absolutePath(const std::string& path);
 
 struct FileDate {
     int year;

@@ -118,8 +118,10 @@ void MainWindow::cxButton1Click() {
     std::optional<std::string> chosen;
     {
         BusyScope busy(state_.busy);
-        chosen = platform_.chooseFile(std::string(folderOf(platform_.programPath())),
-                                      window::kOpenFilterText, window::kOpenFilterPattern);
+        // The dialog opens where the user started the program, which is
+        // where the data lie far more often than the program's own folder.
+        chosen = platform_.chooseFile(platform_.currentFolder(), window::kOpenFilterText,
+                                      window::kOpenFilterPattern);
     }
     if (chosen) decode(*chosen, 1);
 }

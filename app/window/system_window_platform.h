@@ -14,6 +14,7 @@ class SystemWindowPlatform : public SystemServices<WindowPlatform> {
     std::optional<FileDate> programFileDate() override {
         return fileModificationDate(executablePath());
     }
+    std::string currentFolder() override { return xelo::currentFolder(); }
 };
 
 } // namespace xelo

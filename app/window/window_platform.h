@@ -32,6 +32,9 @@ class WindowPlatform : public LibraryHost {
     // The program's own path and the local date of its file.
     virtual std::string programPath() = 0;
     virtual std::optional<FileDate> programFileDate() = 0;
+    // The folder the program was started in, with its trailing separator;
+    // empty when unknown.
+    virtual std::string currentFolder() = 0;
 
     // A modal dialog with one OK button, of error or information type.
     virtual void showMessage(MessageKind kind, std::string_view text) = 0;

@@ -66,8 +66,15 @@ for data in *.hex; do
         fi
     elif [ -e "$written" ]; then
         fail "$data: wrote $report, which samples/ does not have (commit it if it is right)"
-    elif [ "$status" -ne 1 ] || [ "$errors" != "Unknown sensor type" ]; then
-        fail "$data: no report and no committed one, but the answer was not \"Unknown sensor type\" (exit status $status): $errors"
+    else
+        # A refused variant, and the option that decodes it.
+        case $errors in
+        "Unknown sensor type: "*", is a variant the classic report refuses (use --all-variants to decode it)")
+            refused=yes ;;
+        *) refused=no ;;
+        esac
+        [ "$status" -eq 1 ] && [ $refused = yes ] ||
+            fail "$data: no report and no committed one, but the answer was not \"Unknown sensor type\" for a refused variant (exit status $status): $errors"
     fi
 done
 [ "$decoded" -gt 0 ] || fail "no *.hex sample in $samples"

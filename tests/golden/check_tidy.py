@@ -125,7 +125,9 @@ def main():
                 stem = os.path.join(folder, name[:-3])
                 # Without --all-variants a refused variant writes no format.
                 plain = decode(program, library, path, folder, "--format", "classic,tidy")
-                refused = plain.returncode == 1 and plain.stderr.strip() == b"Unknown sensor type"
+                refused = (plain.returncode == 1 and
+                           plain.stderr.startswith(b"Unknown sensor type: ") and
+                           plain.stderr.strip().endswith(b"(use --all-variants to decode it)"))
                 written = os.path.exists(stem + "csv"), os.path.exists(stem + "tidy.csv")
                 if written != ((plain.returncode == 0),) * 2:
                     fail(f"{label}: exit status {plain.returncode}, reports written {written}")

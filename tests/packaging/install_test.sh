@@ -39,6 +39,9 @@ sample=$work/data/F1234_042_sbe41.hex
 [ -s "$work/data/F1234_042_sbe41.csv" ] || fail "installed xelo-decode wrote no report"
 version=$("$prefix/bin/xelo-decode" --version | tr -d '\r')
 echo "$version" | grep -qx "library v[0-9]*\.[0-9]*" || fail "no library in: $version"
+# It names the installed library, the file it loaded.
+echo "$version" | grep -qxF "library file $(realpath "$prefix/lib/xelo/$library")" ||
+    fail "the installed library is not the one named in: $version"
 
 # The non-empty phase counts the program printed ("- Descent: 12").
 tr -d '\r' <"$work/program.out" | sed -n 's/^- //p' >"$work/expected"
@@ -47,7 +50,8 @@ tr -d '\r' <"$work/program.out" | sed -n 's/^- //p' >"$work/expected"
 check_example() { # route program
     "$2" "$sample" >"$work/$1.out" || { cat "$work/$1.out"; fail "$1: the example failed"; }
     grep -q '^result code 3: SBE41 CTD data decoded$' "$work/$1.out" || fail "$1: no success code"
-    head -n 1 "$work/$1.out" | grep -qx "$(echo "$version" | tail -n 1)" || fail "$1: library version"
+    head -n 1 "$work/$1.out" | grep -qx "$(echo "$version" | grep '^library v')" ||
+        fail "$1: library version"
     grep -v -e '^result code' -e '^library' -e ': 0$' "$work/$1.out" >"$work/$1.counts"
     cmp -s "$work/expected" "$work/$1.counts" ||
         { diff "$work/expected" "$work/$1.counts"; fail "$1: counts differ from xelo-decode's"; }

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -280,9 +282,30 @@ void FltkPlatform::close() {
     frame->hide();
 }
 
+// The window needs an X display. Without one, say so and name the program
+// that does the same work without any; false then.
+bool openDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display) {
+        fl_open_display(display);
+        return true;
+    }
+    const char* name = std::getenv("DISPLAY");
+    const std::string which = name && *name
+                                  ? std::string("cannot open the display \"") + name + "\""
+                                  : std::string("DISPLAY is not set");
+    std::fprintf(stderr,
+                 "XELODecoder: no display found (%s).\n"
+                 "xelo-decode does the same work without a display: xelo-decode FILE.hex "
+                 "(see 'xelo-decode --help').\n",
+                 which.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!openDisplay()) return 1;
     Fl::set_font(kFont, std::string(layout::kFontName).c_str());
     Fl::visual(FL_RGB);
     FltkPlatform platform;
