@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::fputs(xelo::usage().c_str(), stdout);
         return 0;
     }
-    const xelo::CommandLine& line = parsed.line;
+    const xelo::CommandLine line = std::move(parsed.line);
     std::string error;
     if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);
     if (line.describe)
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const std::size_t inputCount = line.inputs.size();
     std::vector<std::string> notices;
     std::vector<xelo::Job> jobs =
-        xelo::collectJobs(std::move(parsed.line.inputs), {line.recursive, line.sensor}, &notices);
+        xelo::collectJobs(line.inputs, {line.recursive, line.sensor}, &notices);
     xelo::refuseNameClashes(jobs, line.outputFolder);
 
     xelo::ProgramState& state = xelo::programState();
