@@ -230,11 +230,17 @@ const char* computedAttributeReason(std::string_view name) {
                                                "standard_name_vocabulary"};
     for (std::string_view fixed : kStructure)
         if (name == fixed) return "states how the file is laid out";
-    constexpr std::string_view kComputed[] = {"date_created", "history", "format_code", "sensor"};
-    for (std::string_view computed : kComputed)
-        if (name == computed) return "is written by the program";
-    if (name.starts_with("geospatial_") || name.starts_with("time_coverage_"))
-        return "is computed from the data and --position";
+    constexpr std::string_view kProgram[] = {"date_created", "history", "format_code", "sensor"};
+    for (std::string_view written : kProgram)
+        if (name == written) return "is written by the program";
+    constexpr std::string_view kExtent[] = {
+        "time_coverage_start",     "time_coverage_end",         "time_coverage_duration",
+        "geospatial_lat_min",      "geospatial_lat_max",        "geospatial_lat_units",
+        "geospatial_lon_min",      "geospatial_lon_max",        "geospatial_lon_units",
+        "geospatial_bounds",       "geospatial_bounds_crs",     "geospatial_vertical_min",
+        "geospatial_vertical_max", "geospatial_vertical_units", "geospatial_vertical_positive"};
+    for (std::string_view computed : kExtent)
+        if (name == computed) return "is computed from the data and --position";
     return nullptr;
 }
 

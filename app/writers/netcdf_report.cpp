@@ -445,6 +445,13 @@ void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string&
         ids.push_back(nc.variable(v.name, v.type, dims));
         for (const NcAttribute& a : v.attributes)
             nc.attribute(ids.back(), a, nullptr);
+        // In the classic model ncdump prints an integer held in a double
+        // without a decimal point, and ncgen refuses such a text above 2^31:
+        // one decimal keeps the file's CDL readable back.
+        if (plan.model == NetcdfModel::Classic && v.source == NcSource::Field &&
+            nc.written(v.type) == NcType::Double &&
+            catalogue[static_cast<std::size_t>(v.field)].field.type != FieldType::F64)
+            nc.attribute(ids.back(), {"C_format", NcType::Char, "%.1f", {}, {}}, nullptr);
     }
     for (const Global& g : plan.globals)
         nc.attribute(NC_GLOBAL, g.attribute, g.user ? nullptr : &plan.facts);

@@ -13,10 +13,13 @@ namespace xelo {
 namespace {
 
 // The netCDF type of a field's values: reals as they are, integers in the
-// next signed type, whose default fill lies outside every value the field can
-// hold. (Readers treat a type's default fill as missing even where no
-// _FillValue is declared, so an integer kept in its own type would lose the
-// values equal to that fill: 255 of a byte, 65535 of a word.)
+// next signed type of the classic model whose default fill lies outside
+// every value the field can hold: u8 and i8 in short, u16 and i16 in int,
+// u32 and i32 in double, which holds each of them exactly. (Readers treat a
+// type's default fill as missing even where no _FillValue is declared, so an
+// integer kept in its own type would lose the values equal to that fill: 255
+// of a byte, 65535 of a word.) The file then uses only the classic model's
+// types, and converts to it (nccopy -k classic) as it is.
 NcType storedType(FieldType type) {
     switch (type) {
     case FieldType::F32:
@@ -31,9 +34,9 @@ NcType storedType(FieldType type) {
         return NcType::Int;
     case FieldType::U32:
     case FieldType::I32:
-        return NcType::Int64;
+        return NcType::Double;
     }
-    return NcType::Int64;
+    return NcType::Double;
 }
 
 bool isReal(NcType type) {
@@ -295,7 +298,7 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
             var.attributes.push_back(text("units_metadata", kind));
         var.attributes.push_back(fill(var.type));
         // How the classic report prints the values (ncdump follows it too).
-        if (isReal(var.type))
+        if (field.type == FieldType::F32 || field.type == FieldType::F64)
             var.attributes.push_back(text("C_format", "%." + std::to_string(field.decimals) + "f"));
         if (base) var.attributes.push_back(text("cell_methods", statistic.cellMethods));
         std::string ancillary;
