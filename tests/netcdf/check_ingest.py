@@ -4,7 +4,7 @@ metadata:
 
 - ncdump | ncgen | ncdump gives the same text (the CDL round trip);
 - netCDF4 opens the file in append mode, takes a new attribute and the file
-  still reads back with the same data;
+  still reads back with the same data; so does ncatted (NCO), where installed;
 - nccopy -k classic converts the netCDF-4 files; the classic model holds the
   same values as netCDF-4;
 - the file is within 10 % of the size nccopy writes for the same data;
@@ -38,6 +38,7 @@ import xarray as xr
 NCDUMP = shutil.which("ncdump") or "/usr/bin/ncdump"
 NCGEN = shutil.which("ncgen") or "/usr/bin/ncgen"
 NCCOPY = shutil.which("nccopy") or "/usr/bin/nccopy"
+NCATTED = shutil.which("ncatted")  # NCO, where installed
 
 # ACDD-1.3: the highly recommended and the recommended global attributes.
 ACDD = ["title", "summary", "keywords", "Conventions",
@@ -134,6 +135,14 @@ def append_attribute(path, folder):
     if sorted(added) != sorted(['\t\t:comment_added = "edited in place" ;',
                                 '\t\ttime:comment = "time of the sample" ;']):
         fail(f"{path.name}: the edited file differs beyond the new attributes: {added}")
+    if NCATTED:
+        # ncatted edits the file where it lies (-h: no history line).
+        result = run(NCATTED, "-h", "-a", "edited_by,global,c,c,ncatted", copy, check=False)
+        if result.returncode != 0:
+            return fail(f"{path.name}: ncatted cannot edit it: {result.stderr.strip()}")
+        added = [line for line in cdl(copy).splitlines() if line not in after.splitlines()]
+        if added != ['\t\t:edited_by = "ncatted" ;']:
+            fail(f"{path.name}: after ncatted the file differs beyond its attribute: {added}")
 
 
 def same_values(a, b, name):
