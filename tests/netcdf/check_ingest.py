@@ -221,6 +221,7 @@ def check_samples(program, library, samples_dir):
                               "--position", "43.7,-7.25"], True, True),
         }
         for folder, (options, with_metadata, with_position) in runs.items():
+            # In netcdf4_meta, --attribute wins over the file's project.
             (work / folder).mkdir()
             decode(program, library, work / folder, samples, *options)
         scratch = work / "scratch"
@@ -234,11 +235,15 @@ def check_samples(program, library, samples_dir):
                 if kind != wanted:
                     fail(f"{folder}/{name}: the file is {kind}, not {wanted}")
                 round_trip(path, scratch)
+                if with_metadata:
+                    # The same file with more global attributes: the rest
+                    # is checked on the files without them.
+                    cf_check(path, with_metadata, with_position, dict(
+                        METADATA, project="Command line project")
+                        if folder == "netcdf4_meta" else METADATA)
+                    continue
                 append_attribute(path, scratch)
-                # --attribute wins over the file.
-                expected = dict(METADATA, project="Command line project") \
-                    if folder == "netcdf4_meta" else METADATA
-                cf_check(path, with_metadata, with_position, expected)
+                cf_check(path, with_metadata, with_position, METADATA)
                 # No padding: the file is within 10 % of what nccopy writes.
                 copy = scratch / "copy.nc"
                 run(NCCOPY, path, copy)
