@@ -11,10 +11,10 @@
 // How values are stored:
 // - f32 and f64 fields as float and double, exactly the values of the area;
 //   C_format gives the decimals the classic report prints.
-// - Integer fields in the next signed type (u8 and i8 in short, u16 and i16
-//   in int, u32 and i32 in int64, or double in the classic model), whose
-//   default fill lies outside every value the field can hold: no value
-//   reads as missing.
+// - Integer fields in a signed type of the classic model whose default fill
+//   lies outside every value the field can hold (u8 and i8 in short, u16 and
+//   i16 in int, u32 and i32 in double, exact for each of them): no value
+//   reads as missing, and both models hold the same types.
 // - Every field variable has a _FillValue, netCDF's default fill of its
 //   type, so that every file of a variant has the same variables; a sample
 //   that lacks a value holds it, never the bytes its slot holds.
