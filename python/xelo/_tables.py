@@ -130,8 +130,9 @@ def _extent(cols, position):
                            "if_samples", "if_position", "if_pressure"])
     if len(cols):
         first, last = int(cols.time.min()), int(cols.time.max())
-        iso = lambda t: datetime.datetime.fromtimestamp(t, datetime.timezone.utc).strftime(
-            "%Y-%m-%dT%H:%M:%SZ")
+        def iso(t):
+            return datetime.datetime.fromtimestamp(t, datetime.timezone.utc).strftime(
+                "%Y-%m-%dT%H:%M:%SZ")
         facts.update(time_coverage_start=iso(first), time_coverage_end=iso(last),
                      time_coverage_duration=f"PT{last - first}S", if_samples="")
     if position is not None:

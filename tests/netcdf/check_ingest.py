@@ -25,7 +25,6 @@ same command writes it.
 import json
 import os
 import pathlib
-import re
 import shutil
 import subprocess
 import sys
@@ -173,7 +172,8 @@ def cf_check(path, with_metadata, with_position, expected):
         if "_FillValue" in attributes:
             fill = np.asarray(variable.getncattr("_FillValue"))
             if fill.dtype != variable.dtype:
-                fail(f"{path.name}: {name} _FillValue is {fill.dtype}, the variable {variable.dtype}")
+                fail(f"{path.name}: {name} _FillValue is {fill.dtype}, "
+                     f"the variable {variable.dtype}")
             if fill.item() != netCDF4.default_fillvals[variable.dtype.str[1:]]:
                 fail(f"{path.name}: {name} _FillValue is not netCDF's default for its type")
         elif variable.dtype != str and variable.dtype.kind != "S" and "obs" in variable.dimensions \
