@@ -130,6 +130,7 @@ def _extent(cols, position):
                            "if_samples", "if_position", "if_pressure"])
     if len(cols):
         first, last = int(cols.time.min()), int(cols.time.max())
+
         def iso(t):
             return datetime.datetime.fromtimestamp(t, datetime.timezone.utc).strftime(
                 "%Y-%m-%dT%H:%M:%SZ")
