@@ -260,6 +260,24 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
         {{"--position", "91,0"}, "the latitude of --position lies outside -90 to 90 degrees"},
         {{"--position", "north"}, "--position needs LAT,LON in decimal degrees, as 43.7,-7.25"},
         {{"--all-variants=yes"}, "--all-variants takes no value"},
+        {{"--netcdf-model", "cdf5", "--format", "netcdf"},
+         "--netcdf-model is netcdf4 or classic, not 'cdf5'"},
+        {{"--attribute", "institution"}, "--attribute needs NAME=VALUE, not \"institution\""},
+        {{"--attribute", "2nd=x"},
+         "\"2nd\" is not a NetCDF attribute name (a letter, then letters, digits and _.@+-)"},
+        {{"--attribute", "Conventions=CF-1.6", "--format", "netcdf"},
+         "the attribute \"Conventions\" states how the file is laid out; it cannot be set"},
+        {{"--attribute", "time_coverage_start=2020", "--format", "netcdf"},
+         "the attribute \"time_coverage_start\" is computed from the data and --position; it "
+         "cannot be set"},
+        {{"--metadata", "missing.json", "--format", "netcdf"},
+         "--metadata: cannot read \"missing.json\""},
+        {{"--attribute", "institution=Lab"},
+         "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
+         "netcdf"},
+        {{"--netcdf-model", "classic", "--format", "tidy"},
+         "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
+         "netcdf"},
         {{"--describe", "ctd"},
          "unknown sensor \"ctd\" (the sensors are sbe41, do, ocr, ecov2, "
          "eco, crover, sbeph, suna, uvp6_lpm, uvp6_blk, ext_trig, ramses)"},

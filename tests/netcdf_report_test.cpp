@@ -288,7 +288,21 @@ TEST_F(Sbe41Area, NcdumpShowsTheCfAttributes) {
         "pressure:axis = \"Z\" ;",
         "temperature:standard_name = \"sea_water_temperature\" ;",
         "temperature:units = \"degree_Celsius\" ;",
-        "temperature:coordinates = \"time latitude longitude pressure\" ;",
+        "temperature:coordinates = \"time latitude longitude pressure trajectory\" ;",
+        "temperature:units_metadata = \"temperature: on_scale\" ;",
+        "temperature:ancillary_variables = \"temperature_sd median_temperature\" ;",
+        "time:units_metadata = \"leap_seconds: none\" ;",
+        "temperature_sd:units_metadata = \"temperature: difference\" ;",
+        "temperature_sd:cell_methods = \"time: standard_deviation\" ;",
+        "temperature_sd:standard_name = \"sea_water_temperature\" ;",
+        "median_salinity:cell_methods = \"time: median\" ;",
+        "median_salinity:standard_name = \"sea_water_practical_salinity\" ;",
+        "salinity:_FillValue = 9.96921e+36f ;",
+        "salinity:coverage_content_type = \"physicalMeasurement\" ;",
+        "pressure:coverage_content_type = \"coordinate\" ;",
+        ":cdm_data_type = \"Trajectory\" ;",
+        ":time_coverage_start = \"2020-05-15T06:03:20Z\" ;",
+        ":geospatial_vertical_units = \"dbar\" ;",
         "salinity:standard_name = \"sea_water_practical_salinity\" ;",
         "salinity:units = \"1\" ;",
         "salinity:C_format = \"%.3f\" ;",
@@ -296,8 +310,8 @@ TEST_F(Sbe41Area, NcdumpShowsTheCfAttributes) {
         "temperature_sd:_FillValue = 9.96921e+36f ;",
         "temperature_sd:units = \"K\" ;",
         "temperature_sd:long_name = \"standard deviation of the temperature\" ;",
-        "median_salinity:coordinates = \"time latitude longitude pressure\" ;",
-        ":Conventions = \"CF-1.10\" ;",
+        "median_salinity:coordinates = \"time latitude longitude pressure trajectory\" ;",
+        ":Conventions = \"CF-1.11, ACDD-1.3\" ;",
         ":featureType = \"trajectory\" ;",
         ":title = \"sbe41 samples of one float cycle, from F9_001_sbe41.hex\" ;",
         ":source = \"xelo-decode 2.0.0 with XELOLibrary v2.00\" ;",
@@ -308,10 +322,11 @@ TEST_F(Sbe41Area, NcdumpShowsTheCfAttributes) {
     };
     for (const char* line : lines)
         EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
-    // Fields on every line need no fill; the vertical coordinate names no coordinates.
-    for (const char* absent :
-         {"\tpressure:_FillValue", "\ttemperature:_FillValue", "\tsalinity:_FillValue",
-          "\tpressure:coordinates", "\ttime:_FillValue"})
+    // The vertical coordinate names no coordinates; time has no fill; with no
+    // position given there is no horizontal extent, and the statistics are
+    // no ancillaries of their own.
+    for (const char* absent : {"\tpressure:coordinates", "\ttime:_FillValue", ":geospatial_lat_min",
+                               ":geospatial_bounds", "\ttemperature_sd:ancillary"})
         EXPECT_EQ(header.find(absent), std::string::npos) << absent;
     EXPECT_NE(header.find(":history = \"20"), std::string::npos) << header;
     EXPECT_NE(header.find(" created by xelo-decode 2.0.0 from F9_001_sbe41.hex\""),
@@ -413,12 +428,14 @@ TEST(NetcdfReport, CountedListValuesBeyondTheCountAreFill) {
         << expected;
     EXPECT_EQ(readBack(samplesCommand(file, path)), readerOutput(path, expected));
 
-    // An integer that can lack values is widened so that its fill is no value
-    // it can hold; one that every sample carries keeps its type.
+    // Integers are widened so that their fill is no value they can hold
+    // (65535 of a word stays a value); the list's axis is a coordinate.
     const std::string header = ncdumpHeader(path);
     for (const char* line :
          {"list_index = 245 ;", "int list(obs, list_index) ;", "list:_FillValue = -2147483647 ;",
-          "ubyte list_count(obs) ;", "ushort word1(obs) ;", "float float1(obs) ;"})
+          "short list_count(obs) ;", "list_count:_FillValue = -32767s ;", "int word1(obs) ;",
+          "word1:_FillValue = -2147483647 ;", "float float1(obs) ;",
+          "int list_index(list_index) ;"})
         EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
 }
 

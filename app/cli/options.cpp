@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <span>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,20 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
     parsed.line.sensor = branchNamed(value);
     if (parsed.line.sensor) return {};
     return "unknown sensor '" + std::string(value) + "' (one of: " + sensorNameList() + ")";
+}
+
+// Reads the attributes of a --metadata file; a usage error, or empty.
+std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
+    if (path.empty()) return "--metadata needs a JSON file";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "--metadata: cannot read \"" + path + "\"";
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return "--metadata: cannot read \"" + path + "\"";
+    std::string error;
+    if (!parseMetadataJson(text.str(), attributes, error))
+        return "--metadata " + path + ": " + error;
+    return {};
 }
 
 #if defined(_WIN32)
@@ -81,6 +97,31 @@ constexpr Option kOptions[] = {
          std::string error;
          if (parsePosition(v, position, error)) p.line.request.position = position;
          return error;
+     }},
+    {0, "netcdf-model", "MODEL",
+     "NetCDF data model: netcdf4 (default) or classic (CDF-1, no unsigned or 64-bit types)",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         if (v == "netcdf4")
+             p.line.request.netcdf.model = NetcdfModel::Netcdf4;
+         else if (v == "classic")
+             p.line.request.netcdf.model = NetcdfModel::Classic;
+         else
+             return "--netcdf-model is netcdf4 or classic, not '" + std::string(v) + "'";
+         return {};
+     }},
+    {0, "metadata", "FILE.json",
+     "global attributes of the NetCDF report from a flat JSON object (institution, ...)",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         return readMetadataFile(std::string(v), p.line.request.netcdf.fromFile);
+     }},
+    {0, "attribute", "NAME=VALUE",
+     "a global attribute of the NetCDF report; repeatable, wins over --metadata",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         NcAttribute attribute;
+         std::string error;
+         if (!parseAttributeAssignment(v, attribute, error)) return error;
+         setAttribute(p.line.request.netcdf.fromCommandLine, std::move(attribute));
+         return {};
      }},
     {0, "describe", "SENSOR", "print the columns of SENSOR's reports and exit",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {

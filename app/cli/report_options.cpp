@@ -13,6 +13,11 @@ bool checkReportRequest(const OutputRequest& request, std::string& error) {
                 "the classic and tidy formats work";
         return false;
     }
+    if ((request.formats & NetcdfOutput) == 0 && request.netcdf.asksAnything()) {
+        error = "--netcdf-model, --metadata and --attribute shape the NetCDF report: add "
+                "--format netcdf";
+        return false;
+    }
     return true;
 }
 

@@ -198,7 +198,8 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
                               bytesRead > 0 ? state.ReadBuffer[0] : std::uint8_t{0},
                               library,
                               state.request.programVersion,
-                              state.request.position};
+                              state.request.position,
+                              &state.request.netcdf};
     if (!writeReports(state, request, name, decoded, outcome)) return finish();
     const SectionCounts counts = reportedCounts(decoded.area, *variant->format);
 

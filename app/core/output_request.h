@@ -4,6 +4,7 @@
 #pragma once
 
 #include "writers/decoded_file.h"
+#include "writers/netcdf_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,7 @@ struct OutputRequest {
     bool allVariants = false;
     std::optional<Position> position;
     std::string programVersion; // "xelo-decode 2.0.0", as the analysis formats name it
+    NetcdfOptions netcdf;       // --netcdf-model, --metadata, --attribute
 };
 
 // Parses a comma-separated list of format words ("classic,tidy") into a set

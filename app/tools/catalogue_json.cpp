@@ -132,6 +132,8 @@ std::string_view sourceName(NcSource source) {
         return "mode";
     case NcSource::Field:
         return "field";
+    case NcSource::Axis:
+        return "axis";
     }
     return "";
 }

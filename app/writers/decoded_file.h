@@ -11,6 +11,8 @@
 
 namespace xelo {
 
+struct NetcdfOptions;
+
 // A position given by the user, in decimal degrees.
 struct Position {
     double latitude;  // -90 to 90
@@ -26,6 +28,9 @@ struct DecodedFile {
     std::string_view libraryVersion;    // "v2.00"
     std::string_view programVersion;    // "xelo-decode 2.0.0"
     std::optional<Position> position;   // none unless the user gave one
+    // The NetCDF report's model and the user's attributes; null: netCDF-4 and
+    // none.
+    const NetcdfOptions* netcdf = nullptr;
 };
 
 } // namespace xelo

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <netcdf.h>
-#include <netcdf_mem.h>
 
 #include <string>
 
@@ -13,8 +12,8 @@ namespace xelo {
 // The functions of the library that the NetCDF writer calls.
 struct NetcdfApi {
     decltype(&::nc_abort) abort;
-    decltype(&::nc_close_memio) close_memio;
-    decltype(&::nc_create_mem) create_mem;
+    decltype(&::nc_close) close;
+    decltype(&::nc_create) create;
     decltype(&::nc_def_dim) def_dim;
     decltype(&::nc_def_var) def_var;
     decltype(&::nc_enddef) enddef;

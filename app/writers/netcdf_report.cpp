@@ -1,25 +1,30 @@
 // The NetCDF report, written from the variant's schema (netcdf_schema.h),
-// which the Python package reads too: one CF-1.10 trajectory (the cycle)
+// which the Python package reads too: one CF-1.11 trajectory (the cycle)
 // along the dimension `obs`, one observation per sample of the classic
-// report, in the same order. Builds without the netCDF C library (the
-// Windows builds) answer that they cannot write it.
+// report, in the same order, with the ACDD-1.3 discovery metadata that the
+// data give and the global attributes the user adds. Builds without the
+// netCDF C library (the Windows builds) answer that they cannot write it.
 //
-// The file is netCDF-4, whose types hold every field as it is. How values
-// are stored:
+// The file is netCDF-4 by default, or the classic model on request. The
+// library writes it on disk at the path it is given (the caller's temporary
+// file), so that it is an ordinary file that tools can edit in place.
+// How values are stored:
 // - f32 and f64 fields as float and double, exactly the values of the area;
 //   C_format gives the decimals the classic report prints.
-// - An integer field that every sample carries keeps its own type (ubyte,
-//   byte, ushort, short, uint, int) and has no fill.
-// - An integer field that some samples lack (a mode leaves it out, or a count
-//   ends its list early) is widened to the next signed type: u8 and i8 to
-//   short, u16 and i16 to int, u32 and i32 to int64. Its fill then lies
-//   outside every value the field can hold, so no value reads as missing.
-// - Whether a field has a fill is a fact of the variant's format, not of the
-//   data, so that every file of a variant has the same variables.
-// - Every _FillValue is netCDF's default fill of the variable's type; a
-//   sample that lacks a value holds it, never the bytes its slot holds.
+// - Integer fields in a signed type of the classic model whose default fill
+//   lies outside every value the field can hold (u8 and i8 in short, u16 and
+//   i16 in int, u32 and i32 in double, exact for each of them): no value
+//   reads as missing, and both models hold the same types.
+// - Every field variable has a _FillValue, netCDF's default fill of its
+//   type, so that every file of a variant has the same variables; a sample
+//   that lacks a value holds it, never the bytes its slot holds.
 // - `mode` holds the sample's kind byte, which the decoders store only from
 //   the mode tags (0 to 6).
+//
+// A disk that fills up while the HDF5 library writes can bring the process
+// down, so the file's size is computed first and the write only starts when
+// the file system has room for it with a margin (and the process's file
+// size limit allows it).
 #include "writers/netcdf_report.h"
 
 #ifdef XELO_HAVE_NETCDF
@@ -27,14 +32,15 @@
 #include "framing/bytes.h"
 #include "framing/module_state.h"
 #include "writers/netcdf_api.h"
+#include "writers/netcdf_options.h"
 #include "writers/netcdf_schema.h"
 #include "writers/report_writing.h"
 
 #include <netcdf.h>
-#include <netcdf_mem.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +51,11 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace xelo {
 namespace {
@@ -116,16 +127,13 @@ static_assert(ncIntegerFill(NcType::Byte) == NC_FILL_BYTE &&
 static_assert(ncRealFill(NcType::Float) == static_cast<double>(NC_FILL_FLOAT) &&
               ncRealFill(NcType::Double) == NC_FILL_DOUBLE);
 
-// The bytes of a finished file, as the library allocated them.
-using FileImage = std::unique_ptr<void, decltype(&std::free)>;
-
-// A NetCDF file built in memory: the library never touches the disk, whose
-// failures it does not survive cleanly; the finished image is written out
-// in one piece.
+// A NetCDF file being written at its path; one not closed is aborted (and
+// then removed by the caller).
 class NetcdfFile {
   public:
-    explicit NetcdfFile(std::string_view name) {
-        check(nc().create_mem(std::string(name).c_str(), NC_NETCDF4, 1 << 16, &id_));
+    NetcdfFile(const std::string& path, NetcdfModel model)
+        : classic_(model == NetcdfModel::Classic) {
+        check(nc().create(path.c_str(), classic_ ? NC_CLOBBER : NC_CLOBBER | NC_NETCDF4, &id_));
         open_ = true;
         int previous = 0;
         // Every value of every variable is written.
@@ -137,41 +145,57 @@ class NetcdfFile {
     NetcdfFile(const NetcdfFile&) = delete;
     NetcdfFile& operator=(const NetcdfFile&) = delete;
 
-    // Ends the file; its bytes and their count.
-    FileImage close(std::size_t& size) {
+    void close() {
         open_ = false;
-        NC_memio memory{};
-        check(nc().close_memio(id_, &memory));
-        size = memory.size;
-        return FileImage(memory.memory, &std::free);
+        check(nc().close(id_));
     }
+
+    // The type a schema type is written in.
+    NcType written(NcType type) const { return classic_ ? classicType(type) : type; }
 
     int dimension(const std::string& name, std::size_t length) {
         int dim = 0;
         check(nc().def_dim(id_, name.c_str(), length, &dim));
         return dim;
     }
-    int variable(const std::string& name, nc_type type, const std::vector<int>& dims) {
+    int variable(const std::string& name, NcType type, const std::vector<int>& dims) {
         int var = 0;
-        check(nc().def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(),
-                           &var));
+        check(nc().def_var(id_, name.c_str(), libraryType(written(type)),
+                           static_cast<int>(dims.size()), dims.data(), &var));
         return var;
     }
-    // A schema attribute; global texts and numbers with `facts` filled in.
-    void attribute(int var, const NcAttribute& a, const NcFacts& facts) {
-        const nc_type type = libraryType(a.type);
+    // An attribute; with `facts`, a template whose texts and numbers name
+    // facts of the file, left out when it names one the file lacks.
+    void attribute(int var, const NcAttribute& a, const NcFacts* facts) {
+        if (facts && namesMissingFact(a.text, *facts)) return;
+        auto rendered = [&] { return facts ? renderNcText(a.text, *facts) : a.text; };
+        NcType type = written(a.type);
+        if (a.name == "_FillValue") {
+            // The default fill of the type the variable is written in.
+            if (type == NcType::Double || type == NcType::Float) {
+                const double value = ncRealFill(type);
+                check(nc().put_att_double(id_, var, "_FillValue", libraryType(type), 1, &value));
+            } else {
+                const long long value = ncIntegerFill(type);
+                check(nc().put_att_longlong(id_, var, "_FillValue", libraryType(type), 1, &value));
+            }
+            return;
+        }
         if (a.type == NcType::Char) {
-            const std::string value = var == NC_GLOBAL ? renderNcText(a.text, facts) : a.text;
+            const std::string value = rendered();
             check(nc().put_att_text(id_, var, a.name.c_str(), value.size(), value.data()));
         } else if (!a.reals.empty()) {
-            check(nc().put_att_double(id_, var, a.name.c_str(), type, a.reals.size(),
+            check(nc().put_att_double(id_, var, a.name.c_str(), libraryType(type), a.reals.size(),
                                       a.reals.data()));
         } else if (!a.integers.empty()) {
-            check(nc().put_att_longlong(id_, var, a.name.c_str(), type, a.integers.size(),
-                                        a.integers.data()));
+            check(nc().put_att_longlong(id_, var, a.name.c_str(), libraryType(type),
+                                        a.integers.size(), a.integers.data()));
+        } else if (type == NcType::Double || type == NcType::Float) {
+            const double value = std::strtod(rendered().c_str(), nullptr);
+            check(nc().put_att_double(id_, var, a.name.c_str(), libraryType(type), 1, &value));
         } else {
-            const long long value = std::stoll(renderNcText(a.text, facts));
-            check(nc().put_att_longlong(id_, var, a.name.c_str(), type, 1, &value));
+            const long long value = std::stoll(rendered());
+            check(nc().put_att_longlong(id_, var, a.name.c_str(), libraryType(type), 1, &value));
         }
     }
     void endDefinitions() { check(nc().enddef(id_)); }
@@ -193,6 +217,7 @@ class NetcdfFile {
   private:
     int id_ = -1;
     bool open_ = false;
+    bool classic_ = false;
 };
 
 // "2024-05-01T12:00:00Z" of now.
@@ -226,45 +251,187 @@ void putField(NetcdfFile& nc, int var, const NcVariable& variable, const ReportF
             [&](const std::uint8_t* at) { values.push_back(at ? read(field.type, at) : fill); });
         nc.put(var, values);
     };
+    const NcType type = nc.written(variable.type);
     if (field.type == FieldType::F32)
         putAll(
             NC_FILL_FLOAT, +[](FieldType, const std::uint8_t* at) { return loadF32(at); });
     else if (field.type == FieldType::F64)
         putAll(
             NC_FILL_DOUBLE, +[](FieldType, const std::uint8_t* at) { return loadF64(at); });
+    else if (type == NcType::Double) // an integer in the classic model: exact below 2^53
+        putAll(
+            NC_FILL_DOUBLE, +[](FieldType t, const std::uint8_t* at) {
+                return static_cast<double>(integerAt(t, at));
+            });
     else
-        putAll(ncIntegerFill(variable.type), integerAt);
+        putAll(ncIntegerFill(type), integerAt);
 }
 
-// The NetCDF file of `file` in memory.
-FileImage buildFile(const DecodedFile& file, std::size_t& size) {
+// "2020-05-15T06:03:20Z" of a record time.
+std::string isoTime(std::uint32_t seconds) {
+    const std::time_t time = seconds;
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The extent of the data that the discovery metadata name: the times, the
+// position, the finite pressures.
+void setExtent(NcFacts& facts, const DecodedFile& file, const std::vector<SampleRef>& samples) {
+    if (!samples.empty()) {
+        std::uint32_t first = loadU32(samples.front().bytes + 1), last = first;
+        for (const SampleRef& s : samples) {
+            first = std::min(first, loadU32(s.bytes + 1));
+            last = std::max(last, loadU32(s.bytes + 1));
+        }
+        facts.timeStart = isoTime(first);
+        facts.timeEnd = isoTime(last);
+        facts.timeDuration = "PT" + std::to_string(last - first) + "S";
+    }
+    if (file.position) {
+        facts.latitude = exactRealText(file.position->latitude);
+        facts.longitude = exactRealText(file.position->longitude);
+    }
+    for (const CatalogueField& entry : file.variant.fields) {
+        if (entry.name != "pressure" || entry.field.type != FieldType::F32) continue;
+        bool any = false;
+        float low = 0, high = 0;
+        for (const SampleRef& s : samples) {
+            if (!lineCarries(file.variant.format->sampleFields(s.phase, s.bytes[0]), entry.field))
+                continue;
+            const float p = loadF32(s.bytes + entry.field.offset);
+            if (!std::isfinite(p)) continue;
+            low = any ? std::min(low, p) : p;
+            high = any ? std::max(high, p) : p;
+            any = true;
+        }
+        if (any) {
+            facts.pressureMin = exactRealText(low);
+            facts.pressureMax = exactRealText(high);
+        }
+    }
+}
+
+// A global attribute of the file: the schema's (a template of facts) or the
+// user's (taken as it is).
+struct Global {
+    NcAttribute attribute;
+    bool user;
+};
+
+// The global attributes of the file: the schema's, then the user's, each of
+// which replaces the schema's attribute of its name or comes after them.
+std::vector<Global> globalsOf(const NetcdfSchema& schema, const NetcdfOptions* options) {
+    std::vector<Global> globals;
+    for (const NcAttribute& a : schema.globals)
+        globals.push_back({a, false});
+    if (!options) return globals;
+    for (const auto* list : {&options->fromFile, &options->fromCommandLine})
+        for (const NcAttribute& a : *list) {
+            auto same = std::find_if(globals.begin(), globals.end(),
+                                     [&](const Global& g) { return g.attribute.name == a.name; });
+            if (same != globals.end())
+                *same = {a, true};
+            else
+                globals.push_back({a, true});
+        }
+    return globals;
+}
+
+// What the file is made of, before it is written.
+struct FilePlan {
+    NetcdfSchema schema;
+    std::vector<Global> globals;
+    std::vector<SampleRef> samples;
+    std::string name; // the data file's name, NUL-padded (an empty name is one NUL)
+    std::string now;
+    NcFacts facts;
+    NetcdfModel model;
+};
+
+FilePlan planFile(const DecodedFile& file) {
+    FilePlan plan{netcdfSchema(file.variant),
+                  {},
+                  samplesOf(file),
+                  std::string(file.sourceName),
+                  utcNow(),
+                  {},
+                  file.netcdf ? file.netcdf->model : NetcdfModel::Netcdf4};
+    plan.globals = globalsOf(plan.schema, file.netcdf);
+    plan.name.resize(std::max<std::size_t>(1, plan.name.size()), '\0');
+    plan.facts = NcFacts{file.sensor,
+                         file.sourceName,
+                         file.programVersion,
+                         file.libraryVersion,
+                         plan.now,
+                         file.formatCode,
+                         file.position ? plan.schema.givenPositionComment
+                                       : plan.schema.unknownPositionComment,
+                         {},
+                         {},
+                         {},
+                         {},
+                         {},
+                         {},
+                         {}};
+    setExtent(plan.facts, file, plan.samples);
+    return plan;
+}
+
+std::size_t dimensionLength(const FilePlan& plan, const NcDimension& d) {
+    return d.length ? d.length : d.name == "obs" ? plan.samples.size() : plan.name.size();
+}
+
+} // namespace
+
+std::uint64_t netcdfFileSizeBound(const DecodedFile& file) {
+    const FilePlan plan = planFile(file);
+    const bool classic = plan.model == NetcdfModel::Classic;
+    auto attributeBytes = [&](const NcAttribute& a) -> std::uint64_t {
+        const std::uint64_t values =
+            a.type == NcType::Char
+                ? renderNcText(a.text, plan.facts).size()
+                : 8 * std::max<std::size_t>(1, a.integers.size() + a.reals.size());
+        return a.name.size() + values + (classic ? 16 : 96);
+    };
+    // The library's own structures: the superblock, the root group, and
+    // per dimension and per variable an object header with its dimension
+    // scale links (netCDF-4); a short header entry in the classic model.
+    std::uint64_t bytes = classic ? 1024 : 16384;
+    for (const NcDimension& d : plan.schema.dimensions)
+        bytes +=
+            d.name.size() + (classic ? 16 : 2048) + (classic ? 0 : 4 * dimensionLength(plan, d));
+    for (const NcVariable& v : plan.schema.variables) {
+        std::uint64_t values = ncTypeSize(classic ? classicType(v.type) : v.type);
+        for (const std::string& name : v.dimensions)
+            for (const NcDimension& d : plan.schema.dimensions)
+                if (d.name == name) values *= dimensionLength(plan, d);
+        bytes += v.name.size() + values + (classic ? 64 : 1536);
+        for (const NcAttribute& a : v.attributes)
+            bytes += attributeBytes(a);
+    }
+    for (const Global& g : plan.globals)
+        bytes += attributeBytes(g.attribute);
+    return bytes;
+}
+
+namespace {
+
+// The file of `plan`, written at `path`.
+void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string& path) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
-    const NetcdfSchema schema = netcdfSchema(file.variant);
-    const std::vector<SampleRef> samples = samplesOf(file);
-    const std::size_t obsCount = samples.size();
-    // The data file's name, padded with NUL to the dimension's length (an
-    // empty name is one NUL).
-    std::string name(file.sourceName);
-    name.resize(std::max<std::size_t>(1, name.size()), '\0');
-    const std::string now = utcNow();
-    const NcFacts facts{file.sensor,
-                        file.sourceName,
-                        file.programVersion,
-                        file.libraryVersion,
-                        now,
-                        file.formatCode,
-                        file.position ? schema.givenPositionComment
-                                      : schema.unknownPositionComment};
+    const NetcdfSchema& schema = plan.schema;
+    const std::vector<SampleRef>& samples = plan.samples;
 
-    NetcdfFile nc(file.sourceName);
+    NetcdfFile nc(path, plan.model);
     std::vector<std::pair<std::string_view, int>> dimensions;
-    for (const NcDimension& d : schema.dimensions) {
+    for (const NcDimension& d : schema.dimensions)
         // With no sample the length 0 makes `obs` unlimited, which is still a
         // dimension of length 0 to every reader.
-        const std::size_t length = d.length ? d.length : d.name == "obs" ? obsCount : name.size();
-        dimensions.emplace_back(d.name, nc.dimension(d.name, length));
-    }
+        dimensions.emplace_back(d.name, nc.dimension(d.name, dimensionLength(plan, d)));
     auto dimensionId = [&](const std::string& dimension) {
         for (const auto& [n, id] : dimensions)
             if (n == dimension) return id;
@@ -275,12 +442,19 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
         std::vector<int> dims;
         for (const std::string& d : v.dimensions)
             dims.push_back(dimensionId(d));
-        ids.push_back(nc.variable(v.name, libraryType(v.type), dims));
+        ids.push_back(nc.variable(v.name, v.type, dims));
         for (const NcAttribute& a : v.attributes)
-            nc.attribute(ids.back(), a, facts);
+            nc.attribute(ids.back(), a, nullptr);
+        // In the classic model ncdump prints an integer held in a double
+        // without a decimal point, and ncgen refuses such a text above 2^31:
+        // one decimal keeps the file's CDL readable back.
+        if (plan.model == NetcdfModel::Classic && v.source == NcSource::Field &&
+            nc.written(v.type) == NcType::Double &&
+            catalogue[static_cast<std::size_t>(v.field)].field.type != FieldType::F64)
+            nc.attribute(ids.back(), {"C_format", NcType::Char, "%.1f", {}, {}}, nullptr);
     }
-    for (const NcAttribute& a : schema.globals)
-        nc.attribute(NC_GLOBAL, a, facts);
+    for (const Global& g : plan.globals)
+        nc.attribute(NC_GLOBAL, g.attribute, g.user ? nullptr : &plan.facts);
     nc.endDefinitions();
 
     for (std::size_t v = 0; v < schema.variables.size(); ++v) {
@@ -288,7 +462,7 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
         const int var = ids[v];
         switch (variable.source) {
         case NcSource::Trajectory:
-            nc.put(var, name);
+            nc.put(var, plan.name);
             break;
         case NcSource::Time:
         case NcSource::Latitude:
@@ -312,30 +486,66 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
             nc.put(var, values);
             break;
         }
+        case NcSource::Axis: {
+            std::vector<long long> values;
+            for (const NcDimension& d : schema.dimensions)
+                if (d.name == variable.dimensions.front())
+                    for (unsigned i = 1; i <= d.length; ++i)
+                        values.push_back(i);
+            nc.put(var, values);
+            break;
+        }
         case NcSource::Field:
             putField(nc, var, variable, format,
                      catalogue[static_cast<std::size_t>(variable.field)].field, samples);
             break;
         }
     }
-    return nc.close(size);
+    nc.close();
 }
 
-// Writes `size` bytes to the new file `path`; on failure the reason, and no
-// file stays behind.
-bool writeBytes(const std::string& path, const void* bytes, std::size_t size, std::string& error) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
+// Room for the file beyond its computed size: the file system's own blocks
+// and what the estimate may miss.
+std::uint64_t withMargin(std::uint64_t size) {
+    return size + size / 4 + (256u << 10);
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    return std::to_string((bytes + 1023) / 1024) + " KiB";
+}
+
+// Opens `path` for writing (creating or emptying it) and checks that the
+// file system and the process's file size limit have room for `needed`
+// bytes; false with the reason in `error`.
+bool checkRoom(const std::string& path, std::uint64_t needed, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(bytes, 1, size, out) == size && std::fflush(out) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (written && closed) return true;
-    error = std::strerror(written ? errno : writeError);
-    std::remove(path.c_str());
-    return false;
+    struct statvfs fs {};
+    const bool stated = ::fstatvfs(fd, &fs) == 0;
+    const int statError = errno;
+    ::close(fd);
+    if (!stated) {
+        error = std::strerror(statError);
+        return false;
+    }
+    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (free < needed) {
+        error = "not enough free space on the disk: the NetCDF report needs about " +
+                sizeText(needed) + " and " + sizeText(free) + " are free";
+        return false;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < needed) {
+        error = "the NetCDF report needs about " + sizeText(needed) +
+                ", more than the file size limit of this process (" + sizeText(limit.rlim_cur) +
+                ")";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -348,14 +558,19 @@ bool netcdfAvailable() {
 bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
     if (!loadNetcdf(error)) return false;
     try {
-        std::size_t size = 0;
-        const FileImage image = buildFile(file, size);
-        return writeBytes(path, image.get(), size, error);
+        const FilePlan plan = planFile(file);
+        if (!checkRoom(path, withMargin(netcdfFileSizeBound(file)), error)) {
+            std::remove(path.c_str());
+            return false;
+        }
+        writeFile(file, plan, path);
+        return true;
     } catch (const NetcdfError& e) {
         error = nc().strerror(e.status);
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
     }
+    std::remove(path.c_str());
     return false;
 }
 
@@ -372,6 +587,10 @@ bool netcdfAvailable() {
 bool writeNetcdfReport(const DecodedFile&, const std::string&, std::string& error) {
     error = "this build of the program cannot write NetCDF files";
     return false;
+}
+
+std::uint64_t netcdfFileSizeBound(const DecodedFile&) {
+    return 0;
 }
 
 } // namespace xelo

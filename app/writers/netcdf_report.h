@@ -4,6 +4,7 @@
 
 #include "writers/decoded_file.h"
 
+#include <cstdint>
 #include <string>
 
 namespace xelo {
@@ -14,6 +15,14 @@ bool netcdfAvailable();
 // Writes the NetCDF report of `file` to `path` (a new file). False with the
 // reason in `error` when the file cannot be written or this build has no
 // netCDF library.
+// The file's model and its user attributes come from `file.netcdf`. A file
+// system without room for the file (or a file size limit below it) is found
+// before anything is written: the write then fails with the reason and no
+// file stays behind.
 bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error);
+
+// An upper bound of the size of the NetCDF report of `file`, computed from
+// its schema and its samples; the write asks the disk for this plus a margin.
+std::uint64_t netcdfFileSizeBound(const DecodedFile& file);
 
 } // namespace xelo

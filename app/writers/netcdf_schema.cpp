@@ -5,45 +5,38 @@
 #include "framing/module_state.h"
 #include "writers/tag_words.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace xelo {
 namespace {
 
-// True when a sample of some written section can lack a value of `field`: the
-// line of its mode leaves the field out, or a count ends the list early.
-bool mayLackValues(const ReportFormat& format, const Field& field) {
-    if (field.countFrom >= 0) return true;
-    for (int phase = 0; phase < kPhaseCount; ++phase) {
-        if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
-        for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
-            if (!lineCarries(format.sampleFields(phase, kind), field)) return true;
-    }
-    return false;
-}
-
-// The netCDF type of a field's values: its own, or the next signed integer
-// type when it needs a fill.
-NcType storedType(FieldType type, bool withFill) {
+// The netCDF type of a field's values: reals as they are, integers in the
+// next signed type of the classic model whose default fill lies outside
+// every value the field can hold: u8 and i8 in short, u16 and i16 in int,
+// u32 and i32 in double, which holds each of them exactly. (Readers treat a
+// type's default fill as missing even where no _FillValue is declared, so an
+// integer kept in its own type would lose the values equal to that fill: 255
+// of a byte, 65535 of a word.) The file then uses only the classic model's
+// types, and converts to it (nccopy -k classic) as it is.
+NcType storedType(FieldType type) {
     switch (type) {
     case FieldType::F32:
         return NcType::Float;
     case FieldType::F64:
         return NcType::Double;
     case FieldType::U8:
-        return withFill ? NcType::Short : NcType::UByte;
     case FieldType::I8:
-        return withFill ? NcType::Short : NcType::Byte;
+        return NcType::Short;
     case FieldType::U16:
-        return withFill ? NcType::Int : NcType::UShort;
     case FieldType::I16:
-        return withFill ? NcType::Int : NcType::Short;
+        return NcType::Int;
     case FieldType::U32:
-        return withFill ? NcType::Int64 : NcType::UInt;
     case FieldType::I32:
-        return withFill ? NcType::Int64 : NcType::Int;
+        return NcType::Double;
     }
-    return NcType::Int64;
+    return NcType::Double;
 }
 
 bool isReal(NcType type) {
@@ -85,21 +78,135 @@ std::string_view ncTypeName(NcType type) {
     return kNames[static_cast<std::size_t>(type)];
 }
 
+namespace {
+
+// What a field is to a statistic: the field whose deviation ("<base>_sd")
+// or median ("median_<base>") it holds, and its cell method.
+struct Statistic {
+    std::string_view base;
+    const char* cellMethods;
+};
+Statistic statisticOf(std::string_view name) {
+    if (name.starts_with("median_")) return {name.substr(7), "time: median"};
+    if (name.ends_with("_sd")) return {name.substr(0, name.size() - 3), "time: standard_deviation"};
+    return {{}, nullptr};
+}
+
+const CatalogueField* fieldNamed(const ReportVariant& variant, std::string_view name) {
+    for (const CatalogueField& entry : variant.fields)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+// The axis of a field of several values: the dimension and coordinate
+// variable shared by the field, its deviation and its median.
+struct ValueAxis {
+    std::string_view base; // the field's name without "median_" and "_sd"
+    const char* name;
+    const char* longName;
+};
+constexpr ValueAxis kAxes[] = {
+    {"channel", "channel_number", "number of the channel, in the order the sensor sends them"},
+    {"particle_count", "size_class",
+     "number of the size class, in the order the sensor sends them"},
+    {"grey_level", "size_class", "number of the size class, in the order the sensor sends them"},
+    {"blk_value", "blk_value_number", "number of the value in the BLK record"},
+    {"spectrum", "spectrum_index", "position of the value in the spectrum list"},
+};
+
+// The dimension of a field of several values and the long name of its
+// coordinate; an unknown field gets "<name>_index".
+ValueAxis axisOf(std::string_view name) {
+    const Statistic statistic = statisticOf(name);
+    const std::string_view base = statistic.cellMethods ? statistic.base : name;
+    for (const ValueAxis& axis : kAxes)
+        if (axis.base == base) return axis;
+    return {base, nullptr, nullptr};
+}
+
+// CF-1.11 units_metadata of a temperature: a point on the scale, or a
+// difference of two (the deviations, in K).
+const char* temperatureKind(std::string_view unit) {
+    if (unit == "degree_Celsius") return "temperature: on_scale";
+    if (unit == "K") return "temperature: difference";
+    return nullptr;
+}
+
+NcAttribute realFact(std::string name, std::string fact) {
+    return {std::move(name), NcType::Double, std::move(fact), {}, {}};
+}
+
+// The global attributes: CF and the discovery metadata of ACDD-1.3 that the
+// data give. {if_samples}, {if_position} and {if_pressure} print nothing and
+// leave their attribute out when the file has no samples, no position or no
+// finite pressure. What only the user knows (institution, creator, project,
+// platform, instrument, license, ...) comes from the user's attributes.
+std::vector<NcAttribute> discoveryGlobals(const ReportVariant& variant) {
+    std::string measured, keywords = "profiling float, float cycle, {sensor}";
+    for (const CatalogueField& entry : variant.fields) {
+        if (statisticOf(entry.name).cellMethods) continue;
+        measured += (measured.empty() ? "" : "; ") + std::string(entry.longName);
+        if (!entry.standardName.empty() && keywords.find(entry.standardName) == std::string::npos)
+            keywords += ", " + std::string(entry.standardName);
+    }
+    return {
+        text("Conventions", "CF-1.11, ACDD-1.3"),
+        text("featureType", "trajectory"),
+        text("cdm_data_type", "Trajectory"),
+        text("title", "{sensor} samples of one float cycle, from {file}"),
+        text("summary", "The samples that the " + std::string("{sensor}") +
+                            " sensor of a profiling float recorded during one cycle (" + measured +
+                            "), decoded from the data file {file}: one observation per sample, "
+                            "in the order of the cycle's phases, each with its phase and "
+                            "acquisition mode."),
+        text("keywords", keywords),
+        text("id", "{file}"),
+        text("source", "{program} with XELOLibrary {library}"),
+        text("history", "{now} created by {program} from {file}"),
+        text("date_created", "{now}"),
+        text("processing_level",
+             "decoded: values in physical units where the sensor's data format gives a "
+             "conversion, else as the sensor sent them; no quality control"),
+        text("standard_name_vocabulary", "CF Standard Name Table v84"),
+        text("sensor", "{sensor}"),
+        {"format_code", NcType::Int, "{format_code}", {}, {}},
+        text("comment", "{position_comment}"),
+        text("time_coverage_start", "{time_coverage_start}"),
+        text("time_coverage_end", "{time_coverage_end}"),
+        text("time_coverage_duration", "{time_coverage_duration}"),
+        realFact("geospatial_lat_min", "{latitude}"),
+        realFact("geospatial_lat_max", "{latitude}"),
+        text("geospatial_lat_units", "{if_position}degrees_north"),
+        realFact("geospatial_lon_min", "{longitude}"),
+        realFact("geospatial_lon_max", "{longitude}"),
+        text("geospatial_lon_units", "{if_position}degrees_east"),
+        text("geospatial_bounds", "{if_position}POINT ({latitude} {longitude})"),
+        text("geospatial_bounds_crs", "{if_position}EPSG:4326"),
+        realFact("geospatial_vertical_min", "{pressure_min}"),
+        realFact("geospatial_vertical_max", "{pressure_max}"),
+        text("geospatial_vertical_units", "{if_pressure}dbar"),
+        text("geospatial_vertical_positive", "{if_pressure}down"),
+    };
+}
+
+} // namespace
+
 NetcdfSchema netcdfSchema(const ReportVariant& variant) {
-    const ReportFormat& format = *variant.format;
     NetcdfSchema schema;
     schema.dimensions = {{"obs", 0}, {"name_strlen", 0}};
 
     std::string coordinates = "time latitude longitude";
     for (const CatalogueField& entry : variant.fields)
         if (entry.name == kPressureName) coordinates += " pressure";
+    coordinates += " trajectory";
 
     // The trajectory: the cycle, named by its data file.
     schema.variables.push_back(
         {"trajectory",
          NcType::Char,
          {"name_strlen"},
-         {text("cf_role", "trajectory_id"), text("long_name", "data file of the cycle")},
+         {text("cf_role", "trajectory_id"), text("long_name", "data file of the cycle"),
+          text("coverage_content_type", "referenceInformation")},
          NcSource::Trajectory});
     schema.variables.push_back(
         {"time",
@@ -108,7 +215,9 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
          {text("standard_name", "time"),
           text("long_name", "time of the sample, as recorded by the instrument"),
           text("units", "seconds since 1970-01-01 00:00:00 UTC"), text("calendar", "standard"),
-          text("axis", "T")},
+          // Seconds since 1970 as the instrument counts them: no leap seconds.
+          text("units_metadata", "leap_seconds: none"), text("axis", "T"),
+          text("coverage_content_type", "coordinate")},
          NcSource::Time});
     struct Axis {
         const char* name;
@@ -128,7 +237,7 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
              {"obs"},
              {text("standard_name", a.name), text("long_name", a.longName), text("units", a.units),
               text("axis", a.axis), real("valid_min", -a.limit), real("valid_max", a.limit),
-              fill(NcType::Double)},
+              fill(NcType::Double), text("coverage_content_type", "coordinate")},
              a.source,
              -1,
              true});
@@ -137,6 +246,7 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
         "phase", NcType::Byte, {"obs"}, {text("long_name", "phase of the cycle")}, NcSource::Phase};
     flags(phase, phaseWord, kPhaseCount);
     phase.attributes.push_back(text("coordinates", coordinates));
+    phase.attributes.push_back(text("coverage_content_type", "auxiliaryInformation"));
     schema.variables.push_back(std::move(phase));
     NcVariable mode{"mode",
                     NcType::Byte,
@@ -145,45 +255,70 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
                     NcSource::Mode};
     flags(mode, modeWord, kModeCount);
     mode.attributes.push_back(text("coordinates", coordinates));
+    mode.attributes.push_back(text("coverage_content_type", "auxiliaryInformation"));
     schema.variables.push_back(std::move(mode));
 
     for (std::size_t index = 0; index < variant.fields.size(); ++index) {
         const CatalogueField& entry = variant.fields[index];
         const Field& field = entry.field;
-        const bool withFill = mayLackValues(format, field);
-        NcVariable var{std::string(entry.name), storedType(field.type, withFill), {"obs"}, {},
-                       NcSource::Field,         static_cast<int>(index),          withFill};
+        NcVariable var{std::string(entry.name), storedType(field.type),  {"obs"}, {},
+                       NcSource::Field,         static_cast<int>(index), true};
         if (field.repeat > 1 || field.countFrom >= 0) {
-            var.dimensions.push_back(var.name + "_index");
-            schema.dimensions.push_back({var.dimensions.back(), field.repeat});
+            const ValueAxis axis = axisOf(entry.name);
+            const std::string dimension =
+                axis.name ? std::string(axis.name) : std::string(entry.name) + "_index";
+            var.dimensions.push_back(dimension);
+            bool known = false;
+            for (const NcDimension& d : schema.dimensions)
+                known = known || d.name == dimension;
+            if (!known) {
+                schema.dimensions.push_back({dimension, field.repeat});
+                schema.variables.push_back(
+                    {dimension,
+                     NcType::Int,
+                     {dimension},
+                     {text("long_name",
+                           axis.longName ? axis.longName : "position of the value in the list"),
+                      text("units", "1"), text("coverage_content_type", "coordinate")},
+                     NcSource::Axis});
+            }
         }
+        const Statistic statistic = statisticOf(entry.name);
+        const CatalogueField* base =
+            statistic.cellMethods ? fieldNamed(variant, statistic.base) : nullptr;
         var.attributes.push_back(text("long_name", std::string(entry.longName)));
-        if (!entry.standardName.empty())
-            var.attributes.push_back(text("standard_name", std::string(entry.standardName)));
+        // A median or a deviation is of the quantity its field measures.
+        const std::string_view standardName = !entry.standardName.empty() ? entry.standardName
+                                              : base                      ? base->standardName
+                                                                          : std::string_view{};
+        if (!standardName.empty())
+            var.attributes.push_back(text("standard_name", std::string(standardName)));
         var.attributes.push_back(text("units", std::string(entry.unit)));
-        if (withFill) var.attributes.push_back(fill(var.type));
+        if (const char* kind = temperatureKind(entry.unit))
+            var.attributes.push_back(text("units_metadata", kind));
+        var.attributes.push_back(fill(var.type));
         // How the classic report prints the values (ncdump follows it too).
-        if (isReal(var.type))
+        if (field.type == FieldType::F32 || field.type == FieldType::F64)
             var.attributes.push_back(text("C_format", "%." + std::to_string(field.decimals) + "f"));
+        if (base) var.attributes.push_back(text("cell_methods", statistic.cellMethods));
+        std::string ancillary;
+        for (const std::string& name :
+             {std::string(entry.name) + "_sd", "median_" + std::string(entry.name)})
+            if (!statistic.cellMethods && fieldNamed(variant, name))
+                ancillary += (ancillary.empty() ? "" : " ") + name;
+        if (!ancillary.empty()) var.attributes.push_back(text("ancillary_variables", ancillary));
         if (entry.name == kPressureName) {
             var.attributes.push_back(text("positive", "down"));
             var.attributes.push_back(text("axis", "Z"));
+            var.attributes.push_back(text("coverage_content_type", "coordinate"));
         } else {
             var.attributes.push_back(text("coordinates", coordinates));
+            var.attributes.push_back(text("coverage_content_type", "physicalMeasurement"));
         }
         schema.variables.push_back(std::move(var));
     }
 
-    schema.globals = {
-        text("Conventions", "CF-1.10"),
-        text("featureType", "trajectory"),
-        text("title", "{sensor} samples of one float cycle, from {file}"),
-        text("source", "{program} with XELOLibrary {library}"),
-        text("history", "{now} created by {program} from {file}"),
-        text("sensor", "{sensor}"),
-        {"format_code", NcType::Int, "{format_code}", {}, {}},
-        text("comment", "{position_comment}"),
-    };
+    schema.globals = discoveryGlobals(variant);
     schema.unknownPositionComment = "the position is unknown: the data carry none, so latitude "
                                     "and longitude hold _FillValue";
     schema.givenPositionComment =
@@ -192,34 +327,80 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
     return schema;
 }
 
+namespace {
+
+struct FactText {
+    std::string_view name;
+    std::string_view value;
+    bool missing; // an extent the file lacks
+};
+
+template <class Visit>
+void eachFact(const NcFacts& facts, const std::string& formatCode, Visit&& visit) {
+    const bool samples = !facts.timeStart.empty();
+    const bool position = !facts.latitude.empty();
+    const bool pressure = !facts.pressureMin.empty();
+    const FactText kFacts[] = {
+        {"{sensor}", facts.sensor, false},
+        {"{file}", facts.file, false},
+        {"{program}", facts.program, false},
+        {"{library}", facts.library, false},
+        {"{now}", facts.now, false},
+        {"{format_code}", formatCode, false},
+        {"{position_comment}", facts.positionComment, false},
+        {"{time_coverage_start}", facts.timeStart, !samples},
+        {"{time_coverage_end}", facts.timeEnd, !samples},
+        {"{time_coverage_duration}", facts.timeDuration, !samples},
+        {"{latitude}", facts.latitude, !position},
+        {"{longitude}", facts.longitude, !position},
+        {"{pressure_min}", facts.pressureMin, !pressure},
+        {"{pressure_max}", facts.pressureMax, !pressure},
+        {"{if_samples}", {}, !samples},
+        {"{if_position}", {}, !position},
+        {"{if_pressure}", {}, !pressure},
+    };
+    for (const FactText& fact : kFacts)
+        if (visit(fact)) return;
+}
+
+} // namespace
+
 std::string renderNcText(std::string_view text, const NcFacts& facts) {
     const std::string formatCode = std::to_string(facts.formatCode);
-    const struct {
-        std::string_view name;
-        std::string_view value;
-    } kFacts[] = {{"{sensor}", facts.sensor},
-                  {"{file}", facts.file},
-                  {"{program}", facts.program},
-                  {"{library}", facts.library},
-                  {"{now}", facts.now},
-                  {"{format_code}", formatCode},
-                  {"{position_comment}", facts.positionComment}};
     std::string out;
     while (!text.empty()) {
         bool replaced = false;
-        for (const auto& fact : kFacts)
-            if (text.starts_with(fact.name)) {
-                out += fact.value;
-                text.remove_prefix(fact.name.size());
-                replaced = true;
-                break;
-            }
+        eachFact(facts, formatCode, [&](const FactText& fact) {
+            if (!text.starts_with(fact.name)) return false;
+            out += fact.value;
+            text.remove_prefix(fact.name.size());
+            replaced = true;
+            return true;
+        });
         if (!replaced) {
             out += text.front();
             text.remove_prefix(1);
         }
     }
     return out;
+}
+
+bool namesMissingFact(std::string_view text, const NcFacts& facts) {
+    bool missing = false;
+    eachFact(facts, {}, [&](const FactText& fact) {
+        missing = fact.missing && text.find(fact.name) != std::string_view::npos;
+        return missing;
+    });
+    return missing;
+}
+
+std::string exactRealText(double value) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
 }
 
 } // namespace xelo

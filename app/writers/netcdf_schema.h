@@ -31,6 +31,50 @@ enum class NcType : std::uint8_t {
 // The CDL name of a type: "byte", "ubyte", ..., "char".
 std::string_view ncTypeName(NcType type);
 
+// The data model of a NetCDF file: netCDF-4 (HDF5), whose types hold every
+// field as it is, or the classic model (CDF-1), which has no unsigned and no
+// 64-bit integer types and which every netCDF reader opens.
+enum class NetcdfModel : std::uint8_t { Netcdf4, Classic };
+
+// The type a variable of `type` has in the classic model: the type itself,
+// or the next signed type that holds every value of it (ubyte in short,
+// ushort in int, uint and int64 in double: every integer the report stores
+// in those is below 2^53 in magnitude, so double holds it exactly).
+constexpr NcType classicType(NcType type) {
+    switch (type) {
+    case NcType::UByte:
+        return NcType::Short;
+    case NcType::UShort:
+        return NcType::Int;
+    case NcType::UInt:
+    case NcType::Int64:
+        return NcType::Double;
+    default:
+        return type;
+    }
+}
+
+// The bytes of one value of `type` in a file.
+constexpr unsigned ncTypeSize(NcType type) {
+    switch (type) {
+    case NcType::Byte:
+    case NcType::UByte:
+    case NcType::Char:
+        return 1;
+    case NcType::Short:
+    case NcType::UShort:
+        return 2;
+    case NcType::Int:
+    case NcType::UInt:
+    case NcType::Float:
+        return 4;
+    case NcType::Int64:
+    case NcType::Double:
+        return 8;
+    }
+    return 8;
+}
+
 // netCDF's default fill of an integer or a real type (the writer checks them
 // against the library's).
 constexpr long long ncIntegerFill(NcType type) {
@@ -81,6 +125,7 @@ enum class NcSource : std::uint8_t {
     Phase, // the sample's phase
     Mode,  // the sample's kind byte
     Field, // catalogue field `field`, the fill where the sample lacks a value
+    Axis,  // the numbers 1 to N of a per-value axis (channels, size classes)
 };
 
 struct NcVariable {
@@ -113,7 +158,10 @@ struct NetcdfSchema {
 NetcdfSchema netcdfSchema(const ReportVariant& variant);
 
 // The facts of one file that global attributes name as {sensor}, {file},
-// {program}, {library}, {now}, {format_code} and {position_comment}.
+// {program}, {library}, {now}, {format_code} and {position_comment}, and the
+// extent of its data. An extent the file does not have (no samples, no
+// position, no finite pressure) is empty, and a global attribute that names
+// it is left out.
 struct NcFacts {
     std::string_view sensor;
     std::string_view file;
@@ -122,9 +170,22 @@ struct NcFacts {
     std::string_view now;
     long long formatCode;
     std::string_view positionComment;
+    // {time_coverage_start} and {time_coverage_end}: "2020-05-15T06:03:20Z";
+    // {time_coverage_duration}: ISO 8601, "PT3600S".
+    std::string timeStart, timeEnd, timeDuration;
+    // {latitude} and {longitude}: the position the user gave; {pressure_min}
+    // and {pressure_max}: the extent of the finite pressures. Each the
+    // shortest text that reads back as the same double.
+    std::string latitude, longitude, pressureMin, pressureMax;
 };
 
 // `text` with every {fact} replaced by its value.
 std::string renderNcText(std::string_view text, const NcFacts& facts);
+
+// True when `text` names a fact of the data's extent that this file lacks.
+bool namesMissingFact(std::string_view text, const NcFacts& facts);
+
+// The shortest text that reads back as `value` ("%.17g" at most).
+std::string exactRealText(double value);
 
 } // namespace xelo

@@ -37,7 +37,7 @@ template <std::size_t K> struct SunaLine {
         {"value_g", "1", "value G", "", kFields[7]},
         {"value_h", "1", "value H, as sent by the sensor", "", kFields[8]},
         {"value_i", "1", "value I, as sent by the sensor", "", kFields[9]},
-        {"list", "1", "list value, as sent by the sensor", "", kFields[10]},
+        {"spectrum", "1", "spectrum value, as sent by the sensor", "", kFields[10]},
     };
     static constexpr std::uint8_t kModeLines = modeMask({RW, DW});
     static constexpr ReportFormat kFormat{

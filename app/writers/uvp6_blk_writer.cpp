@@ -28,7 +28,7 @@ constexpr ReportFormat kFormat{
 constexpr CatalogueField kCatalogue[] = {
     {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kLine[0]},
     {"temperature", "degree_Celsius", "temperature of the particle counter", "", kLine[1]},
-    {"word", "1", "value, as sent by the sensor", "", kLine[2]},
+    {"blk_value", "1", "value of the BLK record, as sent by the sensor", "", kLine[2]},
 };
 
 constexpr ReportVariant kVariants[] = {{XELO_UVP6_BLK_DECODED, "", &kFormat, kCatalogue}};

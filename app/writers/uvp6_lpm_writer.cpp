@@ -1,6 +1,6 @@
 // UVP6 LPM report: every section; mode lines for RW, AM and DW in the
-// profile sections; every line the head value, pressure, temperature, the 18
-// floats and the 18 bytes.
+// profile sections; every line the head value, pressure, temperature, and per
+// size class (18) its particle count (a float) and its grey level (a byte).
 #include "framing/module_state.h"
 #include "layouts/uvp6_lpm.h"
 #include "writers/sensor_report.h"
@@ -29,8 +29,9 @@ constexpr CatalogueField kCatalogue[] = {
     {"head_value", "1", "head value, as sent by the sensor", "", kLine[0]},
     {"pressure", "dbar", "sea water pressure", "sea_water_pressure", kLine[1]},
     {"temperature", "degree_Celsius", "temperature of the particle counter", "", kLine[2]},
-    {"float", "1", "real value per class, as sent by the sensor", "", kLine[3]},
-    {"byte", "1", "byte value per class, as sent by the sensor", "", kLine[4]},
+    {"particle_count", "1", "particle count of the size class, as sent by the sensor", "",
+     kLine[3]},
+    {"grey_level", "1", "grey level of the size class, as sent by the sensor", "", kLine[4]},
 };
 
 constexpr ReportVariant kVariants[] = {{XELO_UVP6_LPM_DECODED, "", &kFormat, kCatalogue}};

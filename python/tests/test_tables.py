@@ -46,7 +46,7 @@ class ReadTest(unittest.TestCase):
 class DatasetTest(unittest.TestCase):
     def test_cf_trajectory(self):
         ds = xelo.open_dataset(SBE41)
-        self.assertEqual(ds.attrs["Conventions"], "CF-1.10")
+        self.assertEqual(ds.attrs["Conventions"], "CF-1.11, ACDD-1.3")
         self.assertEqual(ds.attrs["featureType"], "trajectory")
         self.assertEqual(ds["trajectory"].attrs["cf_role"], "trajectory_id")
         self.assertEqual(ds["trajectory"].item(), SBE41.name.encode())
@@ -123,8 +123,9 @@ class ReportsTest(unittest.TestCase):
                         self.assertEqual(text[name].tolist(), cells, column)
 
     def test_open_dataset_equals_the_netcdf_report(self):
-        # Title, source and history name the program that wrote the file.
-        own = ("title", "source", "history")
+        # Title, source, history and the date of creation name the program
+        # that wrote the file and when.
+        own = ("title", "source", "history", "date_created")
         for path in support.SAMPLES:
             with self.subTest(sample=path.name):
                 report = self.folder / (path.name[:-3] + "nc")
@@ -157,7 +158,7 @@ class ReportsTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 with xarray.open_dataset(folder / (path.name[:-3] + "nc")) as written:
                     ours = xelo.open_dataset(path, position=(-45.5, 12.25))
-                    for name in ("title", "source", "history"):
+                    for name in ("title", "source", "history", "date_created"):
                         written.attrs[name] = ours.attrs[name]
                     xarray.testing.assert_identical(ours, written)
                     self.assertSameEncoding(ours, written)

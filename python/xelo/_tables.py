@@ -106,8 +106,45 @@ def read(path, library=None, position=None):
 def _render(text, facts):
     """A schema text with each {fact} replaced by its value."""
     for name, value in facts.items():
-        text = text.replace("{" + name + "}", str(value))
+        text = text.replace("{" + name + "}", "" if value is None else str(value))
     return text
+
+
+def _names_missing_fact(entry, facts):
+    """True when a global attribute names a fact of the data's extent that
+    the file lacks (None): the report leaves such an attribute out."""
+    text = entry.get("text", "")
+    return any(value is None and "{" + name + "}" in text for name, value in facts.items())
+
+
+def _exact(value):
+    """The shortest text that reads back as the double `value`."""
+    return repr(float(value))
+
+
+def _extent(cols, position):
+    """The facts of the data's extent that the discovery metadata name, None
+    where the file has none (as the report computes them)."""
+    facts = dict.fromkeys(["time_coverage_start", "time_coverage_end", "time_coverage_duration",
+                           "latitude", "longitude", "pressure_min", "pressure_max",
+                           "if_samples", "if_position", "if_pressure"])
+    if len(cols):
+        first, last = int(cols.time.min()), int(cols.time.max())
+
+        def iso(t):
+            return datetime.datetime.fromtimestamp(t, datetime.timezone.utc).strftime(
+                "%Y-%m-%dT%H:%M:%SZ")
+        facts.update(time_coverage_start=iso(first), time_coverage_end=iso(last),
+                     time_coverage_duration=f"PT{last - first}S", if_samples="")
+    if position is not None:
+        facts.update(latitude=_exact(position[0]), longitude=_exact(position[1]), if_position="")
+    if "pressure" in cols.values and cols.values["pressure"].dtype.kind == "f":
+        pressure = cols.values["pressure"][~cols.masks["pressure"]]
+        pressure = pressure[numpy.isfinite(pressure)]
+        if len(pressure):
+            facts.update(pressure_min=_exact(pressure.min()), pressure_max=_exact(pressure.max()),
+                         if_pressure="")
+    return facts
 
 
 def _attribute(entry, facts):
@@ -117,14 +154,15 @@ def _attribute(entry, facts):
         return _render(entry["text"], facts)
     dtype = numpy.dtype(_NETCDF_TYPES[entry["type"]])
     if "values" not in entry:
-        return dtype.type(int(_render(entry["text"], facts)))
+        text = _render(entry["text"], facts)
+        return dtype.type(float(text) if dtype.kind == "f" else int(text))
     values = numpy.array(entry["values"], dtype=dtype)
     return values[0] if len(values) == 1 else values
 
 
 def open_dataset(path, library=None, position=None):
     """The samples of a data file as an xarray Dataset with the variables and
-    attributes of the NetCDF report (a CF-1.10 trajectory: the cycle along
+    attributes of the NetCDF report (a CF-1.11 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
     The variables, their types, fills and attributes come from the report's
     own schema in the catalogue; title, source and history name this package.
@@ -146,7 +184,8 @@ def open_dataset(path, library=None, position=None):
     facts = {"sensor": decoded.sensor, "file": decoded.name,
              "program": f"xelo {__version__} (Python)", "library": decoded.library_version,
              "now": now, "format_code": decoded.format_code,
-             "position_comment": comments["unknown" if position is None else "given"]}
+             "position_comment": comments["unknown" if position is None else "given"],
+             **_extent(cols, position)}
     variables = {}
     for v in schema["variables"]:
         attrs = {a["name"]: _attribute(a, facts) for a in v["attributes"]}
@@ -164,6 +203,8 @@ def open_dataset(path, library=None, position=None):
             values = cols.phase.astype(dtype)
         elif source == "mode":
             values = cols.kind.astype(dtype)
+        elif source == "axis":
+            values = numpy.arange(1, shape[0] + 1, dtype=dtype)
         else:
             f = cols.variant.fields[v["field"]]
             values = cols.values[f.name].reshape(shape).astype(dtype)
@@ -171,5 +212,6 @@ def open_dataset(path, library=None, position=None):
                 masks = cols.masks[f.name].reshape(shape)
                 values = numpy.where(masks, attrs["_FillValue"], values).astype(dtype)
         variables[v["name"]] = xarray.Variable(v["dimensions"], values.reshape(shape), attrs)
-    attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]}
+    attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]
+             if not _names_missing_fact(a, facts)}
     return xarray.decode_cf(xarray.Dataset(variables, attrs=attrs))
