@@ -49,7 +49,9 @@ if ASSEMBLED:
 else:
     CMAKE_BUILD = os.path.abspath(os.environ.get("XELO_PIP_BUILD_DIR")
                                   or os.path.join(_source_root(), "build", "pip"))
-SETUPTOOLS_BUILD = os.path.join(CMAKE_BUILD, "setuptools") if not ASSEMBLED else None
+# Not setuptools' default build/ below the sources (that is the CMake tree),
+# nor anything inside the package folder a build assembled.
+SETUPTOOLS_BUILD = os.path.join(CMAKE_BUILD, "setuptools")
 
 
 def _cmake_build():
@@ -103,12 +105,8 @@ class BinaryDistribution(Distribution):
         return True
 
 
-options = {}
-if SETUPTOOLS_BUILD:
-    # Not setuptools' default build/ below the sources: that is the CMake tree.
-    os.makedirs(SETUPTOOLS_BUILD, exist_ok=True)
-    options = {"build": {"build_base": SETUPTOOLS_BUILD},
-               "egg_info": {"egg_base": SETUPTOOLS_BUILD}}
+os.makedirs(SETUPTOOLS_BUILD, exist_ok=True)
+options = {"build": {"build_base": SETUPTOOLS_BUILD}, "egg_info": {"egg_base": SETUPTOOLS_BUILD}}
 
 setup(
     version=VERSION,

@@ -17,7 +17,7 @@ bool mayLackValues(const ReportFormat& format, const Field& field) {
     for (int phase = 0; phase < kPhaseCount; ++phase) {
         if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
         for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
-            if (!lineCarries(format.sampleFields(phase, kind), field)) return true;
+            if (!lineCarries(format.analysisFields(phase, kind), field)) return true;
     }
     return false;
 }
