@@ -103,8 +103,8 @@ struct ReportFormat {
     // NetCDF, the Python package) read it, where it differs from the classic
     // line: a value the classic line prints as a stand-in (a 0 where the
     // record carries none) is left out, so that it reads as missing. An
-    // empty span: the classic line.
-    std::array<LineFields, 7> analysisProfileLine{};
+    // empty span, or none at all: the classic line.
+    const std::array<LineFields, 7>* analysisProfileLine = nullptr;
 
     constexpr LineFields profileFields(std::uint8_t kind) const {
         return kind < kModeCount && !profileLine[kind].empty() ? profileLine[kind]
@@ -116,8 +116,10 @@ struct ReportFormat {
     }
     // The analysis formats' line of a profile-phase kind.
     constexpr LineFields analysisProfileFields(std::uint8_t kind) const {
-        return kind < kModeCount && !analysisProfileLine[kind].empty() ? analysisProfileLine[kind]
-                                                                       : profileFields(kind);
+        if (analysisProfileLine != nullptr && kind < kModeCount &&
+            !(*analysisProfileLine)[kind].empty())
+            return (*analysisProfileLine)[kind];
+        return profileFields(kind);
     }
     // The analysis formats' line of a sample of `phase` taken in mode `kind`.
     constexpr LineFields analysisFields(int phase, std::uint8_t kind) const {

@@ -147,7 +147,7 @@ class ReportsTest(unittest.TestCase):
         # the tidy CSV, NetCDF and the package leave it missing.
         path = support.SOURCE / "samples" / "F1234_042_uvp6_lpm.hex"
         variant = xelo.decode(path).catalogue
-        rw, dw = 1, 6
+        rw = 1
         left_out = [f for i, f in enumerate(variant.fields)
                     if i in variant.classic_profile_line[rw] and i not in variant.profile_line[rw]]
         self.assertEqual(len(left_out), 1)
@@ -169,9 +169,9 @@ class ReportsTest(unittest.TestCase):
             numpy.testing.assert_array_equal(missing, stand_in, view)
         # The classic report still prints 0 there.
         classic = support.SOURCE / "samples" / "F1234_042_uvp6_lpm.csv"
-        lines = [l for l in classic.read_text().splitlines() if l[:1].isdigit()]
+        lines = [s for s in classic.read_text().splitlines() if s[:1].isdigit()]
         self.assertEqual(len(lines), len(frame))
-        heads = numpy.array([l.split(",")[1] for l in lines])
+        heads = numpy.array([s.split(",")[1] for s in lines])
         self.assertTrue((heads[stand_in] == "0").all())
         self.assertTrue((heads[~stand_in] != "0").any())
 
