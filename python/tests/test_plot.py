@@ -45,8 +45,10 @@ class PlotTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertEqual(out.read_bytes()[:len(head)], head)
         figure = xelo.plot(files)
-        # The cycle and one panel per varying field, all on one pressure axis.
-        axes = [a for a in figure.axes if a.get_label() != "<colorbar>"]
+        # The cycle and one panel per varying field, pressure increasing
+        # downward (the T–S diagram has temperature upward).
+        axes = [a for a in figure.axes
+                if a.get_label() != "<colorbar>" and "T–S" not in a.get_title()]
         self.assertGreater(len(axes), 4)
         self.assertTrue(all(a.yaxis_inverted() for a in axes))
 

@@ -78,8 +78,9 @@ def axis_label(field, index: Optional[int] = None) -> str:
     name = field.long_name
     if field.standard_name == _SALINITY and "PSS-78" not in name:
         name += " (PSS-78)"
-    if index is not None:
-        name += f" {index}"
+    if index is not None:  # "value 3, as sent by the sensor"
+        head, comma, rest = name.partition(",")
+        name = f"{head} {index}{comma}{rest}"
     unit = unit_text(field)
     return f"{name} ({unit})" if unit else name
 
@@ -348,7 +349,8 @@ def _draw_values(ax, panel, pressure_field):
     if _spans_decades(everything):
         ax.set_xscale("log")
     else:
-        limits = _robust_limits(everything)
+        # Radiometer counts keep the brightest (surface) values in view.
+        limits = _robust_limits(everything, *((0, 100) if recipe.light else (0.5, 99.5)))
         if limits is not None:
             ax.set_xlim(*limits)
     label = axis_label(field, None if panel.index is None else panel.index + 1)
