@@ -513,10 +513,14 @@ def _layout(figure, decoded: Iterable[Decoded], resize: bool):
     each file starting a row; a file's panels share its pressure axis."""
     per_file = [(d, _panels(d)) for d in decoded]
     columns = min(4, max([1] + [len(p) for _, p in per_file]))
+    # A file whose samples carry nothing but pressure (trigger times) has
+    # its cycle only.
     rows = [(d, panels[i:i + columns]) for d, panels in per_file
-            for i in range(0, max(1, len(panels)), columns)]
+            for i in range(0, len(panels), columns)]
     if resize:
         figure.set_size_inches(max(9.0, 4.2 * columns), 3.4 + 4.2 * len(rows))
+    if resize and not rows:
+        figure.set_size_inches(9.0, 4.2)
     grid = figure.add_gridspec(1 + len(rows), columns, height_ratios=[0.8] + [1] * len(rows))
     cycle = figure.add_subplot(grid[0, :])
     _draw_cycle(cycle, next(iter(decoded)))
@@ -533,7 +537,3 @@ def _layout(figure, decoded: Iterable[Decoded], resize: bool):
                 shared[id(d)] = ax
                 _limit_pressure(ax, d)
             ax.set_ylabel("pressure (dbar)" if c == 0 else "")
-        if not panels:
-            ax = figure.add_subplot(grid[r, 0])
-            ax.set_axis_off()
-            ax.text(0, 0.5, f"{d.name}: no profile value varies", transform=ax.transAxes)
