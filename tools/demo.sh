@@ -24,17 +24,21 @@ echo "Reports are in $DEMO"
 # python3 first on PATH may not). Each command is printed as it runs.
 PYTHON=/usr/bin/python3
 CTD=F1234_042_sbe41
+case $BUILD in
+/*) TREE=$BUILD ;;
+*) TREE=$ROOT/$BUILD ;;
+esac
 echo
 echo "== The Python view of one cycle (in $DEMO)"
 run() {
     printf '$ %s\n' "$*"
     "$@"
 }
-run "$ROOT/$BUILD/bin/xelo-decode" --format tidy,netcdf --quiet "$CTD.hex"
+run "$TREE/bin/xelo-decode" --format tidy,netcdf --quiet "$CTD.hex"
 if "$PYTHON" -c 'import numpy, matplotlib' 2>/dev/null; then
-    printf '$ PYTHONPATH=%s %s -m xelo plot %s -o %s\n' "$ROOT/$BUILD/python" "$PYTHON" \
+    printf '$ PYTHONPATH=%s %s -m xelo plot %s -o %s\n' "$TREE/python" "$PYTHON" \
         "$CTD.hex" "$CTD.png"
-    PYTHONPATH="$ROOT/$BUILD/python" MPLBACKEND=Agg "$PYTHON" -m xelo plot "$CTD.hex" \
+    PYTHONPATH="$TREE/python" MPLBACKEND=Agg "$PYTHON" -m xelo plot "$CTD.hex" \
         -o "$CTD.png" > /dev/null
 else
     echo "(no quick-look: $PYTHON lacks numpy or matplotlib: apt-get install python3-matplotlib)"
