@@ -11,7 +11,7 @@ CLANG_DIR := build-clang
 WIN32_DIR := build-win32
 WIN64_DIR := build-win64
 
-.PHONY: demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples screenshots format clean
+.PHONY: gallery demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples screenshots format clean
 
 all: build
 
@@ -63,10 +63,11 @@ test:
 	@echo "make test: seconds per phase"; cat $(PHASES); \
 	  awk '{ s += $$1 } END { printf "%d total (%d min %d s)\n", s, s / 60, s % 60 }' $(PHASES)
 
-# The user's command: installs and builds only the library and the two
-# programs (no test, benchmark or fuzz program), then decodes the samples.
+# The user's command: installs and builds only the library, the two
+# programs and the Python package's catalogue (no test, benchmark or fuzz
+# program), then decodes the samples.
 DEMO_CONFIG := -DXELO_TESTS=OFF -DXELO_BENCH=OFF -DXELO_FUZZ=OFF
-DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder
+DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder xelo_python_catalogue
 DEMO_DIR ?= $(LINUX_DIR)
 # The build's own output goes to a log file; each step prints one line.
 DEMO_LOG = $(abspath $(DEMO_DIR))/demo-build.log
@@ -113,6 +114,13 @@ samples:
 # PNGs of both windows (Linux and Windows under Wine) in docs/.
 screenshots: build build-win64
 	tools/screenshots.sh $(LINUX_DIR) $(WIN64_DIR) docs
+
+# Every sample's quick-look, drawn by the Python package of the build, into
+# docs/gallery/ (Debian's python3 has numpy and matplotlib).
+gallery:
+	test -f $(LINUX_DIR)/CMakeCache.txt || cmake -S . -B $(LINUX_DIR) -G Ninja $(DEMO_CONFIG)
+	cmake --build $(LINUX_DIR) -j $(JOBS) --target XELOLibrary_2_0 xelo_python_catalogue
+	PYTHONPATH=$(LINUX_DIR)/python MPLBACKEND=Agg /usr/bin/python3 tools/gallery.py samples docs/gallery
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -17,8 +17,16 @@ set(XELO_INSTALL_DATADIR share/xelo)
 set(XELO_INSTALL_MANDIR share/man)
 set(XELO_INSTALL_CMAKEDIR lib/cmake/XELO)
 set(XELO_INSTALL_PKGCONFIGDIR lib/pkgconfig)
+# The Python package `xelo`, where Debian's python3 imports it; a tree
+# installed elsewhere is used with PYTHONPATH=<prefix>/lib/python3/dist-packages.
+set(XELO_INSTALL_PYTHONDIR lib/python3/dist-packages)
 
 # The library's folder as seen from the programs' ("../lib/xelo"; empty when
 # they share one).
 file(RELATIVE_PATH XELO_LIBRARY_FROM_PROGRAMS
   /prefix/${XELO_INSTALL_BINDIR} /prefix/${XELO_INSTALL_LIBRARYDIR})
+
+# The library's folder as seen from the installed Python package's folder
+# ("../../../xelo").
+file(RELATIVE_PATH XELO_LIBRARY_FROM_PYTHON
+  /prefix/${XELO_INSTALL_PYTHONDIR}/xelo /prefix/${XELO_INSTALL_LIBRARYDIR})

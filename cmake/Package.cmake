@@ -39,14 +39,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
   # The netCDF library is loaded when a NetCDF report is written, so the
   # binaries do not name it: it is declared here.
+  set(_xelo_depends)
   if(XELO_NETCDF_PACKAGE)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${XELO_NETCDF_PACKAGE}")
+    list(APPEND _xelo_depends "${XELO_NETCDF_PACKAGE}")
   endif()
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # The Python module xelo (in /usr/lib/python3/dist-packages) decodes with
+  # numpy alone; pandas, xarray, netCDF4, matplotlib and gsw serve read(),
+  # open_dataset() and the quick-looks.
   if(EXISTS ${PROJECT_SOURCE_DIR}/python)
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-      "python3, python3-numpy, python3-pandas, python3-xarray, python3-netcdf4")
+    list(APPEND _xelo_depends python3 python3-numpy)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-pandas, python3-xarray, python3-netcdf4, \
+python3-matplotlib, python3-gsw")
   endif()
+  list(JOIN _xelo_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The changelog a Debian package carries, for this version.
   string(TIMESTAMP _xelo_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   configure_file(cmake/changelog.in ${PROJECT_BINARY_DIR}/deb/changelog @ONLY)

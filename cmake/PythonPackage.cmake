@@ -1,7 +1,8 @@
 # The Python package `xelo`, assembled in the build tree (build/python/): the
 # sources of python/, its version from project(VERSION), and the field
 # catalogue that xelo_catalogue writes from the C++ tables. The installed
-# package and the tests both use this copy.
+# package, the wheel that `pip install` builds (setup.py) and the tests all
+# use this copy.
 if(CMAKE_CROSSCOMPILING OR NOT EXISTS ${PROJECT_SOURCE_DIR}/python/xelo)
   return()
 endif()
@@ -10,11 +11,14 @@ set(XELO_PYTHON_DIR ${PROJECT_BINARY_DIR}/python)
 file(GLOB _xelo_python_sources CONFIGURE_DEPENDS
   RELATIVE ${PROJECT_SOURCE_DIR}/python
   ${PROJECT_SOURCE_DIR}/python/pyproject.toml
-  ${PROJECT_SOURCE_DIR}/python/xelo/*.py)
+  ${PROJECT_SOURCE_DIR}/python/setup.py
+  ${PROJECT_SOURCE_DIR}/python/xelo/*.py
+  ${PROJECT_SOURCE_DIR}/python/xelo/py.typed)
 foreach(_source IN LISTS _xelo_python_sources)
   configure_file(python/${_source} ${XELO_PYTHON_DIR}/${_source} COPYONLY)
 endforeach()
 configure_file(python/xelo/_version.py.in ${XELO_PYTHON_DIR}/xelo/_version.py @ONLY)
+configure_file(python/xelo/_installed.py.in ${XELO_PYTHON_DIR}/xelo/_installed.py @ONLY)
 
 set(XELO_CATALOGUE_JSON ${XELO_PYTHON_DIR}/xelo/catalogue.json)
 set(XELO_LAYOUTS_JSON ${PROJECT_BINARY_DIR}/generated/layouts.json)
@@ -25,7 +29,9 @@ add_custom_command(OUTPUT ${XELO_CATALOGUE_JSON} ${XELO_LAYOUTS_JSON}
   COMMENT "Writing the field catalogue of the Python package")
 add_custom_target(xelo_python_catalogue ALL DEPENDS ${XELO_CATALOGUE_JSON} ${XELO_LAYOUTS_JSON})
 
+# Installed as a module of Debian's python3 (<prefix>/lib/python3/dist-packages/xelo);
+# it finds the library in <prefix>/lib/xelo through _installed.py.
 if(NOT WIN32)
-  install(DIRECTORY ${XELO_PYTHON_DIR}/ DESTINATION ${XELO_INSTALL_DATADIR}/python
-    PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE PATTERN "*.egg-info" EXCLUDE)
+  install(DIRECTORY ${XELO_PYTHON_DIR}/xelo DESTINATION ${XELO_INSTALL_PYTHONDIR}
+    PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE PATTERN "*.so" EXCLUDE)
 endif()

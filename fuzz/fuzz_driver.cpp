@@ -11,6 +11,8 @@
 #include "decoder_catalog.h"
 #include "framing/module_state.h"
 #include "writers/netcdf_report.h"
+#include "writers/sensor_report.h"
+#include "writers/tag_words.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +63,60 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
+// The values of a classic line ("12,29.90,...") that the tidy row of `cells`
+// must hold: those of the fields the analysis line of the row's phase and
+// mode carries. A field it leaves out is a stand-in the classic line prints
+// as 0, and its tidy cells are empty.
+std::string analysisValues(const xelo::ReportVariant& variant,
+                           const std::vector<std::string_view>& cells, std::string_view values) {
+    int phase = -1, kind = -1;
+    for (std::uint8_t p = 0; p < xelo::kPhaseCount; ++p)
+        if (xelo::phaseWord(p).view() == cells[1]) phase = p;
+    for (std::uint8_t k = 0; k < xelo::kModeCount; ++k)
+        if (xelo::modeWord(k).view() == cells[2]) kind = k;
+    if (phase < 0 || kind < 0) return std::string(values);
+    const xelo::ReportFormat& format = *variant.format;
+    const xelo::LineFields classic = format.sampleFields(phase, static_cast<std::uint8_t>(kind));
+    const xelo::LineFields analysis = format.analysisFields(phase, static_cast<std::uint8_t>(kind));
+    if (classic.size() == analysis.size()) return std::string(values);
+    const std::vector<std::string_view> printed = split(values, ',');
+    std::string kept;
+    std::size_t next = 0;
+    for (const xelo::Field& field : classic) {
+        std::size_t column = 3;
+        for (const xelo::CatalogueField& c : variant.fields) {
+            if (c.field.offset == field.offset && c.field.type == field.type) break;
+            column += c.field.repeat;
+        }
+        unsigned count = field.repeat;
+        if (field.countFrom >= 0) {
+            count = 0;
+            for (unsigned i = 0; i < field.repeat && column + i < cells.size(); ++i)
+                count += !cells[column + i].empty();
+        }
+        const bool carried = xelo::lineCarries(analysis, field);
+        for (unsigned i = 0; i < count && next < printed.size(); ++i, ++next) {
+            if (carried) {
+                kept.append(kept.empty() ? "" : ",").append(printed[next]);
+            } else {
+                require(printed[next] == "0", "a classic stand-in value that is not 0");
+                require(column + i < cells.size() && cells[column + i].empty(),
+                        "a stand-in value in the tidy report");
+            }
+        }
+    }
+    for (; next < printed.size(); ++next)
+        kept.append(kept.empty() ? "" : ",").append(printed[next]);
+    return kept;
+}
+
 // The tidy report holds the classic report's samples in its order: per data
 // line of the classic report (not a section or mode line) one row with the
 // same date and time, and the row's non-empty value cells are the line's
-// values. Every row has the header's number of cells; lines end in LF.
-void checkTidyAgainstClassic(const std::string& classic, const std::string& tidy) {
+// values, less the stand-ins that the analysis formats leave out. Every row
+// has the header's number of cells; lines end in LF.
+void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::string& classic,
+                             const std::string& tidy) {
     require(tidy.find('\r') == std::string::npos && !tidy.empty() && tidy.back() == '\n',
             "the tidy report has a CR or no final LF");
     std::vector<std::string_view> rows =
@@ -90,7 +141,7 @@ void checkTidyAgainstClassic(const std::string& classic, const std::string& tidy
         std::string values;
         for (std::size_t c = 3; c < cells.size(); ++c)
             if (!cells[c].empty()) values.append(values.empty() ? "" : ",").append(cells[c]);
-        require(values == line.substr(20, line.size() - 21),
+        require(values == analysisValues(variant, cells, line.substr(20, line.size() - 21)),
                 "a tidy row whose values are not the classic line's");
     }
     require(r == rows.size(), "the tidy report has more samples than the classic one");
@@ -137,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const auto outcome = xelo::DecodeDataFile(*setup.state, data.c_str(), 0);
 
     bool accepted = false;
+    const xelo::ReportVariant* variant = nullptr;
     if (decodable) {
-        const xelo::ReportVariant* variant = branch.report->variantFor(code);
+        variant = branch.report->variantFor(code);
         accepted = variant && (variant->classic || setup.state->request.allVariants);
     }
     require(outcome.reportWritten == accepted,
@@ -149,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 "a report file disagrees with the outcome");
     require(outcome.kind == (accepted ? xelo::MessageKind::Information : xelo::MessageKind::Error),
             "the message kind disagrees with the outcome");
-    if (accepted) checkTidyAgainstClassic(readAll(reports[0]), readAll(reports[1]));
+    if (accepted) checkTidyAgainstClassic(*variant, readAll(reports[0]), readAll(reports[1]));
     std::remove(data.c_str());
     for (const std::string& report : reports)
         std::remove(report.c_str());

@@ -70,13 +70,38 @@ std::string classicReport(const DecodedFile& file) {
 
 // What the reader must print for `file`: per data line of the classic
 // report, its section tag, the mode tag of its sample and the line itself.
+// A classic data line ("2020-05-15 06:03:20,12,29.90,...") without the values
+// that the analysis formats leave out of this sample (a stand-in the classic
+// line prints where the record carries none).
+std::string analysisLine(const ReportFormat& format, int phase, const std::uint8_t* sample,
+                         const std::string& line) {
+    const LineFields classic = format.sampleFields(phase, sample[0]);
+    const LineFields analysis = format.analysisFields(phase, sample[0]);
+    if (classic.size() == analysis.size()) return line;
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');)
+        cells.push_back(cell);
+    std::string kept = cells.empty() ? "" : cells[0];
+    std::size_t next = 1;
+    for (const Field& field : classic) {
+        const unsigned count = field.valueCount(sample);
+        for (unsigned i = 0; i < count && next < cells.size(); ++i, ++next)
+            if (lineCarries(analysis, field)) kept += "," + cells[next];
+    }
+    return kept;
+}
+
 std::string expectedSamples(const DecodedFile& file) {
     const ReportFormat& format = *file.variant.format;
     std::vector<std::uint8_t> kinds;
+    std::vector<std::pair<int, const std::uint8_t*>> slots;
     for (int phase = 0; phase < kPhaseCount; ++phase)
         if (format.sectionWritten[static_cast<std::size_t>(phase)])
-            for (std::uint32_t i = 0; i < samplesToRead(file.area, format, phase); ++i)
+            for (std::uint32_t i = 0; i < samplesToRead(file.area, format, phase); ++i) {
                 kinds.push_back(file.area[format.layout.sampleOffset(phase, i)]);
+                slots.emplace_back(phase, &file.area[format.layout.sampleOffset(phase, i)]);
+            }
 
     std::istringstream classic(classicReport(file));
     std::string line, section, expected;
@@ -87,8 +112,9 @@ std::string expectedSamples(const DecodedFile& file) {
             section = line;
         } else if (!line.starts_with('(')) {
             if (sample >= kinds.size()) break;
-            expected +=
-                section + " " + std::string(modeTagText(kinds[sample++])) + " " + line + "\n";
+            const auto [phase, slot] = slots[sample];
+            expected += section + " " + std::string(modeTagText(kinds[sample++])) + " " +
+                        analysisLine(format, phase, slot, line) + "\n";
         }
     }
     EXPECT_EQ(sample, kinds.size()) << "every sample has its line in the classic report";

@@ -200,7 +200,16 @@ std::string variantJson(const ReportVariant& variant) {
     out += "      \"sections_written\": " + list(format.sectionWritten, boolean) + ",\n";
     out += "      \"mode_line_kinds\": " + list(format.modeLineKinds, number) + ",\n";
     const int kinds[] = {0, 1, 2, 3, 4, 5, 6};
+    // The lines the analysis formats read (a classic stand-in value left
+    // out), and the classic report's own.
     out += "      \"profile_line\": " +
+           list(kinds,
+                [&](int k) {
+                    return lineIndices(variant,
+                                       format.analysisProfileFields(static_cast<std::uint8_t>(k)));
+                }) +
+           ",\n";
+    out += "      \"classic_profile_line\": " +
            list(kinds,
                 [&](int k) {
                     return lineIndices(variant, format.profileFields(static_cast<std::uint8_t>(k)));

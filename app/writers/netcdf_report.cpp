@@ -237,7 +237,7 @@ void putField(NetcdfFile& nc, int var, const NcVariable& variable, const ReportF
     const std::size_t width = fieldWidth(field.type);
     auto eachValue = [&](auto&& store) {
         for (const SampleRef& s : samples) {
-            const bool carried = lineCarries(format.sampleFields(s.phase, s.bytes[0]), field);
+            const bool carried = lineCarries(format.analysisFields(s.phase, s.bytes[0]), field);
             const unsigned count = carried ? field.valueCount(s.bytes) : 0;
             for (unsigned i = 0; i < field.repeat; ++i)
                 store(i < count ? s.bytes + field.offset + i * width : nullptr);

@@ -99,6 +99,12 @@ struct ReportFormat {
     // Samples read at most per section: the layout's capacities, unless the
     // format reads a section that a decoder may size itself.
     std::array<std::uint32_t, 6> readable = layout.capacity;
+    // The line of a profile-phase kind as the analysis formats (tidy CSV,
+    // NetCDF, the Python package) read it, where it differs from the classic
+    // line: a value the classic line prints as a stand-in (a 0 where the
+    // record carries none) is left out, so that it reads as missing. An
+    // empty span, or none at all: the classic line.
+    const std::array<LineFields, 7>* analysisProfileLine = nullptr;
 
     constexpr LineFields profileFields(std::uint8_t kind) const {
         return kind < kModeCount && !profileLine[kind].empty() ? profileLine[kind]
@@ -107,6 +113,18 @@ struct ReportFormat {
     // The data line of a sample of `phase` taken in mode `kind`.
     constexpr LineFields sampleFields(int phase, std::uint8_t kind) const {
         return isProfilePhase(static_cast<std::uint8_t>(phase)) ? profileFields(kind) : parkLine;
+    }
+    // The analysis formats' line of a profile-phase kind.
+    constexpr LineFields analysisProfileFields(std::uint8_t kind) const {
+        if (analysisProfileLine != nullptr && kind < kModeCount &&
+            !(*analysisProfileLine)[kind].empty())
+            return (*analysisProfileLine)[kind];
+        return profileFields(kind);
+    }
+    // The analysis formats' line of a sample of `phase` taken in mode `kind`.
+    constexpr LineFields analysisFields(int phase, std::uint8_t kind) const {
+        return isProfilePhase(static_cast<std::uint8_t>(phase)) ? analysisProfileFields(kind)
+                                                                : parkLine;
     }
 };
 

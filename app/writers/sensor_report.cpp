@@ -10,7 +10,7 @@ std::uint8_t modesWriting(const ReportFormat& format, const Field& field) {
             profileKinds |= format.modeLineKinds[phase];
     std::uint8_t modes = 0;
     for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
-        if (inModeMask(profileKinds, kind) && carries(format.profileFields(kind)))
+        if (inModeMask(profileKinds, kind) && carries(format.analysisProfileFields(kind)))
             modes = static_cast<std::uint8_t>(modes | 1u << kind);
     if (carries(format.parkLine)) modes = static_cast<std::uint8_t>(modes | 1u << RW);
     return modes;

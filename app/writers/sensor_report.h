@@ -88,6 +88,17 @@ constexpr bool catalogueInLineOrder(const ReportFormat& format, FieldCatalogue c
     return true;
 }
 
+// The analysis formats' line of every profile kind leaves fields of the
+// classic line out, never adds one.
+constexpr bool analysisLinesWithinClassic(const ReportFormat& format) {
+    for (std::uint8_t kind = 0; kind < kModeCount; ++kind) {
+        const LineFields analysis = format.analysisProfileFields(kind);
+        for (std::size_t i = 0; i < analysis.size(); ++i)
+            if (!lineCarries(format.profileFields(kind), analysis[i])) return false;
+    }
+    return true;
+}
+
 // The longest row of the tidy CSV: the time, the longest phase and mode
 // words, every column at its widest with its comma, and LF.
 constexpr std::size_t longestTidyRow(FieldCatalogue catalogue) {
@@ -119,6 +130,8 @@ struct ReportVariant {
             throw "the field catalogue does not describe exactly the fields of the lines";
         if (!catalogueInLineOrder(*format, fields))
             throw "a line lists its fields in another order than the field catalogue";
+        if (!analysisLinesWithinClassic(*format))
+            throw "an analysis line holds a field that its classic line does not print";
         if (fields.size() > kMaxCatalogueFields) throw "a catalogue holds at most 32 fields";
         if (longestTidyRow(fields) > LineBuilder::kCapacity)
             throw "a tidy row of this catalogue can outgrow LineBuilder::kCapacity";

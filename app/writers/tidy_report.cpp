@@ -173,7 +173,7 @@ SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockW
     // The columns of each profile kind's line, and of the park-like line.
     std::array<ColumnMask, kModeCount + 1> carried{};
     for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
-        carried[kind] = carriedBy(catalogue, format.profileFields(kind));
+        carried[kind] = carriedBy(catalogue, format.analysisProfileFields(kind));
     carried[kParkLine] = carriedBy(catalogue, format.parkLine);
     auto columnsOf = [&](int phase, std::uint8_t kind) {
         if (!isProfilePhase(static_cast<std::uint8_t>(phase))) return carried[kParkLine];

@@ -5,6 +5,7 @@
 #include "layouts/uvp6_lpm.h"
 #include "writers/sensor_report.h"
 
+#include <array>
 #include <cstddef>
 
 namespace xelo {
@@ -18,11 +19,18 @@ constexpr Field kLine[] = {
     integer(offsetof(UVP6LpmSample, byteValues), FieldType::U8, kUVP6LpmClasses),
 };
 
+// Profile RW and DW records carry no head value: the decoder stores 0,
+// which the classic line prints and the analysis formats leave missing.
+constexpr LineFields kLineWithoutHead = LineFields(kLine).subspan(1);
+constexpr std::array<LineFields, 7> kAnalysisLines = {
+    LineFields{}, kLineWithoutHead, kLine, kLine, kLine, kLine, kLineWithoutHead};
+
 constexpr std::uint8_t kModeLines = modeMask({RW, AM, DW});
 
 constexpr ReportFormat kFormat{
     kUVP6LpmLayout,        kAllSections, {kModeLines, 0, kModeLines, 0, kModeLines, 0},
-    {LineFields{}, kLine}, kLine,
+    {LineFields{}, kLine}, kLine,        kUVP6LpmLayout.capacity,
+    &kAnalysisLines,
 };
 
 constexpr CatalogueField kCatalogue[] = {

@@ -2,6 +2,7 @@
 masked where the mode writes nothing; the arrays view the result area; bad
 input raises DecodeError; the library is found in the documented order."""
 import concurrent.futures
+import errno
 import os
 import pathlib
 import shutil
@@ -20,14 +21,24 @@ ASCENT, DESCENT, PARK = b"[ASCENT]", b"[DESCENT]", b"[PARK]"
 
 
 def classic_lines(decoded):
-    """The data lines of the classic report as the decoded samples give them."""
+    """The data lines of the classic report as the decoded samples give them:
+    the fields of each sample's classic line (with the stand-in values that
+    the analysis formats leave missing), a counted list up to its count."""
     lines = []
-    for word in decoded.written:
+    cat = xelo.catalogue()
+    for phase, word in enumerate(cat.phases):
+        if word not in decoded.written:
+            continue
         for sample in decoded[word]:
             stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(sample["time"])))
+            line = decoded.catalogue.classic_line(cat.profile_phases[phase], int(sample["kind"]))
             values = []
-            for field in decoded.catalogue.fields:
+            for index, field in enumerate(decoded.catalogue.fields):
+                if index not in line:
+                    continue
                 cell = numpy.ma.atleast_1d(sample[field.name])
+                if field.count_from < 0:
+                    cell = numpy.ma.getdata(cell)
                 for value in cell.compressed() if numpy.ma.isMaskedArray(cell) else cell:
                     values.append(f"{float(value):.{field.decimals}f}" if field.is_float
                                   else str(int(value)))
@@ -125,7 +136,6 @@ class ErrorTest(unittest.TestCase):
         descent_full = support.sbe41_plain(
             (DESCENT, b"(RW)", [(10.0, 10.0, 35.0, b"")] * 4500))
         cases = [  # name, bytes (None: no file), code, message
-            ("missing_sbe41.hex", None, None, "File open error"),
             ("data_sbe41.bin", b"\x02", None, "Please select a *.hex file"),
             ("data_thing.hex", b"\x02", None, "Unknown sensor type"),
             ("corrupt_sbe41.hex", b"\x02[DESCENT](XX)garbage", -3, "The file is corrupted"),
@@ -146,12 +156,98 @@ class ErrorTest(unittest.TestCase):
                 self.assertIn(message, str(caught.exception))
                 self.assertEqual(caught.exception.path, str(path))
 
+    def test_unreadable_paths_raise_the_system_error(self):
+        folder = self.folder / "folder_sbe41.hex"
+        folder.mkdir()
+        locked = self.folder / "locked_sbe41.hex"
+        locked.write_bytes(b"\x02")
+        locked.chmod(0)
+        cases = [(self.folder / "missing_sbe41.hex", FileNotFoundError, errno.ENOENT),
+                 (folder, IsADirectoryError, errno.EISDIR),
+                 (locked, PermissionError, errno.EACCES)]
+        for path, error, number in cases:
+            with self.subTest(path=path.name):
+                if error is PermissionError and os.access(path, os.R_OK):
+                    self.skipTest("this user reads every file (root)")
+                for argument in (path, str(path)):
+                    with self.assertRaises(error) as caught:
+                        xelo.decode(argument)
+                    self.assertEqual(caught.exception.errno, number)
+                    self.assertEqual(caught.exception.filename, str(path))
+                    self.assertIn(os.strerror(number), str(caught.exception))
+
+    def test_bytes_are_not_a_path(self):
+        data = (support.SOURCE / "samples" / "F1234_042_do.hex").read_bytes()
+        with self.assertRaises(TypeError) as caught:
+            xelo.decode(data)
+        self.assertIn("data=", str(caught.exception))
+        self.assertLess(len(str(caught.exception)), 100)
+        for call in (lambda: xelo.decode(), lambda: xelo.decode(data=data),
+                     lambda: xelo.decode(support.SAMPLES[0], data=data, sensor="do")):
+            with self.assertRaises((TypeError, ValueError)):
+                call()
+
     def test_a_library_that_is_not_there(self):
         path = support.SOURCE / "samples" / "F1234_042_sbe41.hex"
         with self.assertRaises(xelo.LibraryError):
             xelo.decode(path, library=self.folder / "XELOLibrary_2_0.so")
         with self.assertRaises(xelo.LibraryError):
             xelo.decode(path, library=support.SOURCE / "README.md")
+
+
+class MemoryAndSensorTest(unittest.TestCase):
+    """data= decodes a file's contents without a file; sensor= overrides the
+    name tag with the command line's sensor names and tags."""
+
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def test_data_equals_the_file_for_every_sample(self):
+        import pandas
+        for path in support.SAMPLES:
+            sensor = xelo.decode(path).sensor
+            with self.subTest(sample=path.name):
+                contents = path.read_bytes()
+                for data in (contents, bytearray(contents), memoryview(contents)):
+                    frame = xelo.read(data=data, sensor=sensor)
+                    pandas.testing.assert_frame_equal(frame, xelo.read(path))
+                self.assertEqual(frame.attrs["source"], "data")
+                named = xelo.decode(data=contents, sensor=sensor, name=path.name)
+                self.assertEqual(named.name, path.name)
+                self.assertIsNone(named.path)
+                self.assertEqual(classic_lines(named), classic_lines(xelo.decode(path)))
+        do = support.SOURCE / "samples" / "F1234_042_do.hex"
+        import xarray
+        # (The history attribute holds the time of the call.)
+        xarray.testing.assert_equal(
+            xelo.open_dataset(data=do.read_bytes(), sensor="do", name=do.name),
+            xelo.open_dataset(do))
+
+    def test_sensor_overrides_the_name(self):
+        do = support.SOURCE / "samples" / "F1234_042_do.hex"
+        untagged = self.folder / "F1234_042.hex"
+        shutil.copy(do, untagged)
+        with self.assertRaises(xelo.DecodeError) as caught:
+            xelo.decode(untagged)
+        self.assertEqual(caught.exception.message, "Unknown sensor type")
+        for sensor in ("do", "do."):
+            decoded = xelo.decode(untagged, sensor=sensor)
+            self.assertEqual(decoded.sensor, "do")
+            self.assertEqual(classic_lines(decoded), classic_lines(xelo.decode(do)))
+        # A wrong sensor decodes as that sensor: here its message.
+        with self.assertRaises(xelo.DecodeError) as caught:
+            xelo.decode(untagged, sensor="sbe41")
+        self.assertEqual(caught.exception.message, "The file is corrupted")
+        with self.assertRaises(ValueError) as caught:
+            xelo.decode(untagged, sensor="ctd")
+        self.assertIn("sbe41", str(caught.exception))
+
+    def test_corrupt_data_gives_the_reason(self):
+        with self.assertRaises(xelo.DecodeError) as caught:
+            xelo.read(data=b"\x02[DESCENT](XX)garbage", sensor="sbe41")
+        self.assertEqual((caught.exception.code, caught.exception.message),
+                         (-3, "The file is corrupted"))
 
 
 class SearchTest(unittest.TestCase):
@@ -173,6 +269,15 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(self.found(env={"XELO_LIBRARY": fixture}), fixture)
         self.assertEqual(self.found(f"{built!r}", env={"XELO_LIBRARY": fixture}), built)
 
+    def test_not_found_says_how_to_name_the_library(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copytree(support.PACKAGE_DIR / "xelo", folder / "xelo")
+        run = support.python(self.probe.format(""), {"PYTHONPATH": str(folder)}, cwd=folder)
+        self.assertNotEqual(run.returncode, 0)
+        for text in ("library=", "XELO_LIBRARY", str(folder / "xelo" / "XELOLibrary_2_0.so")):
+            self.assertIn(text, run.stderr)
+
     def test_environment_naming_no_file_is_an_error(self):
         env = {"PYTHONPATH": str(support.PACKAGE_DIR), "XELO_LIBRARY": "/nonexistent.so"}
         run = support.python(self.probe.format(""), env)
@@ -184,7 +289,7 @@ class SearchTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, prefix)
         subprocess.run([os.environ["XELO_CMAKE"], "--install", str(support.BUILD), "--prefix",
                         str(prefix)], check=True, capture_output=True)
-        package = prefix / "share" / "xelo" / "python"
+        package = prefix / "lib" / "python3" / "dist-packages"
         self.assertTrue((package / "xelo" / "catalogue.json").is_file())
         self.assertEqual(self.found(path=package, cwd=prefix),
                          str(prefix / "lib" / "xelo" / "XELOLibrary_2_0.so"))

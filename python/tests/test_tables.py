@@ -55,9 +55,13 @@ class DatasetTest(unittest.TestCase):
         self.assertTrue(ds["latitude"].isnull().all())
         self.assertIn("unknown", ds.attrs["comment"])
         self.assertEqual(ds["time"].values[0], numpy.datetime64("2020-05-15T06:03:20"))
-        frame = xelo.read(SBE41)
+        frame = xelo.read(SBE41, raw=True)
         numpy.testing.assert_array_equal(ds["temperature_sd"].values,
                                          frame["temperature_sd"].to_numpy(numpy.float32))
+        # The instrument's float32 values stay float32, in xarray and with raw=True.
+        self.assertEqual(ds["pressure"].dtype, numpy.float32)
+        self.assertEqual(frame["pressure"].dtype, numpy.float32)
+        self.assertEqual(xelo.decode(SBE41)["ascent"]["pressure"].dtype, numpy.float32)
 
     def test_writes_and_reads_back_as_netcdf(self):
         folder = pathlib.Path(tempfile.mkdtemp())
@@ -121,6 +125,55 @@ class ReportsTest(unittest.TestCase):
                             list(frame.columns[3:]).index(field.columns[0]):]):
                         cells = [tidy_cell(v, field) for v in frame[column]]
                         self.assertEqual(text[name].tolist(), cells, column)
+
+    def test_read_holds_the_numbers_of_the_tidy_csv(self):
+        # pandas' own reading of the report: the reports' digits (38.17, not
+        # 38.16999816894531), with no rounding left to the user.
+        for path in support.SAMPLES:
+            with self.subTest(sample=path.name):
+                tidy = self.folder / (path.name[:-3] + "tidy.csv")
+                text = pandas.read_csv(tidy, comment="#")
+                text.columns = [re.sub(r" \((.*)\)$", "", c) for c in text.columns]
+                frame = xelo.read(path)
+                floats = [c for c in frame.columns if frame[c].dtype == numpy.float64]
+                self.assertTrue(floats)
+                for column in floats:
+                    numpy.testing.assert_array_equal(frame[column].to_numpy(),
+                                                     text[column].to_numpy(numpy.float64), column)
+
+    def test_stand_in_values_are_missing_in_every_analysis_view(self):
+        # UVP6 LPM profile RW and DW records carry no head value; the classic
+        # report prints the decoder's 0 (the classic test above holds it),
+        # the tidy CSV, NetCDF and the package leave it missing.
+        path = support.SOURCE / "samples" / "F1234_042_uvp6_lpm.hex"
+        variant = xelo.decode(path).catalogue
+        rw = 1
+        left_out = [f for i, f in enumerate(variant.fields)
+                    if i in variant.classic_profile_line[rw] and i not in variant.profile_line[rw]]
+        self.assertEqual(len(left_out), 1)
+        column = left_out[0].name
+        cat = xelo.catalogue()
+        profile = [w for w, p in zip(cat.phases, cat.profile_phases) if p]
+        frame = xelo.read(path)
+        stand_in = (frame["phase"].isin(profile) & frame["mode"].isin(["RW", "DW"])).to_numpy()
+        self.assertTrue(stand_in.any() and not stand_in.all())
+        self.assertTrue((frame["mode"][stand_in] == "DW").any())
+        tidy = pandas.read_csv(self.folder / "F1234_042_uvp6_lpm.tidy.csv", comment="#")
+        tidy.columns = [re.sub(r" \((.*)\)$", "", c) for c in tidy.columns]
+        with xarray.open_dataset(self.folder / "F1234_042_uvp6_lpm.nc") as written:
+            views = {"read": frame[column].isna().to_numpy(),
+                     "tidy CSV": tidy[column].isna().to_numpy(),
+                     "NetCDF": written[column].isnull().to_numpy(),
+                     "open_dataset": xelo.open_dataset(path)[column].isnull().to_numpy()}
+        for view, missing in views.items():
+            numpy.testing.assert_array_equal(missing, stand_in, view)
+        # The classic report still prints 0 there.
+        classic = support.SOURCE / "samples" / "F1234_042_uvp6_lpm.csv"
+        lines = [s for s in classic.read_text().splitlines() if s[:1].isdigit()]
+        self.assertEqual(len(lines), len(frame))
+        heads = numpy.array([s.split(",")[1] for s in lines])
+        self.assertTrue((heads[stand_in] == "0").all())
+        self.assertTrue((heads[~stand_in] != "0").any())
 
     def test_open_dataset_equals_the_netcdf_report(self):
         # Title, source, history and the date of creation name the program

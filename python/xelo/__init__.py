@@ -7,10 +7,11 @@ numpy, pandas and xarray objects, and quick-look plots.
     xelo.open_dataset(path)  an xarray Dataset as the NetCDF report
     xelo.plot(paths)         a matplotlib Figure of the cycle and the profiles
 
-Only numpy is needed to decode; pandas, xarray and matplotlib are imported
-by the functions that use them. The decoding library is found as
-xelo._library says: library=, $XELO_LIBRARY, the installed library, then
-the build tree's bin/ folder.
+Each takes sensor= (as xelo-decode --sensor) and, instead of a path, data=
+(a file's contents in memory). Only numpy is needed to decode; pandas,
+xarray, matplotlib and gsw are imported by the functions that use them. The
+decoding library is found as xelo._library says: library=, $XELO_LIBRARY,
+beside the package, the installed library, then the build tree's bin/.
 """
 from ._version import __version__
 from ._catalogue import catalogue

@@ -27,6 +27,8 @@ def main(argv=None):
                       help="the picture (.png, .svg or .pdf); default: the first file's name "
                            "with .png for .hex")
     plot.add_argument("--library", metavar="FILE", help="the decoding library to use")
+    plot.add_argument("--sensor", metavar="TAG",
+                      help="decode every file as this sensor, whatever its name says")
     args = parser.parse_args(argv)
 
     output = args.output or _default_output(args.files[0])
@@ -36,12 +38,17 @@ def main(argv=None):
     matplotlib.use("Agg")
     from ._plot import plot as draw
     try:
-        draw(args.files, output=output, library=args.library)
-    except (DecodeError, LibraryError) as e:
+        figure = draw(args.files, library=args.library, sensor=args.sensor)
+    except (DecodeError, LibraryError, ValueError) as e:
         print(f"xelo: {e}", file=sys.stderr)
         return 1
+    except OSError as e:  # a file that cannot be read
+        print(f"xelo: {e.filename}: {e.strerror}", file=sys.stderr)
+        return 1
+    try:
+        figure.savefig(output, dpi=100)
     except OSError as e:
-        print(f"xelo: cannot write {output}: {e}", file=sys.stderr)
+        print(f"xelo: cannot write {output}: {e.strerror or e}", file=sys.stderr)
         return 1
     print(output)
     return 0

@@ -60,7 +60,11 @@ class Variant:
         self.count_offset = entry["count_offset"]
         self.array_offset = entry["array_offset"]
         self.sections_written = entry["sections_written"]
+        # The lines as the analysis formats read them (a value the classic
+        # report prints as a stand-in 0 is missing), and the classic lines.
         self.profile_line = [frozenset(line) for line in entry["profile_line"]]
+        self.classic_profile_line = [frozenset(line) for line in
+                                     entry.get("classic_profile_line", entry["profile_line"])]
         self.park_line = frozenset(entry["park_line"])
         self.fields = [Field(f) for f in entry["fields"]]
         # The NetCDF report's dimensions, variables and attributes, as the
@@ -78,6 +82,14 @@ class Variant:
         if not profile:
             return self.park_line
         return self.profile_line[kind] if kind < len(self.profile_line) else self.profile_line[1]
+
+    def classic_line(self, profile, kind):
+        """The catalogue indices of the fields the classic report prints for
+        a sample of `kind`."""
+        if not profile:
+            return self.park_line
+        lines = self.classic_profile_line
+        return lines[kind] if kind < len(lines) else lines[1]
 
     def field(self, name):
         for f in self.fields:

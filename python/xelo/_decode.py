@@ -1,6 +1,7 @@
 """xelo.decode: one data file, one call into the library, and the samples of
 each phase viewed in place as numpy structured arrays."""
 import os
+from typing import Dict, List, Optional, Union
 
 import numpy
 
@@ -13,7 +14,7 @@ class DecodeError(Exception):
     (None when no decoder ran), `message` the program's message for it
     ("The file is corrupted", "Unknown sensor type", ...) and `path` the file."""
 
-    def __init__(self, code, message, path):
+    def __init__(self, code: Optional[int], message: str, path: Optional[str]):
         super().__init__(code, message, path)
         self.code = code
         self.message = message
@@ -30,8 +31,9 @@ class Decoded:
 
     code, sensor ("sbe41"), variant ("4 channels"; "" for a sensor of one
     variant), classic (whether the classic report writes this variant),
-    format_code (the file's first byte), library_version ("v2.00"), path,
-    name (the file's own name), catalogue (the variant: fields and layout).
+    format_code (the file's first byte), library_version ("v2.00"), path
+    (None for data decoded from memory), name (the file's own name, or the
+    name= given), catalogue (the variant: fields and layout).
 
     phases maps every phase word ("descent", "park", ...) to a masked
     structured array whose data view the result area in `buffer` without a
@@ -39,10 +41,11 @@ class Decoded:
     lists the phases that the reports carry.
     """
 
-    def __init__(self, path, code, variant, format_code, library_version, buffer):
+    def __init__(self, path: Optional[str], code: int, variant, format_code: int,
+                 library_version: str, buffer: numpy.ndarray, name: Optional[str] = None):
         cat = catalogue()
         self.path = path
-        self.name = os.path.basename(path)
+        self.name = name if name is not None else os.path.basename(path or "")
         self.code = code
         self.catalogue = variant
         self.sensor = variant.sensor.name
@@ -51,21 +54,21 @@ class Decoded:
         self.format_code = format_code
         self.library_version = library_version
         self.buffer = buffer
-        self.phases = {}
-        self.written = []
+        self.phases: Dict[str, numpy.ma.MaskedArray] = {}
+        self.written: List[str] = []
         for phase, word in enumerate(cat.phases):
             self.phases[word] = _phase_view(variant, buffer, phase, cat.profile_phases[phase])
             if variant.sections_written[phase]:
                 self.written.append(word)
 
     @property
-    def counts(self):
+    def counts(self) -> Dict[str, int]:
         return {word: len(samples) for word, samples in self.phases.items()}
 
-    def __getitem__(self, phase):
+    def __getitem__(self, phase: str) -> numpy.ma.MaskedArray:
         return self.phases[phase]
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         counts = ", ".join(f"{w}={n}" for w, n in self.counts.items() if n)
         variant = f" {self.variant}" if self.variant else ""
         return f"<xelo.Decoded {self.name}: {self.sensor}{variant}, code {self.code}; {counts}>"
@@ -102,35 +105,80 @@ def _mask(variant, data, profile):
     return mask
 
 
-def decode(path, library=None):
-    """Decodes one data file with the decoder its name tag selects.
+PathArg = Union[str, "os.PathLike[str]"]
+DataArg = Union[bytes, bytearray, memoryview]
+
+
+def _sensor(cat, sensor: str):
+    """The catalogue's sensor of a name as the command line's --sensor takes
+    it: "sbe41" or its tag "sbe41."."""
+    for s in cat.sensors:
+        if sensor in (s.name, s.tag):
+            return s
+    names = ", ".join(s.name for s in cat.sensors)
+    raise ValueError(f"unknown sensor {sensor!r} (one of: {names})")
+
+
+def _path(path) -> str:
+    if isinstance(path, (bytes, bytearray, memoryview)):
+        raise TypeError("a path is a str or an os.PathLike; give a file's contents as data=")
+    try:
+        path = os.fspath(path)
+    except TypeError:
+        raise TypeError(f"a path is a str or an os.PathLike, not {type(path).__name__}") from None
+    return os.fsdecode(path) if isinstance(path, bytes) else path
+
+
+def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
+           data: Optional[DataArg] = None, sensor: Optional[str] = None,
+           name: Optional[str] = None) -> Decoded:
+    """Decodes one data file with the decoder its name tag selects, or with
+    the decoder of `sensor` ("sbe41", "do", ... as xelo-decode --sensor takes
+    them; xelo.catalogue().sensors lists them).
+
+    Give either `path` (a str or os.PathLike) or `data`, the file's contents
+    (bytes or any buffer), decoded from memory without a file; `data` needs
+    `sensor`, and `name` names it in reports and plots (default "data").
 
     Every variant is decoded, also those the classic report refuses.
-    Raises DecodeError when the file gives no decoded cycle, and
-    xelo.LibraryError when no library is found (see xelo._library for the
-    search order)."""
+    Raises FileNotFoundError, PermissionError, IsADirectoryError (OSError,
+    with errno and filename) when the file cannot be read; DecodeError with
+    the program's message when it gives no decoded cycle; ValueError for an
+    unknown sensor; xelo.LibraryError when no library is found (see
+    xelo._library for the search order)."""
     cat = catalogue()
-    path = os.fspath(path)
-    if isinstance(path, bytes):
-        path = os.fsdecode(path)
-    if ".hex" not in path:
-        raise DecodeError(None, cat.messages["not_hex"], path)
-    try:
+    if (path is None) == (data is None):
+        raise TypeError("decode needs either a path or data=")
+    chosen = _sensor(cat, sensor) if sensor is not None else None
+    if data is not None:
+        if chosen is None:
+            raise ValueError("data= needs sensor=: a file's contents carry no name tag")
+        if isinstance(data, str):
+            raise TypeError("data= takes bytes or a buffer; a path is the first argument")
+        contents = bytes(memoryview(data).cast("B"))[:cat.read_buffer_size]
+        path = None
+        label = name if name is not None else "data"
+    else:
+        path = _path(path)
+        if ".hex" not in path and chosen is None:
+            raise DecodeError(None, cat.messages["not_hex"], path)
+        # A missing, unreadable or folder path raises the system's OSError
+        # (FileNotFoundError, PermissionError, IsADirectoryError).
         with open(path, "rb") as f:
-            data = f.read(cat.read_buffer_size)
-    except OSError as e:
-        raise DecodeError(None, cat.messages["file_open_error"], path) from e
-    sensor = cat.sensor_for_name(os.path.basename(path))
-    if sensor is None:
-        raise DecodeError(None, cat.messages["unknown_sensor"], path)
+            contents = f.read(cat.read_buffer_size)
+        label = name if name is not None else os.path.basename(path)
+        if chosen is None:
+            chosen = cat.sensor_for_name(os.path.basename(path))
+            if chosen is None:
+                raise DecodeError(None, cat.messages["unknown_sensor"], path)
     lib = _library.load(library)
-    function = lib.decoder(sensor.function)
+    function = lib.decoder(chosen.function)
     if function is None:
-        raise DecodeError(None, sensor.no_decoder, path)
+        raise DecodeError(None, chosen.no_decoder, path)
     buffer = numpy.zeros(cat.decode_buffer_size, dtype=numpy.uint8)
     with _library.LOCK:
-        code = function(buffer.ctypes.data, data, len(data))
-    variant = sensor.variant_for(code)
+        code = function(buffer.ctypes.data, contents, len(contents))
+    variant = chosen.variant_for(code)
     if variant is None:
-        raise DecodeError(code, sensor.failure_message(code), path)
-    return Decoded(path, code, variant, data[0], lib.version, buffer)
+        raise DecodeError(code, chosen.failure_message(code), path if path is not None else label)
+    return Decoded(path, code, variant, contents[0], lib.version, buffer, name=label)

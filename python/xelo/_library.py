@@ -5,10 +5,12 @@ The library is searched, in this order:
 1. the `library=` argument (a file);
 2. the environment variable XELO_LIBRARY (a file);
    (a file named by either must exist: there is no falling back)
-3. the installed library, relative to the installed package: the package
-   lives in <prefix>/share/xelo/python/xelo/, the library in
-   <prefix>/lib/xelo/;
-4. the build tree's programs folder: <build>/bin/ for the package the build
+3. beside the package: the wheel that `pip install` builds carries the
+   library in the package's own folder;
+4. the installed library, relative to the installed package: the package
+   lives in <prefix>/lib/python3/dist-packages/xelo/, the library in
+   <prefix>/lib/xelo/ (as _installed.py, written by the build, says);
+5. the build tree's programs folder: <build>/bin/ for the package the build
    assembles in <build>/python/, and <source>/build/bin/ for the sources in
    <source>/python/.
 
@@ -19,24 +21,33 @@ import ctypes
 import os
 import sys
 import threading
+from typing import Dict, List, Optional, Tuple, Union
 
 from ._catalogue import catalogue
 
 LOCK = threading.Lock()
-_loaded = {}
+_loaded: Dict[str, "Library"] = {}
 
 
 class LibraryError(OSError):
     """The decoding library cannot be found or loaded."""
 
 
-def library_file_name():
+def library_file_name() -> str:
     major, minor = catalogue().version.split(".")[:2]
     suffix = ".dll" if sys.platform == "win32" else ".so"
     return f"XELOLibrary_{major}_{minor}{suffix}"
 
 
-def candidates(library=None):
+def _installed_relative() -> str:
+    try:
+        from ._installed import LIBRARY_FROM_PACKAGE
+    except ImportError:  # the sources in python/, not assembled by a build
+        return os.path.join(os.pardir, os.pardir, os.pardir, "xelo")
+    return LIBRARY_FROM_PACKAGE
+
+
+def candidates(library: Optional[Union[str, "os.PathLike[str]"]] = None) -> List[Tuple[str, str]]:
     """The places searched, in order, as (where, path)."""
     if library is not None:
         return [("library=", os.fspath(library))]
@@ -45,9 +56,9 @@ def candidates(library=None):
         found.append(("XELO_LIBRARY", os.environ["XELO_LIBRARY"]))
     package = os.path.dirname(os.path.abspath(__file__))
     name = library_file_name()
-    # <prefix>/share/xelo/python/xelo -> <prefix>/lib/xelo
-    prefix = os.path.normpath(os.path.join(package, os.pardir, os.pardir, os.pardir, os.pardir))
-    found.append(("installed", os.path.join(prefix, "lib", "xelo", name)))
+    found.append(("beside the package", os.path.join(package, name)))
+    installed = os.path.normpath(os.path.join(package, _installed_relative()))
+    found.append(("installed", os.path.join(installed, name)))
     # <build>/python/xelo -> <build>/bin; <source>/python/xelo -> <source>/build/bin
     parent = os.path.normpath(os.path.join(package, os.pardir, os.pardir))
     found.append(("build tree", os.path.join(parent, "bin", name)))
@@ -90,7 +101,7 @@ class Library:
         return self._decoders[name]
 
 
-def load(library=None):
+def load(library: Optional[Union[str, "os.PathLike[str]"]] = None) -> "Library":
     """The library of the first place searched that holds a file."""
     places = candidates(library)
     for where, path in places:
@@ -102,4 +113,5 @@ def load(library=None):
                 _loaded[path] = Library(path)
             return _loaded[path]
     searched = "\n  ".join(f"{path} ({where})" for where, path in places)
-    raise LibraryError(f'Library "{library_file_name()}" not found; searched:\n  {searched}')
+    raise LibraryError(f'Library "{library_file_name()}" not found: give its file as library= '
+                       f'or in the environment variable XELO_LIBRARY. Searched:\n  {searched}')

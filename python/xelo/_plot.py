@@ -1,20 +1,263 @@
-"""Quick-look plots: the cycle (pressure against time, coloured by phase)
-and one profile panel per varying field of each sensor against pressure,
-pressure increasing downward on a shared axis. Descent and ascent are
-overlaid in two colours; radiometer channels use a log x axis; lists (SUNA,
-UVP6, RAMSES) are drawn as a heat map of list index against pressure."""
+"""Quick-look plots worth printing: per data file, its cycle (pressure against
+time, coloured by phase) and its profiles against pressure, increasing
+downward, each panel titled with the file.
+
+Fields, names and units come from the catalogue; a recipe per sensor family
+(_RECIPES) says only how its fields are drawn:
+- descent and ascent in distinct colours with a legend, the ascent on top;
+- channels of one quantity (radiometer, bio-optics) in one panel, one colour
+  each with a legend; unrelated values in panels of their own;
+- long lists (nitrate spectra, particle classes) as a heat map of list index
+  against pressure, on a log colour scale where the values span decades;
+- log axes only where the data span decades, else linear (a narrow range of
+  large counts shows as an offset on the axis, never as a flat wall);
+- the pressure range of each file's own samples, value ranges from robust
+  percentiles, so that one spike does not squeeze the rest;
+- missing values break lines (never joined over), and noisy values are
+  drawn as points;
+- a T-S diagram with potential-density contours for CTD files when gsw is
+  importable.
+"""
 import os
+from typing import Iterable, List, Optional, Sequence, Union
 
 import numpy
 
 from ._catalogue import catalogue
-from ._decode import Decoded, decode
+from ._decode import Decoded, PathArg, decode
 
 _PHASE_COLOURS = {"descent": "tab:blue", "park": "tab:green", "deep_profile": "tab:purple",
                   "short_park": "tab:olive", "ascent": "tab:red", "surface": "tab:orange"}
-# Drawn in this order, so that the descent lies over the longer ascent.
-_PROFILE_PHASES = ("ascent", "deep_profile", "descent")
-_RADIOMETERS = ("ocr", "ramses")
+# Drawn in this order: the ascent, the main profile, lies on top.
+_PROFILE_PHASES = ("descent", "deep_profile", "ascent")
+_PRESSURE = "sea_water_pressure"
+_SALINITY = "sea_water_practical_salinity"
+_TEMPERATURE = "sea_water_temperature"
+
+
+class _Recipe:
+    """How a sensor family's fields are drawn.
+
+    points: values drawn as points, not joined (noisy values are drawn so
+    in any family, as _noisy finds them);
+    split: the values of a repeated field are unrelated (one panel each);
+    list_from: a repeated field of at least this many values is a list, drawn
+    as a heat map; ts: a T-S diagram;
+    light: radiometer counts, drawn above their dark offset (the median of
+    the deepest tenth of the profile) over the depths where light is seen."""
+
+    def __init__(self, points=False, split=False, list_from=15, ts=False, light=False):
+        self.points = points
+        self.split = split
+        self.list_from = list_from
+        self.ts = ts
+        self.light = light
+
+
+_RECIPES = {
+    "sbe41": _Recipe(ts=True),
+    "ocr": _Recipe(light=True),
+    "ramses": _Recipe(points=True, light=True),
+    "uvp6_blk": _Recipe(split=True),
+}
+_DEFAULT = _Recipe()
+
+# Units as a person writes them (UDUNITS in the catalogue).
+_UNIT_TEXT = {"degree_Celsius": "°C", "1": "", "percent": "%"}
+
+
+def unit_text(field) -> str:
+    """The unit of a field's axis label: °C, dbar; none for a number (and
+    practical salinity, which is on the PSS-78 scale and has no unit)."""
+    if field.standard_name == _SALINITY:
+        return ""
+    return _UNIT_TEXT.get(field.unit, field.unit.replace("^2", "²").replace("^-1", "⁻¹"))
+
+
+def axis_label(field, index: Optional[int] = None) -> str:
+    name = field.long_name
+    if field.standard_name == _SALINITY and "PSS-78" not in name:
+        name += " (PSS-78)"
+    if index is not None:  # "value 3, as sent by the sensor"
+        head, comma, rest = name.partition(",")
+        name = f"{head} {index}{comma}{rest}"
+    unit = unit_text(field)
+    return f"{name} ({unit})" if unit else name
+
+
+def _is_statistic(field) -> bool:
+    """A deviation or median: the instrument's own statistics of the values."""
+    words = field.long_name.lower()
+    return (field.name.endswith("_sd") or field.name.startswith("median_")
+            or "standard deviation" in words or "median" in words)
+
+
+def _pressure_field(variant):
+    for f in variant.fields:
+        if f.standard_name == _PRESSURE and not _is_statistic(f):
+            return f
+    return None
+
+
+def _values(samples, field):
+    """A field's values as floats, NaN where masked: (n, repeat)."""
+    data = numpy.asarray(samples.data[field.name], dtype=numpy.float64)
+    values = numpy.where(samples.mask[field.name], numpy.nan, data)
+    return values.reshape(len(samples), field.repeat)
+
+
+def _robust_limits(values, low=0.5, high=99.5):
+    """Limits holding all but the extreme 0.5 % at each end, padded by 5 %;
+    None when nothing is finite."""
+    finite = numpy.asarray(values, dtype=numpy.float64)
+    finite = finite[numpy.isfinite(finite)]
+    if not finite.size:
+        return None
+    a, b = numpy.percentile(finite, [low, high])
+    if a == b:
+        pad = abs(a) * 0.05 or 1.0
+    else:
+        pad = (b - a) * 0.05
+    return a - pad, b + pad
+
+
+def _spans_decades(values) -> bool:
+    finite = numpy.asarray(values, dtype=numpy.float64)
+    finite = finite[numpy.isfinite(finite)]
+    if not finite.size or finite.min() <= 0:
+        return False
+    a, b = numpy.percentile(finite, [1, 99])
+    return a > 0 and b / a >= 100
+
+
+def _noisy(values) -> bool:
+    """Values whose sample-to-sample steps are large against their range
+    (more than a tenth of it, typically): joining them draws a zigzag."""
+    finite = values[numpy.isfinite(values)]
+    if finite.size < 4:
+        return False
+    limits = _robust_limits(finite)
+    span = limits[1] - limits[0]
+    return bool(span > 0 and numpy.median(numpy.abs(numpy.diff(finite))) > 0.1 * span)
+
+
+def _main_phase(decoded):
+    """The profile phase with the most samples (the ascent, as a rule)."""
+    words = _profile_words(decoded)
+    return max(reversed(words), key=lambda w: len(decoded[w])) if words else None
+
+
+def _dark(decoded, field, pressure_field):
+    """Per value of a radiometer field, its dark offset: the median of the
+    deepest tenth of the main profile's samples."""
+    samples = decoded[_main_phase(decoded)]
+    pressure = _values(samples, pressure_field)[:, 0]
+    values = _values(samples, field)
+    order = numpy.argsort(numpy.where(numpy.isfinite(pressure), pressure, -numpy.inf))
+    deepest = values[order[-max(1, len(order) // 10):]]
+    return numpy.nanmedian(deepest, axis=0) if len(deepest) else numpy.zeros(field.repeat)
+
+
+def _lit_depth(decoded, field, pressure_field):
+    """The deepest pressure where some value stands more than 1 % of its
+    range above its dark offset; None when none does."""
+    dark = _dark(decoded, field, pressure_field)
+    words = _profile_words(decoded)
+    above = {w: _values(decoded[w], field) - dark for w in words}
+    span = numpy.nanmax(numpy.abs(numpy.concatenate(list(above.values()))), axis=0)
+    deepest = None
+    for word in words:
+        pressure = _values(decoded[word], pressure_field)[:, 0]
+        lit = (numpy.abs(above[word]) > 0.01 * numpy.where(span > 0, span, numpy.inf)).any(axis=1)
+        lit &= numpy.isfinite(pressure)
+        if lit.any():
+            depth = float(pressure[lit].max())
+            deepest = depth if deepest is None else max(deepest, depth)
+    return deepest
+
+
+def _profile_words(decoded):
+    words = [w for w in _PROFILE_PHASES if w in decoded.written and len(decoded[w])]
+    # A sensor with no profile samples: show what there is.
+    return words or [w for w in decoded.written if len(decoded[w])]
+
+
+class _Panel:
+    """One profile panel: a field (all its values, or value `index`)."""
+
+    def __init__(self, decoded, field, index=None, kind="line"):
+        self.decoded = decoded
+        self.field = field
+        self.index = index
+        self.kind = kind  # "line", "points", "channels", "list", "ts"
+
+
+def _panels(decoded) -> List[_Panel]:
+    """The panels of one file, in catalogue order: every field other than
+    pressure and the statistics whose values vary."""
+    recipe = _RECIPES.get(decoded.sensor, _DEFAULT)
+    words = _profile_words(decoded)
+    pressure = _pressure_field(decoded.catalogue)
+    panels = []
+    for f in decoded.catalogue.fields:
+        if f is pressure or _is_statistic(f):
+            continue
+        values = numpy.concatenate([_values(decoded[w], f) for w in words] or
+                                   [numpy.empty((0, f.repeat))])
+        varies = [numpy.nanmin(c) != numpy.nanmax(c) if numpy.isfinite(c).any() else False
+                  for c in values.T]
+        if not any(varies):
+            continue
+        if f.repeat >= recipe.list_from:
+            panels.append(_Panel(decoded, f, kind="list"))
+        elif f.repeat > 1 and recipe.split:
+            panels.extend(_Panel(decoded, f, i, "points" if recipe.points or _noisy(values[:, i])
+                                 else "line") for i in range(f.repeat) if varies[i])
+        elif f.repeat > 1:
+            panels.append(_Panel(decoded, f, kind="channels"))
+        else:
+            panels.append(_Panel(decoded, f, kind="points" if recipe.points or
+                                 _noisy(values[:, 0]) else "line"))
+    if recipe.ts and _ts_fields(decoded) is not None and _gsw() is not None:
+        panels.append(_Panel(decoded, None, kind="ts"))
+    return panels
+
+
+def _gsw():
+    try:
+        import gsw
+    except ImportError:
+        return None
+    return gsw
+
+
+def _ts_fields(decoded):
+    fields = {f.standard_name: f for f in decoded.catalogue.fields if not _is_statistic(f)}
+    if _SALINITY in fields and _TEMPERATURE in fields and _PRESSURE in fields:
+        return fields[_SALINITY], fields[_TEMPERATURE], fields[_PRESSURE]
+    return None
+
+
+def _pressure_limits(decoded):
+    """The pressure range of the file's profile samples, shallow end on top;
+    for radiometers, down to a little below the deepest light seen."""
+    field = _pressure_field(decoded.catalogue)
+    if field is None:
+        return None
+    values = numpy.concatenate([_values(decoded[w], field).ravel()
+                                for w in _profile_words(decoded)] or [numpy.empty(0)])
+    finite = values[numpy.isfinite(values)]
+    if not finite.size:
+        return None
+    low, high = max(0.0, float(finite.min())), float(finite.max())
+    if _RECIPES.get(decoded.sensor, _DEFAULT).light:
+        depths = [_lit_depth(decoded, f, field) for f in decoded.catalogue.fields
+                  if f.repeat > 1 and not _is_statistic(f) and f is not field]
+        depths = [d for d in depths if d is not None]
+        if depths:
+            high = min(high, 1.3 * max(depths) + 5.0)
+    pad = max((high - low) * 0.03, 1.0)
+    return high + pad, max(0.0, low - pad) if low > 0 else low - pad
 
 
 def _duration(seconds):
@@ -25,45 +268,13 @@ def _duration(seconds):
     return f"{hours} h {minutes:02d} min" if hours else f"{minutes} min"
 
 
-def _pressure_field(variant):
-    for f in variant.fields:
-        if f.name == "pressure":
-            return f
-    return None
-
-
-def _values(samples, field):
-    """A field's values as floats, NaN where masked: (n,) or (n, repeat)."""
-    data = numpy.asarray(samples.data[field.name], dtype=numpy.float64)
-    return numpy.where(samples.mask[field.name], numpy.nan, data)
-
-
-def _varying_fields(decoded):
-    """The fields other than pressure whose values vary over the samples."""
-    fields = []
-    for f in decoded.catalogue.fields:
-        # Pressure is the axis; deviations and medians are the instrument's own
-        # statistics of the same quantities.
-        if "pressure" in f.name or f.name.endswith("_sd") or f.name.startswith("median_"):
-            continue
-        values = numpy.concatenate([_values(decoded[w], f).reshape(len(decoded[w]), f.repeat)
-                                    for w in decoded.written] or [numpy.empty((0, f.repeat))])
-        finite = values[numpy.isfinite(values)]
-        if finite.size and finite.min() != finite.max():
-            fields.append(f)
-    return fields
-
-
-def _is_list(field):
-    return field.repeat > 1 and not field.name.endswith("channel")
-
-
-def _cycle_panel(ax, decoded):
+def _draw_cycle(ax, decoded):
+    pressure_field = _pressure_field(decoded.catalogue)
     for word in decoded.written:
         samples = decoded[word]
-        if not len(samples):
+        if not len(samples) or pressure_field is None:
             continue
-        pressure = _values(samples, _pressure_field(decoded.catalogue))
+        pressure = _values(samples, pressure_field)[:, 0]
         times = samples.data["time"].astype("datetime64[s]")
         seconds = samples.data["time"]
         label = (f"{word.replace('_', ' ')}: {len(samples)} samples, "
@@ -75,81 +286,254 @@ def _cycle_panel(ax, decoded):
     ax.xaxis.set_major_formatter(ConciseDateFormatter(locator))
     ax.set_xlabel("time (UTC)")
     ax.set_ylabel("pressure (dbar)")
-    ax.set_title(f"{decoded.name}: the cycle")
-    ax.legend(fontsize="small", loc="best")
+    ax.set_title(f"{decoded.name}: the cycle", fontsize="medium")
+    if ax.get_legend_handles_labels()[0]:
+        ax.legend(fontsize="small", loc="best")
     ax.grid(True, alpha=0.3)
+    if not ax.yaxis_inverted():
+        ax.invert_yaxis()
 
 
-def _profile_panel(ax, decoded, field, figure):
+def _draw_profile(ax, panel, figure):
+    decoded, field = panel.decoded, panel.field
     pressure_field = _pressure_field(decoded.catalogue)
-    words = [w for w in _PROFILE_PHASES if w in decoded.written and len(decoded[w])]
-    if not words:  # a sensor with no profile samples: show what there is
-        words = [w for w in decoded.written if len(decoded[w])]
-    if _is_list(field):
-        rows = [(_values(decoded[w], pressure_field), _values(decoded[w], field)) for w in words]
-        pressure = numpy.concatenate([p for p, _ in rows])
-        values = numpy.concatenate([v for _, v in rows])
-        index = numpy.broadcast_to(numpy.arange(1, field.repeat + 1), values.shape)
-        keep = numpy.isfinite(values) & numpy.isfinite(pressure)[:, None]
-        pressures = numpy.broadcast_to(pressure[:, None], values.shape)
-        image = ax.scatter(index[keep], pressures[keep], c=values[keep], marker="s", s=12,
-                           cmap="viridis", linewidths=0)
-        figure.colorbar(image, ax=ax, label=field.name if field.unit == "1" else field.unit)
-        ax.set_xlabel(f"{field.name} index")
+    if panel.kind == "ts":
+        _draw_ts(ax, decoded)
+        return
+    if pressure_field is None:
+        ax.text(0.5, 0.5, "no pressure in these samples", transform=ax.transAxes, ha="center")
+    elif panel.kind == "list":
+        _draw_list(ax, decoded, field, pressure_field, figure)
     else:
-        for word in words:
-            samples = decoded[word]
-            pressure = _values(samples, pressure_field)
-            values = _values(samples, field).reshape(len(samples), field.repeat)
-            for i in range(values.shape[1]):
-                label = word.replace("_", " ") if i == 0 else None
-                ax.plot(values[:, i], pressure, ".-", markersize=2, linewidth=0.6, label=label,
-                        color=_PHASE_COLOURS.get(word), alpha=1.0 if values.shape[1] == 1 else 0.6)
-        if decoded.sensor in _RADIOMETERS and field.repeat > 1:
-            finite = numpy.concatenate([_values(decoded[w], field).ravel() for w in words])
-            low, high = numpy.nanmin(finite), numpy.nanmax(finite)
-            if low > 0:
-                from matplotlib.ticker import FormatStrFormatter, NullFormatter
-                ax.set_xscale("log")
-                ax.set_xticks(numpy.geomspace(low, high, 3))
-                ax.xaxis.set_major_formatter(FormatStrFormatter("%.3g"))
-                ax.xaxis.set_minor_formatter(NullFormatter())
-        unit = "" if field.unit == "1" else f" ({field.unit})"
-        ax.set_xlabel(f"{field.name}{unit}" + (f", {field.repeat} values" if field.repeat > 1
-                                                else ""))
-        ax.legend(fontsize="x-small", loc="best", markerscale=3)
-    ax.set_title(f"{decoded.sensor}: {field.long_name}", fontsize="small")
+        _draw_values(ax, panel, pressure_field)
+    ax.set_title(decoded.name, fontsize="small")
     ax.grid(True, alpha=0.3)
 
 
-def plot(paths, output=None, library=None):
-    """A matplotlib Figure of one cycle: the cycle of the first file, then the
-    profile panels of every file, all on one pressure axis that increases
-    downward. `paths` is one data file or several (of one cycle), or Decoded
-    objects. With `output` (.png, .svg, .pdf), the figure is also saved."""
+def _draw_values(ax, panel, pressure_field):
+    """Values against pressure. The main profile (the ascent) is drawn on
+    top in thin lines; the other profile phases under it as wide, pale bands,
+    so that both show where they coincide. Channels have a colour each."""
+    from matplotlib.lines import Line2D
+
+    decoded, field = panel.decoded, panel.field
+    recipe = _RECIPES.get(decoded.sensor, _DEFAULT)
+    words = _profile_words(decoded)
+    main = _main_phase(decoded)
+    words = [w for w in words if w != main] + [main]
+    columns = [panel.index] if panel.index is not None else list(range(field.repeat))
+    channels = panel.kind == "channels"
+    if channels:
+        from matplotlib import colormaps
+        palette = colormaps["tab10" if field.repeat <= 10 else "tab20"].colors
+    dark = _dark(decoded, field, pressure_field) if recipe.light else numpy.zeros(field.repeat)
+    shown = []
+    for word in words:
+        samples = decoded[word]
+        pressure = _values(samples, pressure_field)[:, 0]
+        values = _values(samples, field) - dark
+        under = word != main
+        for i in columns:
+            colour = palette[i % len(palette)] if channels else _PHASE_COLOURS.get(word)
+            if panel.kind == "points":
+                ax.plot(values[:, i], pressure, linestyle="none", marker=".",
+                        markersize=5 if under else 3, alpha=0.5 if under else 1.0, color=colour)
+            elif under:
+                ax.plot(values[:, i], pressure, linewidth=4, alpha=0.35, color=colour,
+                        solid_capstyle="round")
+            else:
+                ax.plot(values[:, i], pressure, linewidth=1.0, marker=".", markersize=2,
+                        color=colour)
+            shown.append(values[:, i])
+    everything = numpy.concatenate(shown) if shown else numpy.empty(0)
+    if _spans_decades(everything):
+        ax.set_xscale("log")
+    else:
+        # Radiometer counts keep the brightest (surface) values in view.
+        limits = _robust_limits(everything, *((0, 100) if recipe.light else (0.5, 99.5)))
+        if limits is not None:
+            ax.set_xlim(*limits)
+    label = axis_label(field, None if panel.index is None else panel.index + 1)
+    if recipe.light:
+        label += " above its dark offset"
+    ax.set_xlabel(label)
+    # The legend: a colour per channel (or per phase), and how each phase is drawn.
+    handles = []
+    if channels:
+        handles += [Line2D([], [], color=palette[i % len(palette)], linewidth=1.5,
+                           label=f"{field.long_name.split(',')[0]} {i + 1}"
+                           + (f" (dark {dark[i]:.6g})" if recipe.light else ""))
+                    for i in columns]
+    for word in words:
+        under = word != main
+        colour = "0.3" if channels else _PHASE_COLOURS.get(word)
+        if panel.kind == "points":
+            handle = Line2D([], [], linestyle="none", marker=".", markersize=8, color=colour,
+                            alpha=0.5 if under else 1.0)
+        else:
+            handle = Line2D([], [], linewidth=4 if under else 1.0, alpha=0.35 if under else 1.0,
+                            color=colour)
+        handle.set_label(word.replace("_", " "))
+        handles.append(handle)
+    ax.legend(handles=handles, fontsize="x-small", loc="best",
+              ncol=2 if len(handles) > 8 else 1)
+
+
+def _draw_list(ax, decoded, field, pressure_field, figure):
+    """A list per sample (a spectrum, particle classes) as a heat map of list
+    index against pressure, over the main profile's samples in pressure order;
+    a log colour scale where the values span decades (class 1 would swamp the
+    others), and blank where a value is missing or nothing was counted."""
+    from matplotlib.colors import LogNorm, Normalize
+
+    word = _main_phase(decoded)
+    samples = decoded[word]
+    pressure = _values(samples, pressure_field)[:, 0]
+    values = _values(samples, field)
+    order = numpy.argsort(pressure[numpy.isfinite(pressure)], kind="stable")
+    keep = numpy.flatnonzero(numpy.isfinite(pressure))[order]
+    pressure, values = pressure[keep], values[keep]
+    if len(pressure) > 1:
+        middle = (pressure[1:] + pressure[:-1]) / 2
+        edges = numpy.concatenate([[2 * pressure[0] - middle[0]], middle,
+                                   [2 * pressure[-1] - middle[-1]]])
+    else:
+        edges = numpy.concatenate([pressure - 1, pressure + 1])
+    positive = values[numpy.isfinite(values) & (values > 0)]
+    if _spans_decades(positive):
+        shown = numpy.where(values > 0, values, numpy.nan)
+        norm = LogNorm(*numpy.percentile(positive, [1, 99.5]), clip=True)
+        scale = ", log scale"
+    else:
+        shown = values
+        norm = Normalize(*(_robust_limits(values) or (0, 1)), clip=True)
+        scale = ""
+    image = ax.pcolormesh(numpy.arange(0.5, field.repeat + 1), edges,
+                          numpy.ma.masked_invalid(shown), cmap="viridis", norm=norm,
+                          shading="flat")
+    unit = unit_text(field)
+    figure.colorbar(image, ax=ax, label=f"{field.long_name}{f' ({unit})' if unit else ''}"
+                    f"{scale}")
+    ax.set_xlabel(f"index in the list of {field.repeat} ({word.replace('_', ' ')})")
+
+
+def _draw_ts(ax, decoded):
+    """Conservative Temperature against Reference Salinity, with contours of
+    potential density anomaly referenced to 0 dbar (sigma0).
+
+    TEOS-10 (IOC, SCOR and IAPSO 2010, The international thermodynamic
+    equation of seawater - 2010, Manual and Guides No. 56): Reference Salinity
+    S_R = (35.16504/35) g/kg * S_P (section 2.4, eq. 2.4.1; Millero et al.
+    2008, Deep-Sea Res. I 55, 50-72), taken for Absolute Salinity since the
+    position (and so the salinity anomaly) is unknown; Conservative
+    Temperature from in-situ temperature (section 3.3); sigma0 = rho(S_A, CT,
+    0 dbar) - 1000 kg/m3 (section 3.6). Computed with gsw (GSW-Python)."""
+    gsw = _gsw()
+    salinity_field, temperature_field, pressure_field = _ts_fields(decoded)
+    for word in _profile_words(decoded):
+        samples = decoded[word]
+        sp = _values(samples, salinity_field)[:, 0]
+        t = _values(samples, temperature_field)[:, 0]
+        p = _values(samples, pressure_field)[:, 0]
+        sr = gsw.SR_from_SP(sp)
+        ct = gsw.CT_from_t(sr, t, p)
+        ax.plot(sr, ct, ".", markersize=3, color=_PHASE_COLOURS.get(word),
+                label=word.replace("_", " "))
+    ax.autoscale()
+    (x0, x1), (y0, y1) = ax.get_xlim(), ax.get_ylim()
+    grid_sr, grid_ct = numpy.meshgrid(numpy.linspace(x0, x1, 80), numpy.linspace(y0, y1, 80))
+    sigma0 = gsw.sigma0(grid_sr, grid_ct)
+    contours = ax.contour(grid_sr, grid_ct, sigma0, colors="0.55", linewidths=0.6, levels=8)
+    ax.clabel(contours, fontsize="x-small", fmt="%.2f")
+    ax.set_xlim(x0, x1)
+    ax.set_ylim(y0, y1)
+    ax.set_xlabel("Reference Salinity (g/kg)")
+    ax.set_ylabel("Conservative Temperature (°C)")
+    ax.set_title(f"{decoded.name}: T–S, σ0 (kg/m³ − 1000)", fontsize="small")
+    ax.legend(fontsize="x-small", loc="best", markerscale=3)
+    ax.grid(True, alpha=0.3)
+
+
+Paths = Union[PathArg, Decoded, Sequence[Union[PathArg, Decoded]]]
+
+
+def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
+         ax=None, fig=None, sensor: Optional[str] = None, field: Optional[str] = None):
+    """A matplotlib Figure of one cycle: the cycle of the first file, then per
+    file its profile panels (pressure increasing downward, over the file's
+    own pressure range), each titled with the file's name. `paths` is one
+    data file or several (of one cycle), or Decoded objects; `sensor` is as
+    for xelo.decode.
+
+    With `ax`, only one panel is drawn into that Axes: the field named
+    `field` of the first file, else its first profile panel. With `fig`, the
+    panels are drawn into that Figure. With `output` (.png, .svg, .pdf), the
+    figure is also saved. Returns the Figure."""
     from matplotlib.figure import Figure
 
     if isinstance(paths, (str, bytes, os.PathLike, Decoded)):
         paths = [paths]
-    decoded = [p if isinstance(p, Decoded) else decode(p, library) for p in paths]
+    decoded = [p if isinstance(p, Decoded) else decode(p, library, sensor=sensor)
+               for p in paths]
     if not decoded:
         raise ValueError("no data file to plot")
     catalogue()
-    panels = [(d, f) for d in decoded for f in _varying_fields(d)]
-    columns = min(4, max(1, len(panels)))
-    rows = 1 + (len(panels) + columns - 1) // columns
-    figure = Figure(figsize=(max(9.0, 4.2 * columns), 4.0 * rows), layout="constrained")
-    grid = figure.add_gridspec(rows, columns)
-    cycle = figure.add_subplot(grid[0, :])
-    _cycle_panel(cycle, decoded[0])
-    for n, (d, field) in enumerate(panels):
-        ax = figure.add_subplot(grid[1 + n // columns, n % columns], sharey=cycle)
-        _profile_panel(ax, d, field, figure)
-        if n % columns == 0:
-            ax.set_ylabel("pressure (dbar)")
-    cycle.invert_yaxis()
-    names = ", ".join(d.name for d in decoded)
-    figure.suptitle(names if len(names) < 120 else f"{len(decoded)} files")
+    if ax is not None:
+        figure = ax.figure
+        panels = _panels(decoded[0])
+        if field is not None:
+            panels = [p for p in panels if p.field is not None and p.field.name == field]
+            if not panels:
+                raise ValueError(f"{decoded[0].name} has no varying field {field!r}")
+        if panels:
+            _draw_profile(ax, panels[0], figure)
+            if panels[0].kind != "ts":
+                _limit_pressure(ax, decoded[0])
+                ax.set_ylabel("pressure (dbar)")
+        else:
+            _draw_cycle(ax, decoded[0])
+    else:
+        figure = fig if fig is not None else Figure(layout="constrained")
+        _layout(figure, decoded, resize=fig is None)
     if output is not None:
         figure.savefig(output, dpi=100)
     return figure
+
+
+def _limit_pressure(ax, decoded):
+    limits = _pressure_limits(decoded)
+    if limits is not None:
+        ax.set_ylim(*limits)
+    elif not ax.yaxis_inverted():
+        ax.invert_yaxis()
+
+
+def _layout(figure, decoded: Iterable[Decoded], resize: bool):
+    """The cycle on top, then the panels of each file in rows of at most four,
+    each file starting a row; a file's panels share its pressure axis."""
+    per_file = [(d, _panels(d)) for d in decoded]
+    columns = min(4, max([1] + [len(p) for _, p in per_file]))
+    # A file whose samples carry nothing but pressure (trigger times) has
+    # its cycle only.
+    rows = [(d, panels[i:i + columns]) for d, panels in per_file
+            for i in range(0, len(panels), columns)]
+    if resize:
+        figure.set_size_inches(max(9.0, 4.2 * columns), 3.4 + 4.2 * len(rows))
+    if resize and not rows:
+        figure.set_size_inches(9.0, 4.2)
+    grid = figure.add_gridspec(1 + len(rows), columns, height_ratios=[0.8] + [1] * len(rows))
+    cycle = figure.add_subplot(grid[0, :])
+    _draw_cycle(cycle, next(iter(decoded)))
+    shared = {}
+    for r, (d, panels) in enumerate(rows, start=1):
+        for c, panel in enumerate(panels):
+            if panel.kind == "ts":
+                ax = figure.add_subplot(grid[r, c])
+                _draw_profile(ax, panel, figure)
+                continue
+            ax = figure.add_subplot(grid[r, c], sharey=shared.get(id(d)))
+            _draw_profile(ax, panel, figure)
+            if id(d) not in shared:
+                shared[id(d)] = ax
+                _limit_pressure(ax, d)
+            ax.set_ylabel("pressure (dbar)" if c == 0 else "")

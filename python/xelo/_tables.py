@@ -3,11 +3,12 @@ sections as the tidy CSV's table (pandas) and as the NetCDF report
 (xarray). Both walk the catalogue; pandas and xarray are imported here
 only when called."""
 import datetime
+from typing import Optional, Tuple, Union
 
 import numpy
 
 from ._catalogue import catalogue
-from ._decode import Decoded, decode
+from ._decode import DataArg, Decoded, PathArg, decode
 from ._version import __version__
 
 # The numpy type of each netCDF type of the report's schema.
@@ -15,8 +16,22 @@ _NETCDF_TYPES = {"byte": "i1", "ubyte": "u1", "short": "i2", "ushort": "u2", "in
                  "uint": "u4", "int64": "i8", "float": "f4", "double": "f8", "char": "S1"}
 
 
-def _decoded(path, library):
-    return path if isinstance(path, Decoded) else decode(path, library)
+Source = Union[PathArg, Decoded, None]
+
+
+def _decoded(path, library, data, sensor, name) -> Decoded:
+    if isinstance(path, Decoded):
+        return path
+    return decode(path, library, data=data, sensor=sensor, name=name)
+
+
+def _report_digits(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+    """float32 values as float64 holding the number the reports print (the
+    value's decimal text with `decimals` digits): 38.17, not 38.16999816894531."""
+    if not len(values):
+        return values.astype(numpy.float64)
+    text = numpy.char.mod(f"%.{decimals}f", values.astype(numpy.float64))
+    return text.astype(numpy.float64)
 
 
 class _Columns:
@@ -51,22 +66,30 @@ def _check_position(position):
     return latitude, longitude
 
 
-def read(path, library=None, position=None):
+def read(path: Source = None, library: Optional[PathArg] = None,
+         position: Optional[Tuple[float, float]] = None, *, data: Optional[DataArg] = None,
+         sensor: Optional[str] = None, name: Optional[str] = None, raw: bool = False):
     """The samples of a data file as a pandas DataFrame with the tidy CSV's
     columns: time (UTC datetimes), phase and mode (categoricals), then every
     catalogue field (<name>_1 ... for a field of several values). Names carry
     no units: df.attrs["units"] maps each field column to its unit. A value
     that the sample's mode does not write is missing (NaN, <NA>).
 
-    `path` may also be a Decoded. `position` is an optional (latitude,
-    longitude) the user knows, noted in df.attrs."""
+    Real values are float64 columns holding the numbers the reports print,
+    rounded to the reports' decimals (pressure 38.17, as pandas.read_csv of
+    the tidy CSV gives it); with raw=True they are float32 columns holding
+    the instrument's values as decoded (decode and open_dataset keep those).
+
+    `path` may also be a Decoded; data=, sensor= and name= are as for
+    xelo.decode. `position` is an optional (latitude, longitude) the user
+    knows, noted in df.attrs."""
     import pandas
 
-    decoded = _decoded(path, library)
+    decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cat = catalogue()
     cols = _Columns(decoded)
-    data = {
+    columns = {
         "time": pandas.to_datetime(cols.time.astype(numpy.int64), unit="s", utc=True),
         "phase": pandas.Categorical.from_codes(cols.phase, categories=cat.phases, ordered=True),
         "mode": pandas.Categorical.from_codes(
@@ -81,13 +104,15 @@ def read(path, library=None, position=None):
         for i, column in enumerate(f.columns):
             v = numpy.ascontiguousarray(values[:, i])
             m = numpy.ascontiguousarray(masks[:, i])
-            if f.is_float:
-                data[column] = numpy.where(m, numpy.nan, v.astype(numpy.float64))
+            if f.is_float and raw:
+                columns[column] = numpy.where(m, numpy.float32(numpy.nan), v.astype(numpy.float32))
+            elif f.is_float:
+                columns[column] = numpy.where(m, numpy.nan, _report_digits(v, f.decimals))
             else:
-                data[column] = pandas.arrays.IntegerArray(v.astype(v.dtype.newbyteorder("=")), m)
+                columns[column] = pandas.arrays.IntegerArray(v.astype(v.dtype.newbyteorder("=")), m)
             units[column] = f.unit
             long_names[column] = f.long_name
-    frame = pandas.DataFrame(data)
+    frame = pandas.DataFrame(columns)
     frame.attrs.update({
         "units": units,
         "long_names": long_names,
@@ -160,18 +185,24 @@ def _attribute(entry, facts):
     return values[0] if len(values) == 1 else values
 
 
-def open_dataset(path, library=None, position=None):
+def open_dataset(path: Source = None, library: Optional[PathArg] = None,
+                 position: Optional[Tuple[float, float]] = None, *,
+                 data: Optional[DataArg] = None, sensor: Optional[str] = None,
+                 name: Optional[str] = None):
     """The samples of a data file as an xarray Dataset with the variables and
     attributes of the NetCDF report (a CF-1.11 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
     The variables, their types, fills and attributes come from the report's
     own schema in the catalogue; title, source and history name this package.
 
-    `path` may also be a Decoded. `position` is an optional (latitude,
-    longitude) the user knows; without it both hold the fill value."""
+    Real values stay float32, as the report stores them.
+
+    `path` may also be a Decoded; data=, sensor= and name= are as for
+    xelo.decode. `position` is an optional (latitude, longitude) the user
+    knows; without it both hold the fill value."""
     import xarray
 
-    decoded = _decoded(path, library)
+    decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cols = _Columns(decoded)
     n = len(cols)

@@ -42,12 +42,14 @@ done
 [ $refused -gt 0 ] || fail "no refused variant among the samples"
 grep -qx "The classic report and the window refuse these variants; xelo-decode --all-variants writes them:" \
     "$WORK/out.txt" || fail "the --all-variants pass is not announced"
-# The end: what was written, and where.
-[ "$(tail -n 2 "$WORK/out.txt" | head -n 1)" = "Written: $count classic reports (*.csv, CR LF, no header line), beside copies of the samples, in" ] ||
-    fail "the demo does not end with what it wrote"
-[ "$(tail -n 1 "$WORK/out.txt")" = "  $(cd "$WORK/demo" && pwd)" ] || fail "the demo does not end with where"
-lines=$(wc -l <"$WORK/out.txt")
-[ "$lines" -eq $((count + refused + 4)) ] || fail "$lines lines for $count files"
+# The end of the classic part: what was written, and where. (The Python view
+# of one cycle follows it.)
+written=$(grep -n '^Written: ' "$WORK/out.txt" | cut -d: -f1)
+[ -n "$written" ] || fail "the demo does not say what it wrote"
+[ "$(sed -n "${written}p" "$WORK/out.txt")" = "Written: $count classic reports (*.csv, CR LF, no header line), beside copies of the samples, in" ] ||
+    fail "the demo does not say what it wrote"
+[ "$(sed -n "$((written + 1))p" "$WORK/out.txt")" = "  $(cd "$WORK/demo" && pwd)" ] || fail "the demo does not say where"
+[ "$((written + 1))" -eq $((count + refused + 4)) ] || fail "$((written + 1)) lines for $count files"
 
 # The quiet steps.
 quiet=$SRC/tools/quiet-step.sh

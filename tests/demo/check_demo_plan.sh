@@ -17,6 +17,9 @@ make -s -C "$SRC" --no-print-directory demo-plan DEMO_DIR="$WORK/build" > "$WORK
 for wanted in bin/XELOLibrary_2_0.so bin/xelo-decode bin/XELODecoder; do
     grep -q -- "-o $wanted " "$WORK/plan.txt" || fail "the demo does not build $wanted"
 done
+# The Python package it leaves in build/python needs its field catalogue.
+grep -q "python/xelo/catalogue.json" "$WORK/plan.txt" ||
+    fail "the demo does not write the Python package's catalogue"
 # Every source compiled lies in library/ or app/; nothing links a test library.
 sources=$(sed -n 's/.* -c \([^ ]*\).*/\1/p' "$WORK/plan.txt")
 [ -n "$sources" ] || fail "no compile command in the demo's plan"

@@ -3,11 +3,17 @@ them, back with pandas and checks it against the classic report of the same
 run: the same samples in the same order, the same date and time, the phase
 and mode words, and every value with the classic report's digits.
 
-Usage: /usr/bin/python3 check_tidy.py XELO_DECODE LIBRARY SAMPLES_FOLDER
+A value the classic report prints as a stand-in where the record carries
+none (the field catalogue's classic line holds it, the analysis line does
+not) must be an empty cell in the tidy report, and is not compared.
+
+Usage: /usr/bin/python3 check_tidy.py XELO_DECODE LIBRARY SAMPLES_FOLDER [CATALOGUE_JSON]
 """
 import csv
+import json
 import math
 import os
+import re
 import random
 import subprocess
 import sys
@@ -22,6 +28,7 @@ MODES = {"(SS)": "SS", "(RW)": "RW", "(AM)": "AM", "(AM)(SD)": "AM_SD", "(AM)(MD
 DAMAGED_COPIES = 6
 
 failures = []
+catalogue = None  # the build's field catalogue (python/xelo/catalogue.json), when given
 
 
 def fail(what):
@@ -42,6 +49,57 @@ def classic_samples(text):
             samples.append((time.replace(" ", "T") + "Z", phase, announced, values))
             announced = None
     return samples
+
+
+def stand_ins(name, header):
+    """Per (phase word, mode word), the column names of the stand-in values
+    the tidy report leaves empty; None without a catalogue."""
+    if catalogue is None:
+        return None
+    names = [re.sub(r" \(.*\)$", "", c) for c in header[3:]]
+    for sensor in catalogue["sensors"]:
+        if sensor["tag"] not in name:
+            continue
+        for variant in sensor["variants"]:
+            fields = variant["fields"]
+            columns = [[f["name"]] if f["repeat"] == 1 else
+                       [f"{f['name']}_{i}" for i in range(1, f["repeat"] + 1)] for f in fields]
+            if sum(columns, []) != names:
+                continue
+            result = {}
+            for phase, profile in zip(catalogue["phases"], catalogue["profile_phases"]):
+                for kind, mode in enumerate(catalogue["modes"]):
+                    if profile:
+                        left = set(variant["classic_profile_line"][kind]) - set(
+                            variant["profile_line"][kind])
+                    else:
+                        left = set()
+                    result[(phase, mode)] = (variant, columns, sorted(left))
+            return result
+        break
+    return None
+
+
+def without_stand_ins(where, layout, row_cells, values):
+    """The classic values less the stand-ins, whose tidy cells must be empty."""
+    variant, columns, left = layout
+    if not left:
+        return values
+    cells = dict(row_cells)
+    line = variant["classic_profile_line"][catalogue["modes"].index(row_cells[2][1])]
+    kept, at = [], 0
+    for index in sorted(line):
+        field, names = variant["fields"][index], columns[index]
+        count = len(names) if field["count_from"] < 0 else sum(cells[c] != "" for c in names)
+        if index in left:
+            if any(cells[c] != "" for c in names):
+                fail(f"{where}: the stand-in {field['name']} has a value in the tidy report")
+            if any(v not in ("0", "0.0") and float(v) != 0 for v in values[at:at + count]):
+                fail(f"{where}: the classic stand-in {field['name']} is not 0")
+        else:
+            kept += values[at:at + count]
+        at += count
+    return kept + values[at:]
 
 
 def same_number(cell, value):
@@ -72,6 +130,7 @@ def check(name, classic_path, tidy_path):
     for column in header[3:]:
         if not pd.api.types.is_numeric_dtype(frame[column]):
             fail(f"{name}: column {column} is {frame[column].dtype}, not numeric")
+    layouts = stand_ins(name, header)
     for i, (row, (time, phase, announced, values)) in enumerate(zip(rows, samples)):
         where = f"{name}, sample {i + 1}"
         if len(row) != len(header):
@@ -82,6 +141,10 @@ def check(name, classic_path, tidy_path):
         if announced is not None and frame["mode"][i] != announced:
             fail(f"{where}: mode {frame['mode'][i]} after the mode line {announced}")
         cells = [(column, cell) for column, cell in zip(header[3:], row[3:]) if cell != ""]
+        if layouts is not None:
+            named = [("time", row[0]), ("phase", row[1]), ("mode", row[2])] + [
+                (re.sub(r" \(.*\)$", "", c), cell) for c, cell in zip(header[3:], row[3:])]
+            values = without_stand_ins(where, layouts[(row[1], row[2])], named, values)
         if [cell for _, cell in cells] != values:
             fail(f"{where}: values {[c for _, c in cells]} for the classic {values}")
             continue
@@ -99,7 +162,11 @@ def decode(program, library, data, out, *options):
 
 
 def main():
+    global catalogue
     program, library, samples = (os.path.abspath(a) for a in sys.argv[1:4])
+    if len(sys.argv) > 4:
+        with open(sys.argv[4], encoding="utf-8") as f:
+            catalogue = json.load(f)
     names = sorted(n for n in os.listdir(samples) if n.endswith(".hex"))
     if not names:
         fail(f"no sample in {samples}")

@@ -33,7 +33,24 @@ if [ "$window" = ON ]; then
     [ -x "$work/root/usr/bin/XELODecoder" ] || fail "XELODecoder is not in the package"
 fi
 if [ -d "$source/python" ]; then
-    [ -d "$work/root/usr/share/xelo/python" ] || fail "the Python package is not in the package"
+    # Where Debian's python3 imports modules from, with its catalogue and type marker.
+    for file in __init__.py catalogue.json py.typed _installed.py; do
+        [ -f "$work/root/usr/lib/python3/dist-packages/xelo/$file" ] ||
+            fail "not in the package: usr/lib/python3/dist-packages/xelo/$file"
+    done
+    [ ! -e "$work/root/usr/share/xelo/python" ] || fail "a second Python package in usr/share/xelo"
+    # The unpacked module finds the unpacked library through its own location.
+    if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+        (cd "$work" && env -u XELO_LIBRARY PYTHONPATH="$work/root/usr/lib/python3/dist-packages" \
+            /usr/bin/python3 -c 'import sys, xelo, xelo._library as l
+d = xelo.decode(sys.argv[1]); print(l.load().path); print(d.code, sum(d.counts.values()))' \
+            "$source/samples/F1234_042_sbe41.hex") >"$work/python.out" 2>&1 ||
+            { cat "$work/python.out"; fail "the unpacked Python module"; }
+        [ "$(sed -n 1p "$work/python.out")" = "$work/root/usr/lib/xelo/$library" ] ||
+            fail "the unpacked module loaded $(sed -n 1p "$work/python.out"), not the package's library"
+        sed -n 2p "$work/python.out" | grep -q '^3 [1-9]' ||
+            fail "the unpacked module did not decode: $(cat "$work/python.out")"
+    fi
 fi
 
 # The unpacked program finds the unpacked library through its own location.
@@ -61,7 +78,13 @@ if "$work/root/usr/bin/xelo-decode" --format netcdf --describe sbe41 > /dev/null
 fi
 recommends=$(dpkg-deb -f "$deb" Recommends)
 if [ -d "$source/python" ]; then
-    echo "$recommends" | grep -q 'python3' || fail "no python3 in Recommends"
+    # The module decodes with numpy; tables, NetCDF, plots and seawater are extras.
+    for package in python3 python3-numpy; do
+        echo "$depends" | tr ',' '\n' | grep -qx " *$package *" || fail "no $package in Depends"
+    done
+    for package in python3-pandas python3-xarray python3-netcdf4 python3-matplotlib python3-gsw; do
+        echo "$recommends" | tr ',' '\n' | grep -qx " *$package *" || fail "no $package in Recommends"
+    done
 fi
 
 if command -v lintian >/dev/null; then
