@@ -46,7 +46,7 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
 constexpr Option kOptions[] = {
     {'o', "output-dir", "DIR", "write the reports into DIR (it must exist)",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
-         if (v.empty()) return "-o needs a folder";
+         if (v.empty()) return "the output folder given to -o (--output-dir) is empty";
          p.line.outputFolder = v;
          return {};
      }},
@@ -64,9 +64,14 @@ constexpr Option kOptions[] = {
      }},
     {0, "format", "LIST", "reports to write, comma-separated: classic (default), tidy, netcdf",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         // Each --format adds its formats to those of the earlier ones.
          std::string error;
-         parseFormatList(v, p.line.request.formats, error);
-         return error;
+         std::uint8_t formats = 0;
+         if (!parseFormatList(v, formats, error)) return error;
+         p.line.request.formats =
+             static_cast<std::uint8_t>(p.formatsGiven ? p.line.request.formats | formats : formats);
+         p.formatsGiven = true;
+         return {};
      }},
     {0, "all-variants", "", "also write the variants the classic report refuses",
      [](ParsedCommandLine& p, std::string_view) -> std::string {

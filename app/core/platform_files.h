@@ -26,6 +26,8 @@ bool nameEndsWith(std::string_view name, std::string_view suffix,
 std::vector<std::string> listFilesWithSuffix(const std::string& folder, const std::string& suffix);
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
+// Whether anything (a file, a folder, a device) has this name.
+bool pathExists(const std::string& path);
 
 struct FolderEntry {
     std::string name;
