@@ -1,6 +1,7 @@
 #include "cli/inputs.h"
 
 #include "core/decode_driver.h"
+#include "core/file_system.h"
 #include "core/platform_files.h"
 #include "core/sensor_branches.h"
 
@@ -19,9 +20,10 @@ namespace xelo {
 namespace {
 
 void collectFolder(const std::string& folder, const InputOptions& options, std::vector<Job>& jobs) {
-    const auto entries = listFolder(folder);
+    int error = 0;
+    const auto entries = listFolder(folder, error);
     if (!entries) {
-        jobs.push_back({folder, "Cannot read this folder"});
+        jobs.push_back({folder, "Cannot read this folder: " + FileError{error}.reason()});
         return;
     }
     for (const FolderEntry& entry : *entries) {

@@ -37,6 +37,10 @@ struct FolderEntry {
 // counts as what it points to, except that links to folders are left out, so
 // that a walk down the tree never loops. Empty when the folder cannot be read.
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder);
+// The same; when the folder cannot be read, or its entries cannot be
+// looked at (a folder that may be read but not searched), `error` receives
+// the system's errno value.
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, int& error);
 // The running program's own file, and its folder with the trailing separator.
 std::string executablePath();
 std::string executableFolder();

@@ -226,6 +226,53 @@ class Signals(Folder):
         self.assertEqual(temporaries(folder), [])
 
 
+class Workers(Folder):
+    def test_a_killed_worker_keeps_what_it_wrote_and_leaves_nothing(self):
+        reference = self.many_files(self.path("reference"), 1500)
+        self.assertEqual(run(["-j", "2", "--quiet", reference]).returncode, 0)
+        folder = self.many_files(self.path("killed"), 1500)
+        with open(self.path("out.txt"), "wb") as out:
+            process = subprocess.Popen([PROGRAM, "-j", "2", folder], stdout=out,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+            self.addCleanup(self.kill_group, process)
+            deadline = time.monotonic() + LIMIT
+            while not temporaries(folder):
+                self.assertIsNone(process.poll(), "the run ended before it wrote a temporary file")
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.002)
+            with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
+                workers = [int(p) for p in f.read().split()]
+            self.assertEqual(len(workers), 2)
+            os.kill(workers[0], signal.SIGKILL)
+            _, err = process.communicate(timeout=LIMIT)
+        self.assertEqual(process.returncode, 1)
+        self.assertIn(b"Not decoded: its decoding process was stopped by signal 9", err)
+        self.assertEqual(temporaries(folder), [])
+        # What was said to be written is written whole.
+        written = 0
+        for line in read(self.path("out.txt")).splitlines():
+            if b": Report: " in line:
+                report = line.split(b": Report: ")[1].decode()
+                self.assertEqual(read(report), read(os.path.join(reference, os.path.basename(report))))
+                written += 1
+        self.assertGreater(written, 0)
+        self.expect_reports_old_or_whole(folder, reference)
+
+
+class Folders(Folder):
+    def test_a_folder_that_cannot_be_read_or_searched_says_why(self):
+        if os.geteuid() == 0:
+            self.skipTest("permissions do not hold for root")
+        for mode, name in ((0o300, "unreadable"), (0o600, "unsearchable")):
+            os.mkdir(self.path(name))
+            shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path(name, "x_do.hex"))
+            os.chmod(self.path(name), mode)
+            self.addCleanup(os.chmod, self.path(name), 0o700)
+            r = run([name], cwd=self.dir)
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stderr, name.encode() + b": Cannot read this folder: Permission denied\n")
+
+
 class Limits(Folder):
     def test_a_report_over_the_file_size_limit_fails_alone(self):
         big = "F1234_042_sbe41.hex"  # its report is about 58 kB
