@@ -259,6 +259,33 @@ class Workers(Folder):
         self.expect_reports_old_or_whole(folder, reference)
 
 
+class WorkersThatCannotStart(Folder):
+    def test_the_files_of_workers_that_cannot_start_are_decoded_all_the_same(self):
+        folder = self.many_files(self.path("few"), 200)
+        os.chmod(self.dir, 0o777)
+        os.chmod(folder, 0o777)
+        serial = run(["-j", "1", folder])
+        self.assertEqual(serial.returncode, 0, serial.stderr)
+        nobody = 65534
+
+        def limited(processes):
+            def apply():
+                # The process limit holds only for a user without privileges.
+                if os.geteuid() == 0:
+                    os.setgroups([])
+                    os.setgid(nobody)
+                    os.setuid(nobody)
+                resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
+            return apply
+
+        # One process: no worker starts; two: one of four starts.
+        for processes in (1, 2):
+            r = run(["-j", "4", folder], preexec_fn=limited(processes))
+            self.assertEqual(r.returncode, 0, (processes, r.stderr[:300]))
+            self.assertEqual(r.stdout, serial.stdout, processes)
+            self.assertEqual(r.stderr, b"")
+
+
 class Folders(Folder):
     def test_a_folder_that_cannot_be_read_or_searched_says_why(self):
         if os.geteuid() == 0:
