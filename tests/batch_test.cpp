@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace xelo {
 namespace {
@@ -118,6 +119,34 @@ TEST_F(BatchTest, AFailedRenameFailsThatReportAlone) {
     EXPECT_EQ(report(0), kParkReport);
     EXPECT_EQ(report(1), kOld);
     EXPECT_EQ(report(2), kParkReport);
+    expectNoTemporaryFile();
+}
+
+TEST_F(BatchTest, AFileWhoseOtherReportFailsKeepsAllItsOldReports) {
+    // The classic report of b is renamed first, then its tidy one fails:
+    // the classic one is put back, and the message says so.
+    state->request.formats = ClassicOutput | TidyOutput;
+    files.faults.failRenameOf = "b_sbe41.tidy.csv";
+    const auto results = runJobs();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok);
+    EXPECT_EQ(results[1].out, "");
+    EXPECT_EQ(results[1].err, "Cannot write file \"" + dir.file("b_sbe41.tidy.csv") +
+                                  "\": Input/output error (the old report \"" +
+                                  dir.file("b_sbe41.csv") + "\" is kept)\n");
+    EXPECT_TRUE(results[2].ok);
+    EXPECT_EQ(report(0), kParkReport);
+    EXPECT_EQ(report(1), kOld);
+    EXPECT_FALSE(test::exists(dir.file("b_sbe41.tidy.csv")));
+    EXPECT_EQ(report(2), kParkReport);
+    // Where there was no old report, the new one goes too.
+    std::remove(dir.file("b_sbe41.csv").c_str());
+    const auto fresh = runJobs();
+    EXPECT_FALSE(fresh[1].ok);
+    EXPECT_EQ(fresh[1].err,
+              "Cannot write file \"" + dir.file("b_sbe41.tidy.csv") + "\": Input/output error\n");
+    EXPECT_FALSE(test::exists(dir.file("b_sbe41.csv")));
     expectNoTemporaryFile();
 }
 

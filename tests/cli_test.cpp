@@ -98,11 +98,10 @@ TEST_F(Cli, OutputFolderTakesTheReports) {
         const auto missing = run({cli(), "--output-dir", notAFolder, dir.file("F1_sbe41.hex")});
         EXPECT_EQ(missing.status, 2);
         EXPECT_EQ(missing.out, "");
-        EXPECT_EQ(
-            missing.err.substr(0, missing.err.find('\n')),
-            "xelo-decode: the output folder \"" + notAFolder +
-                (notAFolder == dir.file("nowhere") ? "\" does not exist" : "\" is not a folder") +
-                " (create it first)");
+        EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
+                  "xelo-decode: the output folder \"" + notAFolder +
+                      (notAFolder == dir.file("nowhere") ? "\" does not exist (create it first)"
+                                                         : "\" is not a folder"));
     }
     EXPECT_FALSE(test::exists(dir.file("F1_sbe41.csv")));
 }
@@ -483,7 +482,11 @@ TEST_F(Cli, WorkersKeepTheOrderOfTheArgumentsAndTheStatus) {
     };
     const auto serial = with({"-j", "1", "-o", out.path()});
     EXPECT_EQ(serial.status, 1);
-    EXPECT_NE(serial.err.find("f101_sbe41.hex: Not decoded"), std::string::npos);
+    // The same file given again is decoded once, and the line says so.
+    EXPECT_NE(serial.err.find("f101_sbe41.hex: Decoded once: the same file as \"" +
+                              dir.file("f101_sbe41.hex") + "\"\n"),
+              std::string::npos)
+        << serial.err;
     for (const char* jobs : {"2", "3", "64"}) {
         const auto parallel = with({"-j", jobs, "-o", out.path()});
         EXPECT_EQ(parallel.status, serial.status) << jobs;

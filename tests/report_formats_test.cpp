@@ -238,7 +238,10 @@ TEST_F(ReportFormats, WhenAnyReportCannotBeWrittenNoneIsReplaced) {
         EXPECT_EQ(outcome.message, c.message) << c.what;
         EXPECT_FALSE(outcome.reportWritten) << c.what;
         if (!c.netcdfSucceeds) {
-            EXPECT_EQ(outcome.detail, "disk full");
+            // The reason, and the old reports that stay.
+            EXPECT_EQ(outcome.detail, "disk full (the old reports \"" + dir.file("F1_sbe41.csv") +
+                                          "\" and \"" + dir.file("F1_sbe41.tidy.csv") +
+                                          "\" are kept)");
         }
         for (const char* name : old)
             EXPECT_EQ(readText(dir.file(name)), std::string("yesterday's ") + name) << c.what;

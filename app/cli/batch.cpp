@@ -1,11 +1,17 @@
 #include "cli/batch.h"
 
 #include "cli/advice.h"
+#include "core/carried_phase.h"
+#include "core/paths.h"
 #include "core/report_batch.h"
+#include "core/run_signals.h"
+#include "core/temporary_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -17,8 +23,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #endif
 
 namespace xelo {
@@ -39,22 +49,60 @@ void appendLines(std::string& into, const std::string& prefix, std::string_view 
     }
 }
 
+int gStandardOutputError = 0;
+
 void print(const FileResult& result) {
     if (!result.out.empty()) {
-        std::fwrite(result.out.data(), 1, result.out.size(), stdout);
-        std::fflush(stdout); // before any later error line of the next file
+        errno = 0;
+        const bool written =
+            std::fwrite(result.out.data(), 1, result.out.size(), stdout) == result.out.size();
+        // Flushed before any later error line of the next file.
+        if ((std::fflush(stdout) != 0 || !written) && gStandardOutputError == 0)
+            gStandardOutputError = errno != 0 ? errno : EIO;
     }
     if (!result.err.empty()) std::fwrite(result.err.data(), 1, result.err.size(), stderr);
 }
 
 } // namespace
 
+int standardOutputError() {
+    return gStandardOutputError;
+}
+void noteStandardOutputError(int error) {
+    if (gStandardOutputError == 0) gStandardOutputError = error != 0 ? error : EIO;
+}
+
+std::string shownPath(const std::string& path) {
+    const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (plain) return path;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown = "\"";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '"' || c == '\\')
+            shown += std::string("\\") + c;
+        else if (byte < 0x20 || byte == 0x7F)
+            shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        else
+            shown += c;
+    }
+    return shown + "\"";
+}
+
 FileResult describeOutcome(const Job& job, const DecodeOutcome& outcome,
                            const BatchSettings& settings) {
     FileResult result;
-    result.ok = job.refusal.empty() && outcome.reportWritten;
+    result.ok = (job.refusal.empty() && outcome.reportWritten) || job.duplicate;
     if (settings.quiet) return result;
-    const std::string prefix = settings.prefix ? job.path + ": " : std::string();
+    const std::string prefix = settings.prefix ? shownPath(job.path) + ": " : std::string();
     if (!job.refusal.empty()) {
         appendLines(result.err, prefix, job.refusal);
         return result;
@@ -64,13 +112,22 @@ FileResult describeOutcome(const Job& job, const DecodeOutcome& outcome,
     text += outcomeAdvice(outcome, settings.outputFolderGiven);
     appendLines(outcome.kind == MessageKind::Error ? result.err : result.out, prefix, text);
     for (const std::string& report : outcome.reports)
-        result.out += prefix + "Report: " + report + "\n";
+        result.out += prefix + "Report: " + shownPath(report) + "\n";
     return result;
 }
 
 void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
                 std::size_t first, std::size_t step, const ResultSink& sink) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = first; i < jobs.size(); i += step)
+        order.push_back(i);
+    decodeJobs(state, jobs, settings, order, sink);
+}
+
+void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
+                std::span<const std::size_t> order, const ResultSink& sink) {
     ReportBatch batch(*state.fileSystem);
+    batch.commitOnlyWhile(settings.mayCommit);
     // A decode waits with its reports, one per format, in the batch's order.
     struct Waiting {
         std::size_t job;
@@ -81,17 +138,15 @@ void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSe
         const std::vector<FileError> written = batch.commit();
         std::size_t slot = 0;
         for (Waiting& w : waiting) {
-            const std::vector<std::string> reports = w.outcome.reports;
-            for (const std::string& target : reports) {
-                const FileError& result = written[slot++];
-                if (result.code != 0 && w.outcome.reportWritten)
-                    setWriteFailure(w.outcome, target, result);
-            }
+            const std::size_t count = w.outcome.reports.size();
+            if (w.outcome.reportWritten)
+                settleReports(w.outcome, std::span(written).subspan(slot, count));
+            slot += count;
             sink(w.job, describeOutcome(jobs[w.job], w.outcome, settings));
         }
         waiting.clear();
     };
-    for (std::size_t i = first; i < jobs.size(); i += step) {
+    for (const std::size_t i : order) {
         DecodeOutcome outcome;
         if (jobs[i].refusal.empty()) {
             DecodeRequest request;
@@ -144,12 +199,46 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The parent that started this worker; a worker never commits a report
+// once its parent is gone.
+pid_t gParent = 0;
+bool parentStillThere() {
+    return ::getppid() == gParent;
+}
+
+// Reads the worker's jobs (8 bytes each) from `fd` until the parent closes it.
+bool readJobList(int fd, std::vector<std::size_t>& list) {
+    std::string bytes;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (bytes.size() % 8 != 0) return false;
+    for (std::size_t at = 0; at < bytes.size(); at += 8)
+        list.push_back(getLittleEndian(bytes, at, 8));
+    return true;
+}
+
 [[noreturn]] void workerMain(ProgramState& state, const std::vector<Job>& jobs,
-                             const BatchSettings& settings, std::size_t first, std::size_t step,
-                             int fd) {
+                             BatchSettings settings, int commands, int fd) {
+    setWorkerProcesses(nullptr, 0);
+    SignalsHeld::releaseAfterFork();
+#if defined(__linux__)
+    // Dies with its parent; a parent gone before this line is seen below.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    if (!parentStillThere()) ::_exit(1);
+    std::vector<std::size_t> list;
+    if (!readJobList(commands, list)) ::_exit(1);
+    ::close(commands);
+    settings.mayCommit = parentStillThere;
     bool delivered = true;
     std::string record;
-    decodeJobs(state, jobs, settings, first, step, [&](std::size_t job, const FileResult& result) {
+    decodeJobs(state, jobs, settings, list, [&](std::size_t job, const FileResult& result) {
         record.clear();
         putLittleEndian(record, job, 8);
         putLittleEndian(record, result.ok ? 1 : 0, 1);
@@ -166,14 +255,16 @@ bool writeAll(int fd, std::string_view bytes) {
 
 struct Worker {
     pid_t pid = -1;
-    int fd = -1;
+    int fd = -1;       // its results
+    int commands = -1; // its list of jobs
     std::string received;
     std::deque<std::pair<std::size_t, FileResult>> results;
-    std::size_t next; // the next job it owes
+    std::vector<std::size_t> list; // its jobs, in order
+    std::size_t answered = 0;      // how many of them have a result
 };
 
 // Moves the complete records of `worker.received` to its results.
-void takeRecords(Worker& worker, std::size_t step) {
+void takeRecords(Worker& worker) {
     std::size_t at = 0;
     const std::string_view bytes = worker.received;
     while (bytes.size() - at >= kHeaderSize) {
@@ -185,23 +276,30 @@ void takeRecords(Worker& worker, std::size_t step) {
         result.out = bytes.substr(at + kHeaderSize, outSize);
         result.err = bytes.substr(at + kHeaderSize + outSize, errSize);
         worker.results.emplace_back(getLittleEndian(bytes, at, 8), std::move(result));
-        worker.next += step;
+        ++worker.answered;
         at += kHeaderSize + outSize + errSize;
     }
     worker.received.erase(0, at);
 }
 
-// The jobs a worker still owed when it stopped (or could not start): each
-// fails, saying why.
-void answerLostJobs(Worker& worker, const std::vector<Job>& jobs, const BatchSettings& settings,
-                    std::size_t step, const std::string& why) {
-    for (; worker.next < jobs.size(); worker.next += step) {
+// The jobs a worker still owed when it stopped: each fails, saying why. The
+// temporary files it left in their folders are removed.
+void answerLostJobs(ProgramState& state, Worker& worker, pid_t pid, const std::vector<Job>& jobs,
+                    const BatchSettings& settings, const std::string& why) {
+    std::vector<std::string> folders;
+    for (; worker.answered < worker.list.size(); ++worker.answered) {
+        const std::size_t job = worker.list[worker.answered];
+        const std::string folder(folderOf(reportNameFor(jobs[job].path, state.outputFolder)));
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
         FileResult result;
         if (!settings.quiet)
-            result.err = (settings.prefix ? jobs[worker.next].path + ": " : std::string()) +
+            result.err = (settings.prefix ? shownPath(jobs[job].path) + ": " : std::string()) +
                          "Not decoded: " + why + "\n";
-        worker.results.emplace_back(worker.next, std::move(result));
+        worker.results.emplace_back(job, std::move(result));
     }
+    for (const std::string& folder : folders)
+        removeTemporariesOf(folder, pid);
 }
 
 std::string stopReason(int status) {
@@ -211,38 +309,101 @@ std::string stopReason(int status) {
     return "its decoding process stopped before it decoded this file";
 }
 
+// Runs of jobs that must be decoded one after another in one process: a
+// run starts at a file that sets the library's phase itself.
+std::vector<std::vector<std::size_t>> jobRuns(ProgramState& state, const std::vector<Job>& jobs,
+                                              const BatchSettings& settings) {
+    std::vector<std::vector<std::size_t>> runs;
+    PhaseCarry carry(state);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (runs.empty() ||
+            (jobs[i].refusal.empty() && carry.startsAfresh(jobs[i].path, settings.sensor)))
+            runs.emplace_back();
+        runs.back().push_back(i);
+    }
+    return runs;
+}
+
+int decodeHere(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings) {
+    bool allWritten = true;
+    decodeJobs(state, jobs, settings, 0, 1, [&](std::size_t, const FileResult& result) {
+        print(result);
+        allWritten = allWritten && result.ok;
+    });
+    return allWritten ? 0 : 1;
+}
+
 int runInWorkers(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
                  std::size_t count) {
+    const std::vector<std::vector<std::size_t>> runs = jobRuns(state, jobs, settings);
+    count = std::min(count, runs.size());
+    if (count <= 1) return decodeHere(state, jobs, settings);
+
     std::fflush(stdout);
     std::fflush(stderr);
-    std::vector<Worker> workers(count);
+    std::vector<Worker> workers;
+    workers.reserve(count);
+    gParent = ::getpid();
+    // Workers that cannot be started leave their jobs to those that can.
     for (std::size_t w = 0; w < count; ++w) {
-        workers[w].next = w;
         int fds[2];
-        pid_t pid = -1;
-        int error = errno;
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            error = errno;
-        } else {
-            pid = ::fork();
-            error = errno;
-            if (pid == 0) {
-                ::close(fds[0]);
-                for (std::size_t k = 0; k < w; ++k)
-                    if (workers[k].fd >= 0) ::close(workers[k].fd);
-                workerMain(state, jobs, settings, w, count, fds[1]);
-            }
+        int commands[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) break;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands) != 0) {
+            ::close(fds[0]);
             ::close(fds[1]);
-            if (pid < 0) ::close(fds[0]);
+            break;
         }
+        const SignalsHeld held; // the handler knows every worker started
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            ::close(commands[0]);
+            for (const Worker& other : workers) {
+                ::close(other.fd);
+                ::close(other.commands);
+            }
+            workerMain(state, jobs, settings, commands[1], fds[1]);
+        }
+        ::close(fds[1]);
+        ::close(commands[1]);
         if (pid < 0) {
-            answerLostJobs(workers[w], jobs, settings, count,
-                           std::string("no decoding process could be started: ") +
-                               std::strerror(error));
-            continue;
+            ::close(fds[0]);
+            ::close(commands[0]);
+            break;
         }
-        workers[w].pid = pid;
-        workers[w].fd = fds[0];
+        workers.push_back({});
+        workers.back().pid = pid;
+        workers.back().fd = fds[0];
+        workers.back().commands = commands[0];
+        std::vector<long> pids;
+        for (const Worker& worker : workers)
+            pids.push_back(worker.pid);
+        setWorkerProcesses(pids.data(), pids.size());
+    }
+    if (workers.empty()) return decodeHere(state, jobs, settings);
+
+    // The runs, dealt out in turn; each worker's jobs in job order.
+    count = workers.size();
+    std::vector<std::size_t> ownerOf(jobs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        for (const std::size_t job : runs[r]) {
+            workers[r % count].list.push_back(job);
+            ownerOf[job] = r % count;
+        }
+    for (Worker& worker : workers) {
+        std::string bytes;
+        for (const std::size_t job : worker.list)
+            putLittleEndian(bytes, job, 8);
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t n = ::send(worker.commands, rest.data(), rest.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break; // a worker already gone: its jobs are answered below
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        ::close(worker.commands);
+        worker.commands = -1;
     }
 
     bool allWritten = true;
@@ -251,19 +412,20 @@ int runInWorkers(ProgramState& state, const std::vector<Job>& jobs, const BatchS
     char buffer[65536];
     while (printed < jobs.size()) {
         // Print every result that is next in job order.
-        for (Worker* owner = &workers[printed % count];
-             !owner->results.empty() && owner->results.front().first == printed;
-             owner = &workers[printed % count]) {
+        for (Worker* owner = &workers[ownerOf[printed]];
+             !owner->results.empty() && owner->results.front().first == printed;) {
             print(owner->results.front().second);
             allWritten = allWritten && owner->results.front().second.ok;
             owner->results.pop_front();
             if (++printed == jobs.size()) break;
+            owner = &workers[ownerOf[printed]];
         }
         if (printed == jobs.size()) break;
 
         polls.clear();
         for (const Worker& worker : workers)
             if (worker.fd >= 0) polls.push_back({worker.fd, POLLIN, 0});
+        if (polls.empty()) break;
         if (::poll(polls.data(), polls.size(), -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -277,7 +439,7 @@ int runInWorkers(ProgramState& state, const std::vector<Job>& jobs, const BatchS
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
                 worker.received.append(buffer, static_cast<std::size_t>(n));
-                takeRecords(worker, count);
+                takeRecords(worker);
                 continue;
             }
             // The worker is done, or gone.
@@ -286,8 +448,9 @@ int runInWorkers(ProgramState& state, const std::vector<Job>& jobs, const BatchS
             int status = 0;
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
             }
+            const pid_t pid = worker.pid;
             worker.pid = -1;
-            answerLostJobs(worker, jobs, settings, count, stopReason(status));
+            answerLostJobs(state, worker, pid, jobs, settings, stopReason(status));
         }
     }
     for (Worker& worker : workers) {
@@ -297,6 +460,7 @@ int runInWorkers(ProgramState& state, const std::vector<Job>& jobs, const BatchS
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
             }
     }
+    setWorkerProcesses(nullptr, 0);
     return allWritten ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,14 @@ struct BatchSettings {
     bool outputFolderGiven = false; // -o was given (no hint to use it)
     unsigned jobs = 1;              // worker processes; 1: this process alone
     const SensorBranch* sensor = nullptr;
+    // Asked before each data file's reports replace their targets; null:
+    // always. A worker stops committing once its parent is gone.
+    bool (*mayCommit)() = nullptr;
 };
+
+// A path as the lines show it: as it is, or, when it holds a control byte
+// (a newline would split the line), in double quotes with C escapes.
+std::string shownPath(const std::string& path);
 
 // What one file prints: its lines on standard output and standard error.
 struct FileResult {
@@ -43,11 +51,19 @@ using ResultSink = std::function<void(std::size_t job, const FileResult& result)
 // each result to `sink` once its report is on disk (or has failed).
 void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
                 std::size_t first, std::size_t step, const ResultSink& sink);
+// The same for the jobs of `order`, in that order.
+void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
+                std::span<const std::size_t> order, const ResultSink& sink);
 
 // Decodes every job, prints each result in job order, and answers the exit
 // status: 0 when every file gave a report, else 1. With settings.jobs > 1
 // (and where processes can be forked), workers decode the files.
 int runBatch(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings);
+
+// The first error met writing standard output (an errno value), 0 when
+// none; noteStandardOutputError() records one.
+int standardOutputError();
+void noteStandardOutputError(int error);
 
 // The number of processors this process may run on.
 unsigned processorCount();

@@ -2,13 +2,20 @@
 
 #include "cli/advice.h"
 #include "core/decode_driver.h"
+#include "core/file_system.h"
 #include "core/platform_files.h"
 #include "core/sensor_branches.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <unordered_map>
 #include <utility>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace xelo {
 namespace {
@@ -17,9 +24,10 @@ namespace {
 // files skipped in it.
 void collectFolder(const std::string& folder, const std::string& relative,
                    const InputOptions& options, std::vector<Job>& jobs, SkippedFiles& skipped) {
-    const auto entries = listFolder(folder);
+    int error = 0;
+    const auto entries = listFolder(folder, error);
     if (!entries) {
-        jobs.push_back({folder, "Cannot read this folder"});
+        jobs.push_back({folder, "Cannot read this folder: " + FileError{error}.reason()});
         return;
     }
     for (const FolderEntry& entry : *entries) {
@@ -76,29 +84,56 @@ std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOpti
     return jobs;
 }
 
-void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder) {
-    auto reportOf = [&](std::uint32_t job) {
-        return comparable(reportNameFor(jobs[job].path, outputFolder));
+void refuseDuplicates(std::vector<Job>& jobs) {
+#if !defined(_WIN32)
+    std::map<std::pair<dev_t, ino_t>, std::size_t> seen;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].refusal.empty()) continue;
+        struct stat info {};
+        if (::stat(jobs[i].path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const auto [first, added] = seen.emplace(std::make_pair(info.st_dev, info.st_ino), i);
+        if (added) continue;
+        jobs[i].refusal = "Decoded once: the same file as \"" + jobs[first->second].path + "\"";
+        jobs[i].duplicate = true;
+    }
+#else
+    (void)jobs;
+#endif
+}
+
+void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder,
+                       std::uint8_t formats) {
+    std::vector<OutputFormat> written;
+    for (const OutputFormatName& format : kOutputFormats)
+        if ((formats & format.format) != 0) written.push_back(format.format);
+    // The reports of the jobs accepted so far, by the hash of their names
+    // (a long call keeps no second copy of its names): (job, format).
+    std::unordered_multimap<std::size_t, std::pair<std::uint32_t, OutputFormat>> claimed;
+    auto reportOf = [&](std::uint32_t job, OutputFormat format) {
+        return comparable(reportNameFor(jobs[job].path, outputFolder, format));
     };
-    // Sorted (hash of the report's name, job) pairs put equal names side by
-    // side, earlier jobs first; a long call keeps no second copy of its names.
-    std::vector<std::pair<std::size_t, std::uint32_t>> reports;
-    for (std::uint32_t i = 0; i < jobs.size(); ++i)
-        if (jobs[i].refusal.empty() && jobs[i].path.find(".hex") != std::string::npos)
-            reports.emplace_back(std::hash<std::string>{}(reportOf(i)), i);
-    std::sort(reports.begin(), reports.end());
-    for (std::size_t k = 1; k < reports.size(); ++k) {
-        const std::string name = reportOf(reports[k].second);
-        for (std::size_t e = k; e-- > 0 && reports[e].first == reports[k].first;) {
-            if (!jobs[reports[e].second].refusal.empty() || reportOf(reports[e].second) != name)
-                continue;
-            jobs[reports[k].second].refusal =
-                "Not decoded: its report \"" +
-                reportNameFor(jobs[reports[k].second].path, outputFolder) +
-                "\" would replace the report of \"" + jobs[reports[e].second].path +
-                "\" (decode it in another call, or with another -o folder)";
-            break;
+    for (std::uint32_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].refusal.empty() || jobs[i].path.find(".hex") == std::string::npos) continue;
+        std::vector<std::size_t> hashes;
+        for (const OutputFormat format : written) {
+            const std::string name = reportOf(i, format);
+            const std::size_t hash = std::hash<std::string>{}(name);
+            hashes.push_back(hash);
+            const auto [from, to] = claimed.equal_range(hash);
+            for (auto it = from; it != to; ++it) {
+                if (reportOf(it->second.first, it->second.second) != name) continue;
+                jobs[i].refusal = "Not decoded: its report \"" +
+                                  reportNameFor(jobs[i].path, outputFolder, format) +
+                                  "\" would replace the report of \"" +
+                                  jobs[it->second.first].path +
+                                  "\" (decode it in another call, or with another -o folder)";
+                break;
+            }
+            if (!jobs[i].refusal.empty()) break;
         }
+        if (!jobs[i].refusal.empty()) continue;
+        for (std::size_t k = 0; k < written.size(); ++k)
+            claimed.emplace(hashes[k], std::make_pair(i, written[k]));
     }
 }
 

@@ -3,6 +3,9 @@
 // report of the same call).
 #pragma once
 
+#include "core/output_request.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,9 @@ struct SensorBranch;
 struct Job {
     std::string path;
     std::string refusal;
+    // The refusal only says that the file is decoded once (it was given
+    // twice): not an error.
+    bool duplicate = false;
 };
 
 struct InputOptions {
@@ -34,8 +40,16 @@ bool isDataFileName(const std::string& name, const SensorBranch* sensor);
 std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOptions& options,
                              std::vector<std::string>* notices = nullptr);
 
-// Refuses each job whose report would have the same name as the report of
-// an earlier job of the call (the same file name in two folders with -o).
-void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder);
+// Marks each job that names the same file as an earlier job (the same file
+// however spelled: "a/x.hex", "./a/x.hex", or a folder that holds it): a
+// file is decoded once.
+void refuseDuplicates(std::vector<Job>& jobs);
+
+// Refuses each job one of whose reports (in any of `formats`) would have
+// the same name as a report of an earlier job of the call: the same file
+// name in two folders with -o, or "x.tidy.hex" beside "x.hex" with the
+// tidy format.
+void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder,
+                       std::uint8_t formats = ClassicOutput);
 
 } // namespace xelo

@@ -8,10 +8,13 @@
 #include "core/decode_driver.h"
 #include "core/library_binding.h"
 #include "core/platform_files.h"
+#include "core/run_signals.h"
 #include "core/sensor_branches.h"
 #include "xelo_version.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,31 +42,45 @@ std::string bindingFailure(const xelo::BindingResult& binding, bool libraryNamed
     return text;
 }
 
+// Standard output that could not be written fails the run, as with the GNU
+// tools: "xelo-decode: write error: No space left on device".
+int finishOutput(int status) {
+    if (xelo::standardOutputError() == 0 && std::fflush(stdout) != 0)
+        xelo::noteStandardOutputError(errno);
+    if (const int error = xelo::standardOutputError()) {
+        printLine(stderr, "xelo-decode: write error: " + std::string(std::strerror(error)));
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    xelo::handleStoppingSignals();
     xelo::ParsedCommandLine parsed = xelo::parseCommandLine(argc, argv);
     if (!parsed.error.empty()) return usageError(parsed.error);
     if (parsed.help) {
         std::fputs(xelo::usage().c_str(), stdout);
-        return 0;
+        return finishOutput(0);
     }
     const xelo::CommandLine line = std::move(parsed.line);
     std::string error;
     if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);
     if (line.describe)
-        return xelo::cli::describeSensor(*line.describe, error) ? 0 : usageError(error);
+        return xelo::cli::describeSensor(*line.describe, error) ? finishOutput(0)
+                                                                : usageError(error);
     if (line.listSensors) {
         for (const xelo::SensorBranch& branch : xelo::sensorBranches())
             printLine(stdout, xelo::sensorName(branch));
-        return 0;
+        return finishOutput(0);
     }
     if (line.inputs.empty() && !line.showVersion) return usageError("no data file given");
     if (!line.outputFolder.empty() && !xelo::folderExists(line.outputFolder))
-        return usageError(
-            "the output folder \"" + line.outputFolder +
-            (xelo::fileExists(line.outputFolder) ? "\" is not a folder" : "\" does not exist") +
-            " (create it first)");
+        return usageError(xelo::pathExists(line.outputFolder)
+                              ? "the output folder \"" + line.outputFolder + "\" is not a folder"
+                              : "the output folder \"" + line.outputFolder +
+                                    "\" does not exist (create it first)");
 
     const xelo::BindingResult binding =
         line.libraryFile.empty() ? xelo::bindLibraryInFolders(xelo::commandLineLibraryFolders())
@@ -80,14 +97,15 @@ int main(int argc, char** argv) {
         if (!line.quiet) printLine(stderr, bindingFailure(binding, !line.libraryFile.empty()));
         return 1;
     }
-    if (line.inputs.empty()) return 0;
+    if (line.inputs.empty()) return finishOutput(0);
 
     const std::string firstInput = line.inputs[0];
     const std::size_t inputCount = line.inputs.size();
     std::vector<std::string> notices;
     std::vector<xelo::Job> jobs =
         xelo::collectJobs(line.inputs, {line.recursive, line.sensor}, &notices);
-    xelo::refuseNameClashes(jobs, line.outputFolder);
+    xelo::refuseDuplicates(jobs);
+    xelo::refuseNameClashes(jobs, line.outputFolder, line.request.formats);
 
     xelo::ProgramState& state = xelo::programState();
     state.library = binding.library;
@@ -108,5 +126,5 @@ int main(int argc, char** argv) {
     if (!line.quiet)
         for (const std::string& notice : notices)
             printLine(stderr, notice);
-    return status;
+    return finishOutput(status);
 }

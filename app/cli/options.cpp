@@ -64,7 +64,7 @@ std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& 
 constexpr Option kOptions[] = {
     {'o', "output-dir", "DIR", "write the reports into DIR (it must exist)",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
-         if (v.empty()) return "-o needs a folder";
+         if (v.empty()) return "the output folder given to -o (--output-dir) is empty";
          p.line.outputFolder = v;
          return {};
      }},
@@ -82,9 +82,14 @@ constexpr Option kOptions[] = {
      }},
     {0, "format", "LIST", "reports to write, comma-separated: classic (default), tidy, netcdf",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         // Each --format adds its formats to those of the earlier ones.
          std::string error;
-         parseFormatList(v, p.line.request.formats, error);
-         return error;
+         std::uint8_t formats = 0;
+         if (!parseFormatList(v, formats, error)) return error;
+         p.line.request.formats =
+             static_cast<std::uint8_t>(p.formatsGiven ? p.line.request.formats | formats : formats);
+         p.formatsGiven = true;
+         return {};
      }},
     {0, "all-variants", "", "also write the variants the classic report refuses",
      [](ParsedCommandLine& p, std::string_view) -> std::string {

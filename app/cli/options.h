@@ -27,8 +27,9 @@ struct CommandLine {
 
 struct ParsedCommandLine {
     CommandLine line;
-    std::string error; // a usage error, empty when the line is good
-    bool help = false; // --help: print usage() and stop
+    std::string error;         // a usage error, empty when the line is good
+    bool help = false;         // --help: print usage() and stop
+    bool formatsGiven = false; // a --format was given: later ones add to it
 };
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv);

@@ -20,6 +20,17 @@ namespace {
 constexpr std::string_view kSummaryLabel[6] = {
     "- Descent: ", "- Park: ", "- Deep profile: ", "- Short park: ", "- Ascent: ", "- Surface: "};
 
+// ' (the old report "a" is kept)', for the targets that are.
+std::string keptText(const std::vector<std::string>& kept) {
+    if (kept.empty()) return {};
+    std::string text = kept.size() == 1 ? " (the old report " : " (the old reports ";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) text += i + 1 == kept.size() ? " and " : ", ";
+        text += "\"" + kept[i] + "\"";
+    }
+    return text + (kept.size() == 1 ? " is kept)" : " are kept)");
+}
+
 class FileSink final : public TextSink {
   public:
     FileSink(OutputFile& file, FileError& error) : file_(file), error_(error) {}
@@ -79,11 +90,24 @@ std::unique_ptr<OutputFile> prepareReport(ProgramState& state, const DecodedFile
 bool writeReports(ProgramState& state, const DecodeRequest& request, const std::string& name,
                   const DecodedFile& decoded, DecodeOutcome& outcome) {
     std::vector<std::unique_ptr<OutputFile>> pending;
+    std::vector<std::string> all;
+    std::vector<OutputFormat> formats;
     for (const OutputFormatName& format : kOutputFormats) {
         if ((state.request.formats & format.format) == 0) continue;
-        const std::string target = reportNameFor(name, state.outputFolder, format.format);
-        pending.push_back(prepareReport(state, decoded, format.format, target, outcome));
-        if (!pending.back()) return false;
+        all.push_back(reportNameFor(name, state.outputFolder, format.format));
+        formats.push_back(format.format);
+    }
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const std::string& target = all[k];
+        pending.push_back(prepareReport(state, decoded, formats[k], target, outcome));
+        if (!pending.back()) {
+            // None of the file's reports replaced its target.
+            std::vector<std::string> kept;
+            for (const std::string& other : all)
+                if (other != target && fileExists(other)) kept.push_back(other);
+            outcome.detail += keptText(kept);
+            return false;
+        }
     }
     std::vector<std::string> targets;
     for (const auto& report : pending)
@@ -95,6 +119,18 @@ bool writeReports(ProgramState& state, const DecodeRequest& request, const std::
             setWriteFailure(outcome, targets[failed], error);
             return false;
         }
+    } else if (pending.size() > 1) {
+        // Several reports: committed together, all or none.
+        ReportBatch together(*state.fileSystem);
+        std::size_t failed = 0;
+        if (!together.addAll(std::move(pending), failed, error)) {
+            setWriteFailure(outcome, targets[failed], error);
+            return false;
+        }
+        outcome.reports = targets;
+        const std::vector<FileError> results = together.commit();
+        settleReports(outcome, results);
+        return outcome.reports.size() == targets.size();
     } else {
         for (std::size_t i = 0; i < pending.size(); ++i) {
             if (!pending[i]->commit(error)) {
@@ -118,6 +154,21 @@ std::string reportNameFor(const std::string& dataFile, const std::string& output
     std::string folder = outputFolder;
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder + std::string(fileNameOnly(name));
+}
+
+void settleReports(DecodeOutcome& outcome, std::span<const FileError> results) {
+    const std::vector<std::string> targets = outcome.reports;
+    std::size_t failed = targets.size();
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < targets.size() && i < results.size(); ++i) {
+        if (results[i].code == FileError::kOldReportKept)
+            kept.push_back(targets[i]);
+        else if (results[i].code != 0 && !results[i].heldBack() && failed == targets.size())
+            failed = i;
+    }
+    if (failed == targets.size()) return;
+    setWriteFailure(outcome, targets[failed], results[failed]);
+    outcome.detail += keptText(kept);
 }
 
 void setWriteFailure(DecodeOutcome& outcome, const std::string& target, const FileError& error) {

@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,10 @@ std::string reportNameFor(const std::string& dataFile, const std::string& output
 
 // The message and detail of a report that could not be written.
 void setWriteFailure(DecodeOutcome& outcome, const std::string& target, const FileError& error);
+
+// What became of a decode's reports once they were committed together:
+// `results` answers outcome.reports one by one. When one failed, the
+// outcome says which, and which old reports were kept.
+void settleReports(DecodeOutcome& outcome, std::span<const FileError> results);
 
 } // namespace xelo

@@ -1,5 +1,8 @@
 #include "core/file_system.h"
 
+#include "core/paths.h"
+#include "core/temporary_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +24,9 @@ namespace xelo {
 std::string FileError::reason() const {
     if (code == 0) return {};
     if (code == kNotRegularFile) return "Not a regular file";
+    if (code == kCannotKeep) return "The old report cannot be kept";
+    if (code == kOldReportKept) return "Its old report is kept";
+    if (code == kNoneReplaced) return "Not written";
     return std::strerror(code);
 }
 
@@ -98,8 +104,16 @@ bool syncDirectory(const std::string&, FileError&) {
     return true;
 }
 #else
+// Without O_NONBLOCK, opening a FIFO waits for a writer: a data file that
+// is no regular file must be refused at once. A regular file's reads are
+// the same either way; the flag is cleared anyway.
 int openRead(const char* path) {
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
 }
 int createExclusive(const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -130,6 +144,28 @@ void removeFile(const std::string& path) {
 }
 int processId() {
     return static_cast<int>(::getpid());
+}
+// A second name for `target`, so that it can be put back after a
+// replacement; empty (and no error) when there is no target.
+bool linkOldTarget(const std::string& target, std::string& kept, FileError& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporaryNameFor(target, processId(), 100 + attempt);
+        if (::link(target.c_str(), name.c_str()) == 0) {
+            kept = std::move(name);
+            return true;
+        }
+        if (errno == ENOENT) {
+            struct stat info {};
+            if (::lstat(target.c_str(), &info) != 0 && errno == ENOENT) return true;
+            errno = ENOENT;
+        }
+        if (errno != EEXIST) {
+            error = lastError();
+            return false;
+        }
+    }
+    error = FileError{EEXIST};
+    return false;
 }
 constexpr bool kFlushOnClose = false;
 bool syncDirectory(const std::string& folder, FileError& error) {
@@ -216,10 +252,13 @@ class RealInput final : public InputFile {
 class RealOutput final : public OutputFile {
   public:
     RealOutput(int fd, std::string temporary, std::string target)
-        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)),
+          remembered_(temporary_) {}
     ~RealOutput() override {
         if (fd_ >= 0) closeFile(fd_);
         if (!replaced_) removeFile(temporary_);
+        remembered_.forget();
+        if (!kept_.empty()) removeFile(kept_);
     }
     bool write(const char* bytes, std::size_t size, FileError& error) override {
         while (size > 0) {
@@ -247,10 +286,54 @@ class RealOutput final : public OutputFile {
         }
         if (!replaceFile(temporary_, target_, error)) return false;
         replaced_ = true;
+        remembered_.forget();
         return true;
     }
-    const std::string& temporaryPath() const override { return temporary_; }
-    const std::string& targetPath() const override { return target_; }
+#if !defined(_WIN32)
+    bool keepOldTarget(FileError& error) override {
+        if (replaced_ || keptAny_) return !replaced_;
+        struct stat info {};
+        if (::lstat(target_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            error = FileError{EISDIR}; // no report can replace a folder
+            return false;
+        }
+        std::string kept;
+        if (!linkOldTarget(target_, kept, error)) return false;
+        keptAny_ = true;
+        if (!kept.empty()) {
+            keptRemembered_ = std::make_unique<RememberedTemporary>(kept);
+            kept_ = std::move(kept);
+        }
+        return true;
+    }
+    bool restoreOldTarget(FileError& error) override {
+        if (!replaced_ || !keptAny_) {
+            error = FileError{EBADF};
+            return false;
+        }
+        if (kept_.empty()) {
+            // There was no old report: the new one goes.
+            if (::unlink(target_.c_str()) != 0) {
+                error = lastError();
+                return false;
+            }
+        } else {
+            if (!replaceFile(kept_, target_, error)) return false;
+            kept_.clear();
+        }
+        keptRemembered_.reset();
+        return true;
+    }
+    bool hadOldTarget() const override {
+        return keptAny_ && !kept_.empty();
+    }
+#endif
+    const std::string& temporaryPath() const override {
+        return temporary_;
+    }
+    const std::string& targetPath() const override {
+        return target_;
+    }
 
   private:
     bool finish(bool flush, FileError& error) {
@@ -269,7 +352,12 @@ class RealOutput final : public OutputFile {
     int fd_;
     std::string temporary_;
     std::string target_;
+    RememberedTemporary remembered_;
     bool replaced_ = false;
+    // The old target's second name (keepOldTarget), while it is kept.
+    bool keptAny_ = false;
+    std::string kept_;
+    std::unique_ptr<RememberedTemporary> keptRemembered_;
 };
 
 class RealFileSystem final : public FileSystem {
@@ -290,9 +378,11 @@ class RealFileSystem final : public FileSystem {
 
     std::unique_ptr<OutputFile> createReplacement(const std::string& target,
                                                   FileError& error) override {
+        removeStaleTemporaries(std::string(folderOf(target)));
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string temporary =
-                target + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".tmp";
+            const std::string temporary = temporaryNameFor(target, processId(), attempt);
+            // Created and remembered as one step: a signal finds it listed.
+            const SignalsHeld held;
             const int fd = createExclusive(temporary.c_str());
             if (fd >= 0) return std::make_unique<RealOutput>(fd, temporary, target);
             if (errno != EEXIST) {

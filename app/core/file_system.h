@@ -14,6 +14,13 @@ namespace xelo {
 // the system's words for it ("Permission denied").
 struct FileError {
     static constexpr int kNotRegularFile = -1; // a folder, a device, a pipe
+    static constexpr int kCannotKeep = -2;     // this file layer keeps no old target
+    // A report of a data file whose other report failed: its target was
+    // not replaced (its old report is kept, or there was none).
+    static constexpr int kOldReportKept = -3;
+    static constexpr int kNoneReplaced = -4;
+    // The report was not replaced because another of its file failed.
+    bool heldBack() const { return code == kOldReportKept || code == kNoneReplaced; }
     int code = 0;
     std::string reason() const;
     // The folder refuses to be written to (permissions, read-only file
@@ -44,6 +51,22 @@ class OutputFile {
     virtual bool commit(FileError& error) = 0;
     virtual bool close(FileError& error) = 0;
     virtual bool replaceTarget(FileError& error) = 0;
+    // The reports of one data file replace their targets all or none: before
+    // replaceTarget(), keepOldTarget() gives the old target a second name
+    // (false, with the reason, when it cannot: a folder stands there, or the
+    // file system has no second names); after it, restoreOldTarget() puts
+    // the old target back, or removes the new report when there was none.
+    // The second name goes with the output.
+    virtual bool keepOldTarget(FileError& error) {
+        error = FileError{FileError::kCannotKeep};
+        return false;
+    }
+    virtual bool restoreOldTarget(FileError& error) {
+        error = FileError{FileError::kCannotKeep};
+        return false;
+    }
+    // keepOldTarget() found an old target.
+    virtual bool hadOldTarget() const { return false; }
     virtual const std::string& temporaryPath() const = 0;
     virtual const std::string& targetPath() const = 0;
 };

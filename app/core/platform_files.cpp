@@ -68,6 +68,16 @@ bool folderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool pathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, int& error) {
+    auto entries = listFolder(folder);
+    if (!entries) error = EACCES;
+    return entries;
+}
+
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder) {
     std::vector<FolderEntry> entries;
     WIN32_FIND_DATAA entry;
@@ -185,16 +195,40 @@ bool folderExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder) {
+    int error = 0;
+    return listFolder(folder, error);
+}
+
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, int& error) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return std::nullopt;
+    if (!dir) {
+        error = errno;
+        return std::nullopt;
+    }
     std::vector<FolderEntry> entries;
+    errno = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string path = joinPath(folder, name);
         struct stat info {};
-        if (stat(path.c_str(), &info) != 0) continue;
+        if (stat(path.c_str(), &info) != 0) {
+            // An entry that cannot be looked at because the folder may not
+            // be searched: the folder's failure, not a missing file.
+            if (errno == EACCES) {
+                error = errno;
+                closedir(dir);
+                return std::nullopt;
+            }
+            errno = 0;
+            continue;
+        }
         if (S_ISREG(info.st_mode)) {
             entries.push_back({name, false});
         } else if (S_ISDIR(info.st_mode)) {
@@ -202,6 +236,12 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder) {
             if (lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode))
                 entries.push_back({name, true});
         }
+        errno = 0;
+    }
+    if (errno != 0) {
+        error = errno;
+        closedir(dir);
+        return std::nullopt;
     }
     closedir(dir);
     std::sort(entries.begin(), entries.end(),

@@ -26,6 +26,8 @@ bool nameEndsWith(std::string_view name, std::string_view suffix,
 std::vector<std::string> listFilesWithSuffix(const std::string& folder, const std::string& suffix);
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
+// Whether anything (a file, a folder, a device) has this name.
+bool pathExists(const std::string& path);
 
 struct FolderEntry {
     std::string name;
@@ -35,6 +37,10 @@ struct FolderEntry {
 // counts as what it points to, except that links to folders are left out, so
 // that a walk down the tree never loops. Empty when the folder cannot be read.
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder);
+// The same; when the folder cannot be read, or its entries cannot be
+// looked at (a folder that may be read but not searched), `error` receives
+// the system's errno value.
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, int& error);
 // The running program's own file, and its folder with the trailing separator.
 std::string executablePath();
 std::string executableFolder();

@@ -34,17 +34,26 @@ class ReportBatch {
     bool addAll(std::vector<std::unique_ptr<OutputFile>> reports, std::size_t& failed,
                 FileError& error);
     std::size_t size() const { return waiting_.size(); }
+    // Before each data file's reports replace their targets, `stillWanted`
+    // (when set) is asked; once it says no, no target is replaced and the
+    // reports fail with ECANCELED.
+    void commitOnlyWhile(bool (*stillWanted)()) { stillWanted_ = stillWanted; }
     bool full() const { return waiting_.size() >= kCapacity; }
 
     // Replaces the targets of every report added since the last commit.
     // Answers per report, in the order they were added: code 0 when its
     // target was replaced and is on disk, otherwise why not. A failed sync
-    // pass replaces no target at all. No temporary file outlives the call.
+    // pass replaces no target at all. The reports taken by one addAll()
+    // replace their targets all or none: when one fails, the others answer
+    // FileError::kOldReportKept (or kNoneReplaced where there was no old
+    // report). No temporary file outlives the call.
     std::vector<FileError> commit();
 
   private:
     FileSystem& files_;
     std::vector<std::unique_ptr<OutputFile>> waiting_;
+    std::vector<std::size_t> groups_; // the number of reports of each data file, in order
+    bool (*stillWanted_)() = nullptr;
 };
 
 } // namespace xelo

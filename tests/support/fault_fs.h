@@ -96,12 +96,19 @@ class FaultyFileSystem final : public FileSystem {
         }
         bool close(FileError& error) override { return real_->close(error); }
         bool replaceTarget(FileError& error) override {
+            if (faults_.failCommit) {
+                error = FileError{faults_.code};
+                return false;
+            }
             if (faults_.failRenameOf.empty() ||
                 targetPath().find(faults_.failRenameOf) == std::string::npos)
                 return real_->replaceTarget(error);
             error = FileError{faults_.code};
             return false;
         }
+        bool keepOldTarget(FileError& error) override { return real_->keepOldTarget(error); }
+        bool restoreOldTarget(FileError& error) override { return real_->restoreOldTarget(error); }
+        bool hadOldTarget() const override { return real_->hadOldTarget(); }
         const std::string& temporaryPath() const override { return real_->temporaryPath(); }
         const std::string& targetPath() const override { return real_->targetPath(); }
         std::unique_ptr<OutputFile> real_;
