@@ -20,6 +20,15 @@ endforeach()
 configure_file(python/xelo/_version.py.in ${XELO_PYTHON_DIR}/xelo/_version.py @ONLY)
 configure_file(python/xelo/_installed.py.in ${XELO_PYTHON_DIR}/xelo/_installed.py @ONLY)
 
+# Its distribution metadata, so that importlib.metadata finds the package and
+# its xarray backend entry point (engine="xelo") wherever the folder holding
+# it is on sys.path: the build tree, the installed tree and the .deb.
+set(XELO_PYTHON_DIST_INFO xelo-${PROJECT_VERSION}.dist-info)
+file(WRITE ${XELO_PYTHON_DIR}/${XELO_PYTHON_DIST_INFO}/METADATA
+  "Metadata-Version: 2.1\nName: xelo\nVersion: ${PROJECT_VERSION}\n")
+file(WRITE ${XELO_PYTHON_DIR}/${XELO_PYTHON_DIST_INFO}/entry_points.txt
+  "[xarray.backends]\nxelo = xelo._xarray_backend:XeloBackendEntrypoint\n")
+
 set(XELO_CATALOGUE_JSON ${XELO_PYTHON_DIR}/xelo/catalogue.json)
 set(XELO_LAYOUTS_JSON ${PROJECT_BINARY_DIR}/generated/layouts.json)
 add_custom_command(OUTPUT ${XELO_CATALOGUE_JSON} ${XELO_LAYOUTS_JSON}
@@ -34,4 +43,5 @@ add_custom_target(xelo_python_catalogue ALL DEPENDS ${XELO_CATALOGUE_JSON} ${XEL
 if(NOT WIN32)
   install(DIRECTORY ${XELO_PYTHON_DIR}/xelo DESTINATION ${XELO_INSTALL_PYTHONDIR}
     PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE PATTERN "*.so" EXCLUDE)
+  install(DIRECTORY ${XELO_PYTHON_DIR}/${XELO_PYTHON_DIST_INFO} DESTINATION ${XELO_INSTALL_PYTHONDIR})
 endif()

@@ -39,6 +39,10 @@ if [ -d "$source/python" ]; then
             fail "not in the package: usr/lib/python3/dist-packages/xelo/$file"
     done
     [ ! -e "$work/root/usr/share/xelo/python" ] || fail "a second Python package in usr/share/xelo"
+    # Its metadata, through which xarray finds engine="xelo".
+    grep -qx 'xelo = xelo._xarray_backend:XeloBackendEntrypoint' \
+        "$work"/root/usr/lib/python3/dist-packages/xelo-*.dist-info/entry_points.txt ||
+        fail "no xarray entry point in usr/lib/python3/dist-packages/xelo-*.dist-info"
     # The unpacked module finds the unpacked library through its own location.
     if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
         (cd "$work" && env -u XELO_LIBRARY PYTHONPATH="$work/root/usr/lib/python3/dist-packages" \

@@ -30,6 +30,9 @@ import xelo, xelo._library
 for path in sorted(pathlib.Path(sys.argv[1]).glob("*.hex")):
     table = xelo.read(path).to_csv(index=False)
     print(path.name, hashlib.sha256(table.encode()).hexdigest())
+import importlib.metadata
+print("engine", [p.value for p in importlib.metadata.entry_points(group="xarray.backends")
+                 if p.name == "xelo"])
 print("library", xelo._library.load().path)
 print("package", pathlib.Path(xelo.__file__).parent)
 PY
@@ -38,6 +41,9 @@ env -u XELO_LIBRARY PYTHONPATH="$build/python" "$python" "$work/decode_all.py" "
     >"$work/expected" || fail "the build tree's package"
 grep -v '^library\|^package' "$work/expected" >"$work/expected.tables"
 [ "$(wc -l <"$work/expected.tables")" -gt 10 ] || fail "too few samples: $(cat "$work/expected")"
+# xarray finds engine="xelo" through the package's metadata, here and after every route.
+grep -qx "engine \['xelo._xarray_backend:XeloBackendEntrypoint'\]" "$work/expected" ||
+    fail "no xarray engine in the build tree's package: $(grep '^engine' "$work/expected")"
 
 "$python" -m venv --system-site-packages "$work/venv" || fail "python3 -m venv"
 # The CMake build of the wheel goes to a folder of its own (not build/pip in
