@@ -33,10 +33,11 @@ TEST(Load, TenThousandFilesInOneCall) {
     EXPECT_EQ(test::readText(dir.file("f109999_sbe41.csv")),
               "[DESCENT]\r\n(AM)\r\n2020-05-15 08:00:10,500.20,12.3450,34.567\r\n");
 #if !defined(__SANITIZE_ADDRESS__)
-    // Nine thousand more files may cost their names (about 1.3 MiB), nothing per file decoded.
+    // Nine thousand more files may cost their entries in the job list (name,
+    // device and inode, run), about 3.5 MiB, and nothing per file decoded.
     std::printf("peak %ld KiB for 1000 files, %ld KiB for 10000\n", small.peakResidentKiB,
                 large.peakResidentKiB);
-    EXPECT_LT(large.peakResidentKiB - small.peakResidentKiB, 3072)
+    EXPECT_LT(large.peakResidentKiB - small.peakResidentKiB, 4096)
         << small.peakResidentKiB << " KiB for 1000 files, " << large.peakResidentKiB
         << " KiB for 10000";
 #endif
