@@ -80,6 +80,11 @@ constexpr Option kOptions[] = {
          if (parsePosition(v, position, error)) p.line.request.position = position;
          return error;
      }},
+    {0, "derive", "", "add TEOS-10 seawater properties of CTD samples (tidy, NetCDF)",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.request.derive = true;
+         return {};
+     }},
     {0, "describe", "SENSOR", "print the columns of SENSOR's reports and exit",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          p.line.describe = std::string(v);

@@ -17,6 +17,8 @@ struct Position {
     double longitude; // -180 to 180
 };
 
+struct FileQuality;
+
 struct DecodedFile {
     std::span<const std::uint8_t> area; // the decoder's result area
     const ReportVariant& variant;       // the variant of the decoder's success code
@@ -26,6 +28,14 @@ struct DecodedFile {
     std::string_view libraryVersion;    // "v2.00"
     std::string_view programVersion;    // "xelo-decode 2.0.0"
     std::optional<Position> position;   // none unless the user gave one
+    // The run asks for the seawater properties (--derive).
+    bool derive = false;
+    // The time of decoding (seconds since 1970), the latest possible date of
+    // a sample; 0: now.
+    std::uint32_t decodedAt = 0;
+    // The quality flags and seawater properties of the samples, when the
+    // caller assessed them already (else each renderer assesses the file).
+    const FileQuality* quality = nullptr;
 };
 
 } // namespace xelo
