@@ -132,6 +132,10 @@ std::string_view sourceName(NcSource source) {
         return "mode";
     case NcSource::Field:
         return "field";
+    case NcSource::Quality:
+        return "quality";
+    case NcSource::Derived:
+        return "derived";
     }
     return "";
 }

@@ -27,6 +27,7 @@
 #include "framing/bytes.h"
 #include "framing/module_state.h"
 #include "writers/netcdf_api.h"
+#include "writers/netcdf_quality.h"
 #include "writers/netcdf_schema.h"
 #include "writers/report_writing.h"
 
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,7 +242,11 @@ void putField(NetcdfFile& nc, int var, const NcVariable& variable, const ReportF
 FileImage buildFile(const DecodedFile& file, std::size_t& size) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
-    const NetcdfSchema schema = netcdfSchema(file.variant);
+    FileQuality assessed;
+    if (!file.quality) assessed = assessFile(file);
+    const FileQuality& quality = file.quality ? *file.quality : assessed;
+    NetcdfSchema schema = netcdfSchema(file.variant);
+    addQualityVariables(schema, file.variant, quality);
     const std::vector<SampleRef> samples = samplesOf(file);
     const std::size_t obsCount = samples.size();
     // The data file's name, padded with NUL to the dimension's length (an
@@ -316,6 +322,24 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
             putField(nc, var, variable, format,
                      catalogue[static_cast<std::size_t>(variable.field)].field, samples);
             break;
+        case NcSource::Quality: {
+            std::vector<signed char> values;
+            values.reserve(samples.size());
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                values.push_back(
+                    static_cast<signed char>(qualityFlagOf(quality, variable.field, i)));
+            nc.put(var, values);
+            break;
+        }
+        case NcSource::Derived: {
+            const auto member = kDerivedColumns[static_cast<std::size_t>(variable.field)].value;
+            std::vector<double> values;
+            values.reserve(samples.size());
+            for (const DerivedValues& d : quality.values)
+                values.push_back(std::isfinite(d.*member) ? d.*member : NC_FILL_DOUBLE);
+            nc.put(var, values);
+            break;
+        }
         }
     }
     return nc.close(size);

@@ -81,6 +81,10 @@ enum class NcSource : std::uint8_t {
     Phase, // the sample's phase
     Mode,  // the sample's kind byte
     Field, // catalogue field `field`, the fill where the sample lacks a value
+    // A quality flag: `field` is a QcFlagSource (netcdf_quality.h).
+    Quality,
+    // A seawater property: `field` indexes kDerivedColumns; NaN is the fill.
+    Derived,
 };
 
 struct NcVariable {

@@ -69,7 +69,7 @@ def samples(decode, library, folder):
         for path in files:
             run = subprocess.run(
                 [decode, "--quiet", "--format", "netcdf", "--derive", "--position", "43.5,7.25",
-                 "--output", work, os.path.abspath(path)],
+                 "--output-dir", work, os.path.abspath(path)],
                 cwd=work, capture_output=True, text=True)
             report = os.path.join(work, os.path.basename(path)[:-3] + "nc")
             if not os.path.exists(report):
@@ -94,7 +94,7 @@ def samples(decode, library, folder):
 
 
 def main():
-    tool, decode, library, folder = sys.argv[1:5]
+    tool, decode, library, folder = (os.path.abspath(a) for a in sys.argv[1:5])
     failures = grid(tool) + samples(decode, library, folder)
     print("seawater properties agree with gsw" if failures == 0 else f"{failures} failures")
     return 1 if failures else 0
