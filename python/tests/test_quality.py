@@ -105,6 +105,23 @@ class QualityTest(unittest.TestCase):
         self.assertIn("pressure_qc", other.columns)
         self.assertNotIn("temperature_qc", other.columns)
 
+    def test_the_plot_marks_the_flagged_samples(self):
+        figure = xelo.plot(DAMAGED)
+        marked = {}
+        for ax in figure.axes:
+            for line in ax.get_lines():
+                if line.get_marker() == "x":
+                    marked[ax.get_title()] = marked.get(ax.get_title(), 0) + len(line.get_xdata())
+        temperature = sum(1 for s in damaged.DAMAGED.values() if "temperature" in s or
+                          "pressure" in s)
+        salinity = sum(1 for s in damaged.DAMAGED.values() if "salinity" in s or "pressure" in s)
+        self.assertEqual(marked.get("sbe41: sea water temperature"), temperature)
+        self.assertEqual(marked.get("sbe41: practical salinity (PSS-78)"), salinity)
+        self.assertEqual(marked.get(f"{damaged.NAME}: the cycle"), 1)  # the pressure
+        sound = xelo.plot(SOUND)
+        self.assertFalse(any(line.get_marker() == "x" for ax in sound.axes
+                             for line in ax.get_lines()))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,9 @@
 and one profile panel per varying field of each sensor against pressure,
 pressure increasing downward on a shared axis. Descent and ascent are
 overlaid in two colours; radiometer channels use a log x axis; lists (SUNA,
-UVP6, RAMSES) are drawn as a heat map of list index against pressure."""
+UVP6, RAMSES) are drawn as a heat map of list index against pressure.
+Samples with a quality flag of 3 or 4 (in the panel's field, its pressure or
+its time) are marked with a black cross."""
 import os
 
 import numpy
@@ -58,7 +60,46 @@ def _is_list(field):
     return field.repeat > 1 and not field.name.endswith("channel")
 
 
+def _bad_samples(decoded):
+    """Per phase word and flagged field name (and "time"), True where the
+    sample's flag is 3 or 4; pressure's flag counts for every field."""
+    from ._tables import _Columns, _Quality
+
+    cols = _Columns(decoded)
+    quality = _Quality(cols, None, False)
+    words = catalogue().phases
+    bad = {}
+    for code in numpy.unique(cols.phase):
+        rows = cols.phase == code
+        flags = {"time": quality.flag("time")[rows] >= 3}
+        for variable, field in quality.fields.items():
+            flag = quality.flag(variable)[rows]
+            flags[field.name] = (flag >= 3) & (flag <= 4)
+        bad[words[code]] = flags
+    return bad
+
+
+def _marked(bad, word, names, n):
+    """True for the samples of `word` with a bad flag in any of `names`."""
+    marks = numpy.zeros(n, dtype=bool)
+    for name in names:
+        if name in bad.get(word, {}):
+            marks |= bad[word][name]
+    return marks
+
+
+def _mark(ax, x, y, marks, labelled):
+    if marks.any():
+        ax.plot(x[marks], y[marks], "x", color="black", markersize=6, markeredgewidth=1.2,
+                label=None if labelled else "QC flag 3 or 4", zorder=5)
+        return True
+    return labelled
+
+
 def _cycle_panel(ax, decoded):
+    bad = _bad_samples(decoded)
+    pressure_name = _pressure_field(decoded.catalogue).name
+    labelled = False
     for word in decoded.written:
         samples = decoded[word]
         if not len(samples):
@@ -69,6 +110,8 @@ def _cycle_panel(ax, decoded):
         label = (f"{word.replace('_', ' ')}: {len(samples)} samples, "
                  f"{_duration(int(seconds.max()) - int(seconds.min()))}")
         ax.plot(times, pressure, ".", markersize=3, color=_PHASE_COLOURS.get(word), label=label)
+        labelled = _mark(ax, times, pressure,
+                         _marked(bad, word, ("time", pressure_name), len(samples)), labelled)
     from matplotlib.dates import AutoDateLocator, ConciseDateFormatter
     locator = AutoDateLocator()
     ax.xaxis.set_major_locator(locator)
@@ -97,6 +140,8 @@ def _profile_panel(ax, decoded, field, figure):
         figure.colorbar(image, ax=ax, label=field.name if field.unit == "1" else field.unit)
         ax.set_xlabel(f"{field.name} index")
     else:
+        bad = _bad_samples(decoded)
+        labelled = False
         for word in words:
             samples = decoded[word]
             pressure = _values(samples, pressure_field)
@@ -105,6 +150,9 @@ def _profile_panel(ax, decoded, field, figure):
                 label = word.replace("_", " ") if i == 0 else None
                 ax.plot(values[:, i], pressure, ".-", markersize=2, linewidth=0.6, label=label,
                         color=_PHASE_COLOURS.get(word), alpha=1.0 if values.shape[1] == 1 else 0.6)
+            if field.repeat == 1:
+                marks = _marked(bad, word, (field.name, pressure_field.name), len(samples))
+                labelled = _mark(ax, values[:, 0], pressure, marks, labelled)
         if decoded.sensor in _RADIOMETERS and field.repeat > 1:
             finite = numpy.concatenate([_values(decoded[w], field).ravel() for w in words])
             low, high = numpy.nanmin(finite), numpy.nanmax(finite)
