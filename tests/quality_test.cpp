@@ -124,11 +124,6 @@ const FaultCase kFaults[] = {
      [](Sample& s) { s.temperature += 7.0; },
      {Good, Good, Bad, Good},
      QcTest::Spike},
-    {"SmallTemperatureStepShallowIsNoSpike",
-     300,
-     [](Sample& s) { s.temperature += 5.0; },
-     {},
-     std::nullopt},
     {"TemperatureSpikeDeep",
      700,
      [](Sample& s) { s.temperature += 2.5; },
@@ -180,14 +175,22 @@ const FaultCase kFaults[] = {
      [](Sample& s) { s.time = kNow + 1; },
      {Bad, Good, Good, Good},
      QcTest::ImpossibleDate},
-    {"MissingTemperature",
-     400,
-     [](Sample& s) { s.temperature = std::numeric_limits<double>::quiet_NaN(); },
-     {Good, Good, Missing, Good},
-     std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(RealtimeQc, PlantedFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RealtimeQc, SpikesBelowTheThresholdsPass) {
+    // Without salinity there is no density test: the spike test alone.
+    for (const auto& [pressure, step] : {std::pair{300.0, 5.5}, std::pair{700.0, 1.8}}) {
+        std::vector<Sample> samples = ascent();
+        samples[near(samples, pressure)].temperature += step;
+        for (const SampleFlags& f : check(samples, {true, true, false}))
+            EXPECT_EQ(f.temperature, Good) << pressure;
+        samples[near(samples, pressure)].temperature += 1.0; // now above
+        const auto flags = check(samples, {true, true, false});
+        EXPECT_EQ(flags[near(samples, pressure)].firstBad, QcTest::Spike) << pressure;
+    }
+}
 
 TEST(RealtimeQc, MissingValuesAreFlaggedNineAndTestNothing) {
     std::vector<Sample> samples = ascent();
@@ -199,39 +202,28 @@ TEST(RealtimeQc, MissingValuesAreFlaggedNineAndTestNothing) {
     EXPECT_FALSE(flags[hit].firstBad.has_value());
 }
 
-TEST(RealtimeQc, ConstantPressureKeepsOneSampleOfTheRun) {
+TEST(RealtimeQc, ConstantPressureFlagsAllButTheFirstSample) {
+    // The ascent is checked from the surface down, so the first of a
+    // constant run is its last recorded sample.
     std::vector<Sample> samples = ascent();
     const std::size_t hit = near(samples, 600);
     samples[hit + 1].pressure = samples[hit].pressure;
-    const auto flags = check(samples);
-    const int bad = (flags[hit].pressure == Bad) + (flags[hit + 1].pressure == Bad);
-    EXPECT_EQ(bad, 1);
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-        if (i != hit && i != hit + 1) {
-            EXPECT_EQ(flags[i].pressure, Good) << i;
-        }
-    }
+    samples[hit + 2].pressure = samples[hit].pressure;
+    expectOnly(check(samples), {{hit, {Good, Bad, Bad, Bad}}, {hit + 1, {Good, Bad, Bad, Bad}}},
+               QcTest::PressureIncreasing);
 }
 
 TEST(RealtimeQc, DigitRolloverFlagsEveryValueAfterTheJump) {
-    // The shallowest ten samples (the last recorded) jump by 12 degC: no
-    // spike (the jump is a step), a rollover from the last good value on.
+    // The deepest ten samples (the first recorded, the last from the
+    // surface down) jump by 12 degC: no spike (the jump is a step), a
+    // rollover from the last good value on.
     std::vector<Sample> samples = ascent();
-    for (std::size_t i = samples.size() - 10; i < samples.size(); ++i)
-        samples[i].temperature -= 12.0;
     std::vector<std::pair<std::size_t, Expected>> faulty;
-    for (std::size_t i = samples.size() - 10; i < samples.size(); ++i)
+    for (std::size_t i = 0; i < 10; ++i) {
+        samples[i].temperature += 12.0;
         faulty.push_back({i, {Good, Good, Bad, Good}});
-    const auto flags = check(samples);
-    expectOnly(flags, faulty, std::nullopt);
-    for (const auto& [i, expected] : faulty) {
-        ASSERT_TRUE(flags[i].firstBad.has_value());
-        // The steep near-surface values leave the range first where they
-        // fall below -2.5 degC; the others are the rollover's.
-        EXPECT_TRUE(flags[i].firstBad == QcTest::DigitRollover ||
-                    flags[i].firstBad == QcTest::GlobalRange);
     }
-    EXPECT_EQ(flags.back().firstBad, QcTest::DigitRollover);
+    expectOnly(check(samples), faulty, QcTest::DigitRollover);
 }
 
 TEST(RealtimeQc, StuckValueFlagsTheWholeProfile) {

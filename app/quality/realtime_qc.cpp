@@ -55,7 +55,8 @@ class Checker {
     // the pressure must grow. The samples kept are the longest strictly
     // increasing run of pressures (found in n log n); every other sample
     // is a constant or reversed pressure, whose pressure, temperature and
-    // salinity are flagged 4. One wrong pressure thus flags itself alone.
+    // salinity are flagged 4. One wrong pressure thus flags itself alone, and
+    // of a constant pressure all but the first sample.
     void pressureIncreasing(const std::vector<std::size_t>& profile) {
         std::vector<std::size_t> candidates;
         for (std::size_t i : profile)
@@ -70,6 +71,9 @@ class Checker {
                 std::lower_bound(tails.begin(), tails.end(), p, [&](std::size_t t, double value) {
                     return samples_[candidates[t]].pressure < value;
                 });
+            // Of a run of equal pressures the first is kept ("all but the
+            // first" of the manual): a later equal one replaces nothing.
+            if (at != tails.end() && samples_[candidates[*at]].pressure == p) continue;
             if (at != tails.begin()) previous[c] = *(at - 1);
             if (at == tails.end())
                 tails.push_back(c);

@@ -61,12 +61,13 @@ void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,
     added.push_back(
         flagVariable("time_qc", "quality flag of the time", "time", QcTimeFlag, coordinates));
     linkFlag(variableNamed(schema, "time"), "time_qc");
-    if (quality.position) {
-        added.push_back(flagVariable("position_qc", "quality flag of the position", "",
-                                     QcPositionFlag, coordinates));
-        linkFlag(variableNamed(schema, "latitude"), "position_qc");
-        linkFlag(variableNamed(schema, "longitude"), "position_qc");
-    }
+    // Every file has the position's flag, so that files with and without a
+    // position concatenate: without one, latitude and longitude are
+    // missing (9).
+    added.push_back(flagVariable("position_qc", "quality flag of the position", "", QcPositionFlag,
+                                 coordinates));
+    linkFlag(variableNamed(schema, "latitude"), "position_qc");
+    linkFlag(variableNamed(schema, "longitude"), "position_qc");
     for (int v = 0; v < kQcVariableCount; ++v) {
         const int c = quality.field[static_cast<std::size_t>(v)];
         if (c < 0) continue;
@@ -108,7 +109,8 @@ void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,
 
 std::uint8_t qualityFlagOf(const FileQuality& quality, int source, std::size_t index) {
     if (source == QcTimeFlag) return quality.flags[index].time;
-    if (source == QcPositionFlag) return quality.flags[index].position;
+    if (source == QcPositionFlag)
+        return quality.position ? quality.flags[index].position : std::uint8_t{quality::Missing};
     return quality.flag(static_cast<QcVariable>(source - QcFirstVariableFlag), index);
 }
 

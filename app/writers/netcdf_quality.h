@@ -17,7 +17,7 @@ enum QcFlagSource : int {
     QcFirstVariableFlag = 2, // + QcVariable
 };
 
-// Adds `time_qc`, `position_qc` (with a position), a flag variable per
+// Adds `time_qc`, `position_qc` (9, missing, without a position), a flag variable per
 // flagged field and the derived variables, and links each flag to what it
 // flags by `ancillary_variables`.
 void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,

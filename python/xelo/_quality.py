@@ -152,6 +152,8 @@ def _pressure_increasing(profile, p, usable, raise_all):
     tails, tail_values, previous = [], [], [None] * len(candidates)
     for c, i in enumerate(candidates):
         k = bisect.bisect_left(tail_values, p[i])
+        if k < len(tails) and tail_values[k] == p[i]:
+            continue  # of equal pressures the first is kept
         if k > 0:
             previous[c] = tails[k - 1]
         if k == len(tails):

@@ -264,11 +264,14 @@ def _add_quality_variables(variables, quality, n):
     added = {"time_qc": flag_variable("time_qc", "quality flag of the time", "time",
                                       quality.flag("time"))}
     _link(variables.get("time"), "time_qc")
-    if quality.position is not None:
-        added["position_qc"] = flag_variable("position_qc", "quality flag of the position", "",
-                                             quality.flag("position"))
-        _link(variables.get("latitude"), "position_qc")
-        _link(variables.get("longitude"), "position_qc")
+    # Every file has it, so that files with and without a position
+    # concatenate: without one, the position is missing (9).
+    position = (quality.flag("position") if quality.position is not None
+                else numpy.full(n, _quality.MISSING, dtype=numpy.int8))
+    added["position_qc"] = flag_variable("position_qc", "quality flag of the position", "",
+                                         position)
+    _link(variables.get("latitude"), "position_qc")
+    _link(variables.get("longitude"), "position_qc")
     for v in _quality.VARIABLES:
         f = quality.fields.get(v)
         if f is None:
