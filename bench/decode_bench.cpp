@@ -370,8 +370,14 @@ void printTidyQualityCost(DecodeFunction decode) {
         decode(area.get(), data.data(), static_cast<std::int32_t>(data.size()));
     const xelo::ReportVariant* variant = xelo::branchNamed("sbe41")->report->variantFor(code);
     if (!variant) return;
-    xelo::DecodedFile plain{{area.get(), xelo::kDecodeBufferSize}, *variant, "sbe41",
-                            "largest_sbe41.hex", 1, "v2.00", "bench", xelo::Position{43.5, 7.25}};
+    xelo::DecodedFile plain{{area.get(), xelo::kDecodeBufferSize},
+                            *variant,
+                            "sbe41",
+                            "largest_sbe41.hex",
+                            1,
+                            "v2.00",
+                            "bench",
+                            xelo::Position{43.5, 7.25}};
     xelo::DecodedFile derived = plain;
     derived.derive = true;
     const xelo::FileQuality ready = xelo::assessFile(plain);
