@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace xelo {
@@ -103,6 +104,11 @@ struct FaultCase {
     Expected flags;
     std::optional<QcTest> test; // none: the fault is below every threshold
 };
+
+// gtest names a case by its name, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlantedFault : public testing::TestWithParam<FaultCase> {};
 

@@ -159,8 +159,12 @@ class Checker {
         for (std::size_t i : profile) {
             if (!usableForDensity(i)) continue;
             const Sample& s = samples_[i];
-            const double sr = teos10::referenceSalinity(s.salinity);
             good.push_back(i);
+            if (!std::isnan(s.sigma0)) {
+                sigma.push_back(s.sigma0);
+                continue;
+            }
+            const double sr = teos10::referenceSalinity(s.salinity);
             sigma.push_back(
                 teos10::sigma0(sr, teos10::conservativeTemperature(sr, s.temperature, s.pressure)));
         }

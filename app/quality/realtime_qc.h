@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -58,6 +59,9 @@ struct Sample {
     double pressure;    // dbar
     double temperature; // degC (ITS-90)
     double salinity;    // PSS-78
+    // The potential density anomaly when the caller derived it already;
+    // NaN: the density test derives it (TEOS-10).
+    double sigma0 = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Which variables the sensor measures in physical units. A variable it does

@@ -69,15 +69,6 @@ constexpr SalineTerm kSaline[] = {
     {2, 2, 5, -7.92001547211682},
 };
 
-// d^n/dy^n of y^j: j (j-1) ... (j-n+1) y^(j-n), or 0.
-double powerDerivative(int j, int n, const double* yPowers) {
-    if (j < n) return 0.0;
-    double factor = 1.0;
-    for (int m = 0; m < n; ++m)
-        factor *= j - m;
-    return factor * yPowers[j - n];
-}
-
 // The 75-term polynomial (Roquet et al. 2015): reduced variables
 // s = sqrt((SA + 24 g/kg) / SAu), SAu = 40 uPS; tau = CT / 40 degC;
 // zeta = p / 1e4 dbar. Specific volume = v0(zeta) + delta(s, tau, zeta),
@@ -143,8 +134,12 @@ double reducedSalinity(double absoluteSalinity) {
 // the integral of its specific volume from 0 to p (TEOS-10 Manual eq.
 // 3.32.3 needs it), exact for the polynomial.
 double enthalpyOfStandardOcean(double pressure) {
-    double c[6];
-    volumeInPressure(reducedSalinity(kSso), 0.0, c);
+    struct Standard {
+        double c[6];
+        Standard() { volumeInPressure(reducedSalinity(kSso), 0.0, c); }
+    };
+    static const Standard standard; // the same for every pressure
+    const double(&c)[6] = standard.c;
     const double zeta = pressure / kPressureUnit;
     // v(zeta) = sum_k (c_k + V0,k-1) zeta^k; its integral in dbar is
     // 1e4 dbar * sum_k (...) zeta^(k+1) / (k+1).
@@ -157,31 +152,43 @@ double enthalpyOfStandardOcean(double pressure) {
     return integral * kDbarToPa;
 }
 
-} // namespace
+// The Gibbs function at fixed SA and p is a polynomial of degree 7 in
+// y = t/40: g = sum_j c_j y^j. Its coefficients are summed once, so that
+// Newton's method on temperature costs a few multiplications per step.
+struct TemperaturePolynomial {
+    double c[8] = {};
+};
 
-double referenceSalinity(double practicalSalinity) {
-    return practicalSalinity * kUps;
+// The pure-water part of the coefficients at the pressure of `zPowers`.
+void addWater(TemperaturePolynomial& poly, const double (&zPowers)[7]) {
+    for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 7; ++k)
+            poly.c[j] += kWater[j][k] * zPowers[k];
 }
 
-double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, double pressure) {
-    const int n = temperatureOrder;
-    const double y = temperature / kTemperatureUnit;
+void pressurePowers(double pressure, double (&zPowers)[7]) {
     const double z = pressure / kPressureUnit;
-    double yPowers[8] = {1}, zPowers[7] = {1};
-    for (int m = 1; m < 8; ++m)
-        yPowers[m] = yPowers[m - 1] * y;
+    zPowers[0] = 1.0;
     for (int m = 1; m < 7; ++m)
         zPowers[m] = zPowers[m - 1] * z;
+}
 
-    double sum = 0.0;
-    for (int j = 0; j < 8; ++j) {
-        const double dy = powerDerivative(j, n, yPowers);
-        if (dy == 0.0) continue;
-        double inPressure = 0.0;
-        for (int k = 0; k < 7; ++k)
-            inPressure += kWater[j][k] * zPowers[k];
-        sum += inPressure * dy;
-    }
+// The coefficients at (SA, p) and at (SA, 0), the saline powers of SA
+// computed once for both; the pure water at 0 dbar is the same for all.
+void gibbsInTemperature(double absoluteSalinity, double pressure, TemperaturePolynomial& inSitu,
+                        TemperaturePolynomial& atSurface) {
+    static const TemperaturePolynomial kWaterAtSurface = [] {
+        TemperaturePolynomial poly;
+        double zPowers[7];
+        pressurePowers(0.0, zPowers);
+        addWater(poly, zPowers);
+        return poly;
+    }();
+    double zPowers[7];
+    pressurePowers(pressure, zPowers);
+    inSitu = TemperaturePolynomial{};
+    addWater(inSitu, zPowers);
+    atSurface = kWaterAtSurface;
     if (absoluteSalinity > 0.0) {
         const double x2 = absoluteSalinity / kSu;
         const double x = std::sqrt(x2);
@@ -190,13 +197,31 @@ double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, 
             xPowers[m] = xPowers[m - 1] * x;
         const double x2LogX = x2 * std::log(x);
         for (const SalineTerm& term : kSaline) {
-            const double dy = powerDerivative(term.j, n, yPowers);
-            if (dy == 0.0) continue;
-            const double inSalinity = term.i == 1 ? x2LogX : xPowers[term.i];
-            sum += term.g * inSalinity * dy * zPowers[term.k];
+            const double saline = term.g * (term.i == 1 ? x2LogX : xPowers[term.i]);
+            inSitu.c[term.j] += saline * zPowers[term.k];
+            if (term.k == 0) atSurface.c[term.j] += saline;
         }
     } else if (std::isnan(absoluteSalinity)) {
-        return absoluteSalinity;
+        for (int j = 0; j < 8; ++j)
+            inSitu.c[j] = atSurface.c[j] = absoluteSalinity;
+    }
+}
+
+TemperaturePolynomial gibbsInTemperature(double absoluteSalinity, double pressure) {
+    TemperaturePolynomial inSitu, atSurface;
+    gibbsInTemperature(absoluteSalinity, pressure, inSitu, atSurface);
+    return inSitu;
+}
+
+// d^n g / dt^n of the polynomial at t (n = 0, 1, 2), by Horner's rule.
+double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
+    const double y = temperature / kTemperatureUnit;
+    double sum = 0.0;
+    for (int j = 7; j >= n; --j) {
+        double factor = 1.0;
+        for (int m = 0; m < n; ++m)
+            factor *= j - m;
+        sum = sum * y + factor * poly.c[j];
     }
     double scale = 1.0;
     for (int m = 0; m < n; ++m)
@@ -204,25 +229,53 @@ double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, 
     return sum * scale;
 }
 
-double potentialTemperature(double absoluteSalinity, double temperature, double pressure) {
-    // Entropy s = -g_T; solve s(SA, theta, 0) = s(SA, t, p) for theta by
-    // Newton's method, whose derivative is ds/dtheta = -g_TT(SA, theta, 0).
-    const double target = gibbs(1, absoluteSalinity, temperature, pressure);
+// Newton's method on s(SA, theta, 0) = s(SA, t, p), s = -g_T, whose
+// derivative is ds/dtheta = -g_TT(SA, theta, 0).
+double solvePotentialTemperature(const TemperaturePolynomial& atSurface,
+                                 const TemperaturePolynomial& inSitu, double temperature) {
+    const double target = evaluate(inSitu, 1, temperature);
     double theta = temperature;
     for (int iteration = 0; iteration < 20; ++iteration) {
-        const double residual = gibbs(1, absoluteSalinity, theta, 0.0) - target;
-        const double step = residual / gibbs(2, absoluteSalinity, theta, 0.0);
+        const double residual = evaluate(atSurface, 1, theta) - target;
+        const double step = residual / evaluate(atSurface, 2, theta);
         theta -= step;
-        if (!(std::fabs(step) > 1e-13 * (1.0 + std::fabs(theta)))) break;
+        // Newton's error after a step of d is about d^2 g_TTT / (2 g_TT),
+        // below 1e-17 K once d is below 1e-8 K.
+        if (!(std::fabs(step) > 1e-8)) break;
     }
     return theta;
 }
 
-double conservativeTemperature(double absoluteSalinity, double temperature, double pressure) {
-    const double theta = potentialTemperature(absoluteSalinity, temperature, pressure);
-    const double enthalpy = gibbs(0, absoluteSalinity, theta, 0.0) -
-                            (kCelsiusZero + theta) * gibbs(1, absoluteSalinity, theta, 0.0);
+// Potential enthalpy h = g - T g_T at (SA, theta, 0), over cp0.
+double conservativeFromPotential(const TemperaturePolynomial& atSurface, double theta) {
+    const double enthalpy =
+        evaluate(atSurface, 0, theta) - (kCelsiusZero + theta) * evaluate(atSurface, 1, theta);
     return enthalpy / kCp0;
+}
+
+} // namespace
+
+double referenceSalinity(double practicalSalinity) {
+    return practicalSalinity * kUps;
+}
+
+double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, double pressure) {
+    return evaluate(gibbsInTemperature(absoluteSalinity, pressure), temperatureOrder, temperature);
+}
+
+Temperatures temperatures(double absoluteSalinity, double temperature, double pressure) {
+    TemperaturePolynomial inSitu, atSurface;
+    gibbsInTemperature(absoluteSalinity, pressure, inSitu, atSurface);
+    const double theta = solvePotentialTemperature(atSurface, inSitu, temperature);
+    return {theta, conservativeFromPotential(atSurface, theta)};
+}
+
+double potentialTemperature(double absoluteSalinity, double temperature, double pressure) {
+    return temperatures(absoluteSalinity, temperature, pressure).potential;
+}
+
+double conservativeTemperature(double absoluteSalinity, double temperature, double pressure) {
+    return temperatures(absoluteSalinity, temperature, pressure).conservative;
 }
 
 double specificVolume(double absoluteSalinity, double conservativeTemperature, double pressure) {
@@ -238,7 +291,18 @@ double specificVolume(double absoluteSalinity, double conservativeTemperature, d
 }
 
 double sigma0(double absoluteSalinity, double conservativeTemperature) {
-    return 1.0 / specificVolume(absoluteSalinity, conservativeTemperature, 0.0) - 1000.0;
+    // At 0 dbar only the terms without zeta remain (v0(0) = 0).
+    const double s = reducedSalinity(absoluteSalinity);
+    const double tau = conservativeTemperature / 40.0;
+    double sPowers[7] = {1}, tauPowers[7] = {1};
+    for (int n = 1; n < 7; ++n) {
+        sPowers[n] = sPowers[n - 1] * s;
+        tauPowers[n] = tauPowers[n - 1] * tau;
+    }
+    double volume = 0.0;
+    for (const VolumeTerm& term : kVolume)
+        if (term.k == 0) volume += term.v * sPowers[term.i] * tauPowers[term.j];
+    return 1.0 / volume - 1000.0;
 }
 
 double heightFromPressure(double pressure, double latitude) {

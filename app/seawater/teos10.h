@@ -47,6 +47,13 @@ double potentialTemperature(double absoluteSalinity, double temperature, double 
 // potential enthalpy being h = g - T g_T at (SA, theta, 0).
 double conservativeTemperature(double absoluteSalinity, double temperature, double pressure);
 
+// Both temperatures at once, for one solution of the entropy equation.
+struct Temperatures {
+    double potential;    // referenced to 0 dbar
+    double conservative; // Conservative Temperature
+};
+Temperatures temperatures(double absoluteSalinity, double temperature, double pressure);
+
 // Specific volume (m3/kg) of the 75-term polynomial in SA, CT and p
 // (Roquet et al. 2015, eq. 9 with the coefficients of their appendix).
 double specificVolume(double absoluteSalinity, double conservativeTemperature, double pressure);

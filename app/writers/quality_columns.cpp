@@ -108,6 +108,21 @@ FileQuality assessFile(const DecodedFile& file) {
         result.phases.push_back(static_cast<std::uint8_t>(phase));
     });
 
+    if (result.derived) {
+        result.values.reserve(samples.size());
+        for (const quality::Sample& s : samples) {
+            const double sr = teos10::referenceSalinity(s.salinity);
+            const teos10::Temperatures t = teos10::temperatures(sr, s.temperature, s.pressure);
+            result.values.push_back(
+                {sr, t.conservative, t.potential, teos10::sigma0(sr, t.conservative),
+                 result.depth ? -teos10::heightFromPressure(s.pressure, file.position->latitude)
+                              : kNaN});
+        }
+        // The density test uses the same sigma0.
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i].sigma0 = result.values[i].sigma0;
+    }
+
     quality::Context context;
     context.now = file.decodedAt ? file.decodedAt : static_cast<std::uint32_t>(std::time(nullptr));
     if (file.position) {
@@ -119,18 +134,6 @@ FileQuality assessFile(const DecodedFile& file) {
                                      result.field[QcSalinity] >= 0};
     result.flags = quality::checkSamples(samples, measured, context);
 
-    if (result.derived) {
-        result.values.reserve(samples.size());
-        for (const quality::Sample& s : samples) {
-            const double sr = teos10::referenceSalinity(s.salinity);
-            const double ct = teos10::conservativeTemperature(sr, s.temperature, s.pressure);
-            result.values.push_back(
-                {sr, ct, teos10::potentialTemperature(sr, s.temperature, s.pressure),
-                 teos10::sigma0(sr, ct),
-                 result.depth ? -teos10::heightFromPressure(s.pressure, file.position->latitude)
-                              : kNaN});
-        }
-    }
     return result;
 }
 
