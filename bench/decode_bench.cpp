@@ -8,6 +8,8 @@
 #include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "writers/classic_report.h"
+#include "writers/quality_columns.h"
+#include "writers/tidy_report.h"
 #include "xelo_library.h"
 
 #include <benchmark/benchmark.h>
@@ -357,6 +359,57 @@ void printTable(const std::vector<Family>& all, const std::map<std::string, doub
     }
 }
 
+// The tidy report of the largest SBE41 file: rendered with flags assessed
+// beforehand (the cost of writing it without quality control), against
+// quality control, the TEOS-10 properties (--derive, with a position) and
+// the render together. Median of alternated rounds, CPU of this process.
+void printTidyQualityCost(DecodeFunction decode) {
+    const Bytes data = largestSbe41File();
+    auto area = std::make_unique<std::uint8_t[]>(xelo::kDecodeBufferSize);
+    const std::int32_t code =
+        decode(area.get(), data.data(), static_cast<std::int32_t>(data.size()));
+    const xelo::ReportVariant* variant = xelo::branchNamed("sbe41")->report->variantFor(code);
+    if (!variant) return;
+    xelo::DecodedFile plain{{area.get(), xelo::kDecodeBufferSize},
+                            *variant,
+                            "sbe41",
+                            "largest_sbe41.hex",
+                            1,
+                            "v2.00",
+                            "bench",
+                            xelo::Position{43.5, 7.25}};
+    xelo::DecodedFile derived = plain;
+    derived.derive = true;
+    const xelo::FileQuality ready = xelo::assessFile(plain);
+    plain.quality = &ready;
+    auto line = std::make_unique<xelo::LineBuilder>();
+    std::vector<char> buffer(1 << 16);
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    auto once = [&](const xelo::DecodedFile& file) {
+        CountingSink sink;
+        xelo::BlockWriter out(sink, buffer.data(), buffer.size());
+        const double start = cpuSeconds();
+        xelo::writeTidyReport(file, *line, out);
+        out.finish();
+        return cpuSeconds() - start;
+    };
+    std::vector<double> without, with;
+    for (int round = 0; round < 21; ++round) {
+        without.push_back(once(plain));
+        with.push_back(once(derived));
+    }
+    std::sort(without.begin(), without.end());
+    std::sort(with.begin(), with.end());
+    const double a = without[without.size() / 2], b = with[with.size() / 2];
+    std::printf("tidy report of largest_sbe41.hex: %.2f ms without quality control, %.2f ms with "
+                "it and --derive: %.2fx (goal: at most 1.5x)\n",
+                a * 1e3, b * 1e3, b / a);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -373,5 +426,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const WholeFile whole = compareWholeFile(largestSbe41File());
     printTable(all, collector.bytesPerSecond, whole);
+    for (const Family& family : all)
+        if (family.tag == "sbe41." && family.decode) printTidyQualityCost(family.decode);
     return whole.sameReport ? 0 : 1;
 }

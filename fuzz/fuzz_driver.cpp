@@ -124,9 +124,10 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
     std::size_t r = 0;
     while (r < rows.size() && !rows[r].empty() && rows[r][0] == '#')
         ++r;
-    require(r < rows.size() && rows[r].starts_with("time,phase,mode,"),
+    require(r < rows.size() && rows[r].starts_with("time,time_qc,phase,mode,"),
             "the tidy report has no header after its comments");
-    const std::size_t columns = split(rows[r], ',').size();
+    const std::vector<std::string_view> header = split(rows[r], ',');
+    const std::size_t columns = header.size();
     ++r;
     for (std::string_view line : split(classic, '\n')) {
         if (line.empty() || line[0] == '[' || line[0] == '(') continue;
@@ -138,10 +139,25 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
         std::string time(line.substr(0, 19));
         time[10] = 'T';
         require(cells[0] == time + "Z", "a tidy time that is not the classic one");
+        // The value cells, apart from the quality flags (one digit of the
+        // flag scale each).
         std::string values;
-        for (std::size_t c = 3; c < cells.size(); ++c)
+        for (std::size_t c = 2; c < cells.size(); ++c) {
+            if (header[c].ends_with("_qc")) {
+                require(cells[c].size() == 1 &&
+                            std::string_view("012349").find(cells[c][0]) != std::string_view::npos,
+                        "a tidy quality flag outside the flag scale");
+                continue;
+            }
+            if (c < 4) continue; // phase and mode
             if (!cells[c].empty()) values.append(values.empty() ? "" : ",").append(cells[c]);
-        require(values == analysisValues(variant, cells, line.substr(20, line.size() - 21)),
+        }
+        // The row's cells without its quality flags, as the field catalogue
+        // counts the columns.
+        std::vector<std::string_view> plain;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (!header[c].ends_with("_qc")) plain.push_back(cells[c]);
+        require(values == analysisValues(variant, plain, line.substr(20, line.size() - 21)),
                 "a tidy row whose values are not the classic line's");
     }
     require(r == rows.size(), "the tidy report has more samples than the classic one");

@@ -234,11 +234,14 @@ TEST_F(Cli, FormatsAreWrittenSideBySide) {
               "# times are UTC as recorded by the instrument\n"
               "# position given by the user: latitude 43.7 degrees_north, longitude -7.25 "
               "degrees_east\n"
-              "time,phase,mode,pressure (dbar),temperature (degree_Celsius),salinity (1),"
-              "temperature_sd (K),salinity_sd (1),median_pressure (dbar),median_temperature "
-              "(degree_Celsius),median_salinity (1)\n"
-              "2020-05-15T08:00:10Z,descent,AM,500.20,12.3450,34.567,,,,,\n"
-              "2020-05-15T08:00:00Z,park,RW,500.20,12.3450,34.567,,,,,\n");
+              "# *_qc: real-time quality flags: 0 no QC, 1 good, 2 probably good, 3 probably "
+              "bad, 4 bad, 9 missing\n"
+              "time,time_qc,phase,mode,position_qc,pressure (dbar),pressure_qc,temperature "
+              "(degree_Celsius),temperature_qc,salinity (1),salinity_qc,temperature_sd (K),"
+              "salinity_sd (1),median_pressure (dbar),median_temperature (degree_Celsius),"
+              "median_salinity (1)\n"
+              "2020-05-15T08:00:10Z,1,descent,AM,1,500.20,1,12.3450,1,34.567,1,,,,,\n"
+              "2020-05-15T08:00:00Z,1,park,RW,1,500.20,1,12.3450,1,34.567,1,,,,,\n");
     // A folder where the tidy report would go: only that report fails.
     ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("out/F1_sbe41.tidy.csv").c_str(), 0755), 0);

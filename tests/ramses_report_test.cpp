@@ -122,7 +122,7 @@ TEST_F(RamsesReport, TidyListColumnsHoldOnlyTheCountedValues) {
         decode({sample(0, 1, 250, many), sample(0, 1, 2, {4242, 4343}), sample(1, 1, 0)});
     ASSERT_TRUE(outcome.reportWritten) << outcome.message;
     const std::string tidy = test::readText(dir.file("F1234_042_ramses.tidy.csv"));
-    const std::string header = "time,phase,mode,float1 (1),word1 (1),float2 (1),float3 (1),"
+    const std::string header = "time,time_qc,phase,mode,float1 (1),word1 (1),float2 (1),float3 (1),"
                                "float4 (1),float5 (1),word2 (1),list_count (1),list_1 (1),";
     ASSERT_NE(tidy.find(header), std::string::npos) << tidy.substr(0, 600);
     EXPECT_NE(tidy.find(",list_245 (1)\n"), std::string::npos);
@@ -135,9 +135,9 @@ TEST_F(RamsesReport, TidyListColumnsHoldOnlyTheCountedValues) {
     for (int i = 0; i < 244; ++i)
         none += ",";
     const std::string values = "1.00,7,-3.25,1000.00,0.123,2.000,65535,";
-    EXPECT_NE(tidy.find("\n2020-05-15T08:03:09Z,descent,RW," + values + "250" + capped +
-                        "\n2020-05-15T08:03:09Z,descent,RW," + values + "2," + two +
-                        "\n2020-05-15T08:03:09Z,park,RW," + values + "0," + none + "\n"),
+    EXPECT_NE(tidy.find("\n2020-05-15T08:03:09Z,1,descent,RW," + values + "250" + capped +
+                        "\n2020-05-15T08:03:09Z,1,descent,RW," + values + "2," + two +
+                        "\n2020-05-15T08:03:09Z,1,park,RW," + values + "0," + none + "\n"),
               std::string::npos)
         << tidy.substr(tidy.find("\n2020"));
 }

@@ -57,10 +57,14 @@ const std::vector<std::uint8_t> kModes = Bytes(2)
                                              .u16(10000)
                                              .vec();
 
-const std::string kHeader =
-    "time,phase,mode,pressure (dbar),temperature (degree_Celsius),salinity (1),"
-    "temperature_sd (K),salinity_sd (1),median_pressure (dbar),median_temperature "
+const std::string kFlagsComment = "# *_qc: real-time quality flags: 0 no QC, 1 good, 2 probably "
+                                  "good, 3 probably bad, 4 bad, 9 missing\n";
+const std::string kColumns =
+    "pressure (dbar),pressure_qc,temperature (degree_Celsius),temperature_qc,salinity (1),"
+    "salinity_qc,temperature_sd (K),salinity_sd (1),median_pressure (dbar),median_temperature "
     "(degree_Celsius),median_salinity (1)\n";
+const std::string kHeader = "time,time_qc,phase,mode," + kColumns;
+const std::string kHeaderWithPosition = "time,time_qc,phase,mode,position_qc," + kColumns;
 
 class ReportFormats : public test::DriverTest {
   protected:
@@ -74,7 +78,10 @@ TEST_F(ReportFormats, TidyRowsCarryTheClassicDigitsAndLeaveOtherModesEmpty) {
     state->request.formats = ClassicOutput | TidyOutput;
     const auto outcome = decodeFile("F1_sbe41.hex", kModes);
     ASSERT_TRUE(outcome.reportWritten) << outcome.message;
-    EXPECT_EQ(outcome.message, "Decoding result\r\n- Descent: 3\r\n- Park: 1\r\n- Ascent: 1");
+    // The three descent samples share one pressure: all but the first fail
+    // the pressure test, which the message counts.
+    EXPECT_EQ(outcome.message, "Decoding result\r\n- Descent: 3\r\n- Park: 1\r\n- Ascent: 1\r\n"
+                               "QC: 2 of 3 descent samples flagged bad (pressure increasing 2)");
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")),
               "[DESCENT]\r\n(AM)\r\n2020-05-15 08:00:01,10.00,1.0000,35.000\r\n"
               "(AM)(SD)\r\n2020-05-15 08:00:01,10.00,1.0000,35.000,-0.0010,0.0020\r\n"
@@ -88,12 +95,14 @@ TEST_F(ReportFormats, TidyRowsCarryTheClassicDigitsAndLeaveOtherModesEmpty) {
               "# library: v2.00\n"
               "# program: xelo-decode 9.9.9\n"
               "# times are UTC as recorded by the instrument\n" +
-                  kHeader +
-                  "2020-05-15T08:00:01Z,descent,AM,10.00,1.0000,35.000,,,,,\n"
-                  "2020-05-15T08:00:01Z,descent,AM_SD,10.00,1.0000,35.000,-0.0010,0.0020,,,\n"
-                  "2020-05-15T08:00:01Z,descent,AM_MD,10.00,1.0000,35.000,,,20.00,2.0000,0.100\n"
-                  "2020-05-15T08:00:00Z,park,RW,0.00,4.0000,15.000,,,,,\n"
-                  "2000-01-01T00:00:00Z,ascent,SS,0.00,0.0000,10.000,,,,,\n");
+                  kFlagsComment + kHeader +
+                  "2020-05-15T08:00:01Z,1,descent,AM,10.00,1,1.0000,1,35.000,1,,,,,\n"
+                  "2020-05-15T08:00:01Z,1,descent,AM_SD,10.00,4,1.0000,4,35.000,4,-0.0010,"
+                  "0.0020,,,\n"
+                  "2020-05-15T08:00:01Z,1,descent,AM_MD,10.00,4,1.0000,4,35.000,4,,,20.00,"
+                  "2.0000,0.100\n"
+                  "2020-05-15T08:00:00Z,1,park,RW,0.00,1,4.0000,1,15.000,1,,,,,\n"
+                  "2000-01-01T00:00:00Z,1,ascent,SS,0.00,1,0.0000,1,10.000,1,,,,,\n");
     EXPECT_EQ(test::listDir(dir.path()).size(), 3u);
 }
 
@@ -107,10 +116,12 @@ TEST_F(ReportFormats, StaleBytesOfTheAreaNeverReachACell) {
         Bytes(2).tag("[DESCENT](AM)").u32(1589529600).raw(plain()).raw(plain()).raw(plain()).vec());
     ASSERT_TRUE(outcome.reportWritten);
     const std::string tidy = readText(dir.file("F2_sbe41.tidy.csv"));
-    const std::string row = "descent,AM,10.00,1.0000,35.000,,,,,\n";
-    EXPECT_EQ(tidy.substr(tidy.size() - 3 * (21 + row.size())), "2020-05-15T08:00:01Z," + row +
-                                                                    "2020-05-15T08:00:02Z," + row +
-                                                                    "2020-05-15T08:00:03Z," + row);
+    // One pressure for three samples: the last two are flagged 4.
+    const std::string first = "1,descent,AM,10.00,1,1.0000,1,35.000,1,,,,,\n";
+    const std::string repeated = "1,descent,AM,10.00,4,1.0000,4,35.000,4,,,,,\n";
+    const std::string rows = "2020-05-15T08:00:01Z," + first + "2020-05-15T08:00:02Z," + repeated +
+                             "2020-05-15T08:00:03Z," + repeated;
+    EXPECT_EQ(tidy.substr(tidy.size() - rows.size()), rows);
 }
 
 TEST_F(ReportFormats, WordsComeFromTheTags) {
@@ -163,7 +174,7 @@ TEST(TidyReport, CommentsNoteThePositionAndKeepNamesOnOneValidLine) {
                             "# program: p 1\n# times are UTC as recorded by the instrument\n"
                             "# position given by the user: latitude -33.5 degrees_north, "
                             "longitude 151.25 degrees_east\n" +
-                            kHeader);
+                            kFlagsComment + kHeaderWithPosition);
     }
 }
 
@@ -285,9 +296,9 @@ TEST_F(ReportFormats, RefusedVariantsAreWrittenInEveryFormatOnlyWhenAsked) {
     EXPECT_EQ(readText(dir.file("F1_ecov2.csv")), "[PARK]\r\n2020-05-15 08:00:00,1000.50,-42\r\n");
     const std::string tidy = readText(dir.file("F1_ecov2.tidy.csv"));
     EXPECT_NE(tidy.find("# variant: 1 channel, FormatCode 18\n"), std::string::npos);
-    EXPECT_NE(tidy.find("time,phase,mode,pressure (dbar),channel (1),channel_sd (1),"
-                        "median_pressure (dbar),median_channel (1)\n"
-                        "2020-05-15T08:00:00Z,park,RW,1000.50,-42,,,\n"),
+    EXPECT_NE(tidy.find("time,time_qc,phase,mode,pressure (dbar),pressure_qc,channel (1),"
+                        "channel_sd (1),median_pressure (dbar),median_channel (1)\n"
+                        "2020-05-15T08:00:00Z,1,park,RW,1000.50,1,-42,,,\n"),
               std::string::npos)
         << tidy;
 }

@@ -128,6 +128,11 @@ constexpr Option kOptions[] = {
          setAttribute(p.line.request.netcdf.fromCommandLine, std::move(attribute));
          return {};
      }},
+    {0, "derive", "", "add TEOS-10 seawater properties of CTD samples (tidy, NetCDF)",
+     [](ParsedCommandLine& p, std::string_view) -> std::string {
+         p.line.request.derive = true;
+         return {};
+     }},
     {0, "describe", "SENSOR", "print the columns of SENSOR's reports and exit",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          p.line.describe = std::string(v);

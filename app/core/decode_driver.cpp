@@ -6,6 +6,7 @@
 #include "core/report_batch.h"
 #include "core/sensor_branches.h"
 #include "writers/classic_report.h"
+#include "writers/quality_columns.h"
 #include "writers/tidy_report.h"
 #include "xelo_library.h"
 
@@ -242,15 +243,23 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     }
 
     const std::string library = libraryVersionText(state.library).value_or("");
-    const DecodedFile decoded{state.DecodeBuffer,
-                              *variant,
-                              report.sensor,
-                              fileNameOnly(name),
-                              bytesRead > 0 ? state.ReadBuffer[0] : std::uint8_t{0},
-                              library,
-                              state.request.programVersion,
-                              state.request.position,
-                              &state.request.netcdf};
+    DecodedFile decoded{state.DecodeBuffer,
+                        *variant,
+                        report.sensor,
+                        fileNameOnly(name),
+                        bytesRead > 0 ? state.ReadBuffer[0] : std::uint8_t{0},
+                        library,
+                        state.request.programVersion,
+                        state.request.position,
+                        &state.request.netcdf,
+                        state.request.derive};
+    // The tidy and NetCDF reports carry quality flags: assessed once for both.
+    FileQuality quality;
+    const bool flagged = (state.request.formats & (TidyOutput | NetcdfOutput)) != 0;
+    if (flagged) {
+        quality = assessFile(decoded);
+        decoded.quality = &quality;
+    }
     if (!writeReports(state, request, name, decoded, outcome)) return finish();
     const SectionCounts counts = reportedCounts(decoded.area, *variant->format);
 
@@ -267,6 +276,10 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     outcome.message = summary.empty()
                           ? "The file is empty !"
                           : "Decoding result\r\n" + summary.substr(0, summary.size() - 2);
+    // Quality flags never change the outcome; the message says what they saw.
+    if (flagged)
+        if (const std::string line = qualityMessage(quality); !line.empty())
+            outcome.message += "\r\n" + line;
     return finish();
 }
 

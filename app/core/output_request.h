@@ -37,6 +37,7 @@ struct OutputRequest {
     std::uint8_t formats = ClassicOutput; // a set of OutputFormat bits
     bool allVariants = false;
     std::optional<Position> position;
+    bool derive = false;        // --derive: the seawater properties of CTD samples
     std::string programVersion; // "xelo-decode 2.0.0", as the analysis formats name it
     NetcdfOptions netcdf;       // --netcdf-model, --metadata, --attribute
 };

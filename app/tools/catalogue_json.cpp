@@ -134,6 +134,10 @@ std::string_view sourceName(NcSource source) {
         return "field";
     case NcSource::Axis:
         return "axis";
+    case NcSource::Quality:
+        return "quality";
+    case NcSource::Derived:
+        return "derived";
     }
     return "";
 }

@@ -19,6 +19,8 @@ struct Position {
     double longitude; // -180 to 180
 };
 
+struct FileQuality;
+
 struct DecodedFile {
     std::span<const std::uint8_t> area; // the decoder's result area
     const ReportVariant& variant;       // the variant of the decoder's success code
@@ -31,6 +33,14 @@ struct DecodedFile {
     // The NetCDF report's model and the user's attributes; null: netCDF-4 and
     // none.
     const NetcdfOptions* netcdf = nullptr;
+    // The run asks for the seawater properties (--derive).
+    bool derive = false;
+    // The time of decoding (seconds since 1970), the latest possible date of
+    // a sample; 0: now.
+    std::uint32_t decodedAt = 0;
+    // The quality flags and seawater properties of the samples, when the
+    // caller assessed them already (else each renderer assesses the file).
+    const FileQuality* quality = nullptr;
 };
 
 } // namespace xelo

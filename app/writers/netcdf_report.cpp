@@ -33,6 +33,7 @@
 #include "framing/module_state.h"
 #include "writers/netcdf_api.h"
 #include "writers/netcdf_options.h"
+#include "writers/netcdf_quality.h"
 #include "writers/netcdf_schema.h"
 #include "writers/report_writing.h"
 
@@ -349,6 +350,7 @@ struct FilePlan {
     std::string now;
     NcFacts facts;
     NetcdfModel model;
+    FileQuality quality; // the samples' flags and seawater properties
 };
 
 FilePlan planFile(const DecodedFile& file) {
@@ -358,7 +360,9 @@ FilePlan planFile(const DecodedFile& file) {
                   std::string(file.sourceName),
                   utcNow(),
                   {},
-                  file.netcdf ? file.netcdf->model : NetcdfModel::Netcdf4};
+                  file.netcdf ? file.netcdf->model : NetcdfModel::Netcdf4,
+                  file.quality ? *file.quality : assessFile(file)};
+    addQualityVariables(plan.schema, file.variant, plan.quality);
     plan.globals = globalsOf(plan.schema, file.netcdf);
     plan.name.resize(std::max<std::size_t>(1, plan.name.size()), '\0');
     plan.facts = NcFacts{file.sensor,
@@ -425,6 +429,7 @@ void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string&
     const FieldCatalogue catalogue = file.variant.fields;
     const NetcdfSchema& schema = plan.schema;
     const std::vector<SampleRef>& samples = plan.samples;
+    const FileQuality& quality = plan.quality;
 
     NetcdfFile nc(path, plan.model);
     std::vector<std::pair<std::string_view, int>> dimensions;
@@ -499,6 +504,24 @@ void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string&
             putField(nc, var, variable, format,
                      catalogue[static_cast<std::size_t>(variable.field)].field, samples);
             break;
+        case NcSource::Quality: {
+            std::vector<signed char> values;
+            values.reserve(samples.size());
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                values.push_back(
+                    static_cast<signed char>(qualityFlagOf(quality, variable.field, i)));
+            nc.put(var, values);
+            break;
+        }
+        case NcSource::Derived: {
+            const auto member = kDerivedColumns[static_cast<std::size_t>(variable.field)].value;
+            std::vector<double> values;
+            values.reserve(samples.size());
+            for (const DerivedValues& d : quality.values)
+                values.push_back(std::isfinite(d.*member) ? d.*member : NC_FILL_DOUBLE);
+            nc.put(var, values);
+            break;
+        }
         }
     }
     nc.close();

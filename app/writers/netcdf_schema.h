@@ -126,6 +126,10 @@ enum class NcSource : std::uint8_t {
     Mode,  // the sample's kind byte
     Field, // catalogue field `field`, the fill where the sample lacks a value
     Axis,  // the numbers 1 to N of a per-value axis (channels, size classes)
+    // A quality flag: `field` is a QcFlagSource (netcdf_quality.h).
+    Quality,
+    // A seawater property: `field` indexes kDerivedColumns; NaN is the fill.
+    Derived,
 };
 
 struct NcVariable {

@@ -2,9 +2,11 @@
 
 #include "framing/bytes.h"
 #include "writers/calendar.h"
+#include "writers/quality_columns.h"
 #include "writers/tag_words.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -106,9 +108,39 @@ void writeComments(const DecodedFile& file, LineBuilder& line, BlockWriter& out)
     }
 }
 
-void writeHeader(FieldCatalogue catalogue, LineBuilder& line, BlockWriter& out) {
-    out.write("time,phase,mode");
-    for (const CatalogueField& column : catalogue) {
+// The quality and seawater columns of the header: a flag column after its
+// field's, `position_qc` after the mode, the derived columns at the end.
+void appendQcHeader(LineBuilder& line, const FileQuality& quality, std::size_t column,
+                    std::string_view name) {
+    if (quality.variableOfField(column) < 0) return;
+    line.append(',');
+    line.append(qcName(name));
+}
+
+void appendDerivedHeader(LineBuilder& line, const FileQuality& quality) {
+    for (std::size_t d = 0; d < derivedColumnCount(quality); ++d) {
+        line.append(',');
+        line.append(kDerivedColumns[d].name);
+        line.append(" (");
+        line.append(kDerivedColumns[d].unit);
+        line.append(')');
+    }
+}
+
+// What the flag columns and derived columns mean.
+void writeQualityComments(const FileQuality& quality, BlockWriter& out) {
+    out.write("# *_qc: real-time quality flags: 0 no QC, 1 good, 2 probably good, 3 probably "
+              "bad, 4 bad, 9 missing\n");
+    if (quality.derived)
+        out.write("# derived with TEOS-10; reference_salinity is Reference Salinity: no "
+                  "absolute-salinity anomaly is applied\n");
+}
+
+void writeHeader(FieldCatalogue catalogue, const FileQuality& quality, LineBuilder& line,
+                 BlockWriter& out) {
+    out.write(quality.position ? "time,time_qc,phase,mode,position_qc" : "time,time_qc,phase,mode");
+    for (std::size_t c = 0; c < catalogue.size(); ++c) {
+        const CatalogueField& column = catalogue[c];
         for (unsigned i = 1; i <= column.field.repeat; ++i) {
             line.clear();
             line.append(',');
@@ -120,10 +152,14 @@ void writeHeader(FieldCatalogue catalogue, LineBuilder& line, BlockWriter& out) 
             line.append(" (");
             line.append(column.unit);
             line.append(')');
+            appendQcHeader(line, quality, c, column.name);
             out.write(line.view());
         }
     }
-    out.write("\n");
+    line.clear();
+    appendDerivedHeader(line, quality);
+    line.append('\n');
+    out.write(line.view());
 }
 
 using ColumnMask = std::uint32_t;
@@ -142,14 +178,31 @@ ColumnMask carriedBy(FieldCatalogue catalogue, LineFields line) {
 // One row: time, phase, mode, then per catalogue column the value, or an
 // empty cell where the sample's line does not carry the field or its count
 // ends before the column.
+void appendFlag(LineBuilder& line, std::uint8_t flag) {
+    line.append(',');
+    line.appendUnsigned(flag);
+}
+
+// The derived values of sample `index`: empty cells where one is NaN.
+void appendDerivedCells(LineBuilder& line, const FileQuality& quality, std::size_t index) {
+    for (std::size_t d = 0; d < derivedColumnCount(quality); ++d) {
+        line.append(',');
+        const double value = quality.values[index].*kDerivedColumns[d].value;
+        if (std::isfinite(value)) line.appendFixed(value, kDerivedColumns[d].decimals);
+    }
+}
+
 void appendRow(LineBuilder& line, FieldCatalogue catalogue, ColumnMask columns, int phase,
-               const std::uint8_t* sample) {
+               const std::uint8_t* sample, const FileQuality& quality, std::size_t index) {
     const std::uint8_t kind = sample[0];
+    const quality::SampleFlags& flags = quality.flags[index];
     appendIsoTime(line, loadU32(sample + 1));
+    appendFlag(line, flags.time);
     line.append(',');
     line.append(phaseWord(static_cast<std::uint8_t>(phase)).view());
     line.append(',');
     line.append(modeWord(kind).view());
+    if (quality.position) appendFlag(line, flags.position);
     for (std::size_t c = 0; c < catalogue.size(); ++c) {
         const Field& field = catalogue[c].field;
         const unsigned values = (columns >> c & 1u) != 0 ? field.valueCount(sample) : 0;
@@ -158,7 +211,10 @@ void appendRow(LineBuilder& line, FieldCatalogue catalogue, ColumnMask columns, 
             if (i < values)
                 appendValue(line, field, sample + field.offset + i * fieldWidth(field.type));
         }
+        if (const int v = quality.variableOfField(c); v >= 0)
+            appendFlag(line, quality.flag(static_cast<QcVariable>(v), index));
     }
+    appendDerivedCells(line, quality, index);
     line.append('\n');
 }
 
@@ -167,8 +223,12 @@ void appendRow(LineBuilder& line, FieldCatalogue catalogue, ColumnMask columns, 
 SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockWriter& out) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
+    FileQuality assessed;
+    if (!file.quality) assessed = assessFile(file);
+    const FileQuality& quality = file.quality ? *file.quality : assessed;
     writeComments(file, line, out);
-    writeHeader(catalogue, line, out);
+    writeQualityComments(quality, out);
+    writeHeader(catalogue, quality, line, out);
 
     // The columns of each profile kind's line, and of the park-like line.
     std::array<ColumnMask, kModeCount + 1> carried{};
@@ -181,13 +241,15 @@ SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockW
     };
 
     SectionCounts written{};
-    forEachReportedSample(
-        file.area, format, [&](int phase, std::uint32_t, const std::uint8_t* sample) {
-            ++written[static_cast<std::size_t>(phase)];
-            line.clear();
-            appendRow(line, catalogue, columnsOf(phase, sample[0]), phase, sample);
-            out.write(line.view());
-        });
+    std::size_t index = 0;
+    forEachReportedSample(file.area, format,
+                          [&](int phase, std::uint32_t, const std::uint8_t* sample) {
+                              ++written[static_cast<std::size_t>(phase)];
+                              line.clear();
+                              appendRow(line, catalogue, columnsOf(phase, sample[0]), phase, sample,
+                                        quality, index++);
+                              out.write(line.view());
+                          });
     return written;
 }
 

@@ -21,7 +21,8 @@ SBE41 = support.SOURCE / "samples" / "F1234_042_sbe41.hex"
 class ReadTest(unittest.TestCase):
     def test_columns_types_and_units(self):
         frame = xelo.read(SBE41)
-        self.assertEqual(list(frame.columns[:4]), ["time", "phase", "mode", "pressure"])
+        self.assertEqual(list(frame.columns[:6]),
+                         ["time", "time_qc", "phase", "mode", "pressure", "pressure_qc"])
         self.assertEqual(str(frame["time"].dtype), "datetime64[ns, UTC]")
         self.assertEqual(frame["time"].iloc[0], pandas.Timestamp("2020-05-15T06:03:20Z"))
         self.assertEqual(list(frame["phase"].cat.categories),
@@ -113,7 +114,7 @@ class ReportsTest(unittest.TestCase):
                 header = [re.sub(r" \((.*)\)$", "", c) for c in text.columns]
                 self.assertEqual(header, list(frame.columns))
                 units = {re.sub(r" \((.*)\)$", "", c): re.search(r"\((.*)\)$", c).group(1)
-                         for c in text.columns[3:]}
+                         for c in text.columns[4:] if not c.endswith("_qc")}
                 self.assertEqual(units, frame.attrs["units"])
                 self.assertEqual(text["time"].tolist(),
                                  frame["time"].dt.strftime("%Y-%m-%dT%H:%M:%SZ").tolist())
@@ -121,8 +122,8 @@ class ReportsTest(unittest.TestCase):
                 self.assertEqual(text["mode"].tolist(), frame["mode"].astype(str).tolist())
                 variant = xelo.decode(path).catalogue
                 for field in variant.fields:
-                    for column, name in zip(field.columns, text.columns[3:][
-                            list(frame.columns[3:]).index(field.columns[0]):]):
+                    for column, name in zip(field.columns, text.columns[4:][
+                            list(frame.columns[4:]).index(field.columns[0]):]):
                         cells = [tidy_cell(v, field) for v in frame[column]]
                         self.assertEqual(text[name].tolist(), cells, column)
 

@@ -16,7 +16,9 @@ Fields, names and units come from the catalogue; a recipe per sensor family
 - missing values break lines (never joined over), and noisy values are
   drawn as points;
 - a T-S diagram with potential-density contours for CTD files when gsw is
-  importable.
+  importable;
+- samples with a quality flag of 3 or 4 (in the panel's field, its pressure
+  or its time) marked with a black cross.
 """
 import os
 from typing import Iterable, List, Optional, Sequence, Union
@@ -268,8 +270,49 @@ def _duration(seconds):
     return f"{hours} h {minutes:02d} min" if hours else f"{minutes} min"
 
 
+def _bad_samples(decoded):
+    """Per phase word and flagged field name (and "time"), True where the
+    sample's flag is 3 or 4; pressure's flag counts for every field."""
+    from ._tables import _Columns, _Quality
+
+    cols = _Columns(decoded)
+    quality = _Quality(cols, None, False)
+    words = catalogue().phases
+    bad = {}
+    for code in numpy.unique(cols.phase):
+        rows = cols.phase == code
+        flags = {"time": quality.flag("time")[rows] >= 3}
+        for variable, field in quality.fields.items():
+            flag = quality.flag(variable)[rows]
+            flags[field.name] = (flag >= 3) & (flag <= 4)
+        bad[words[code]] = flags
+    return bad
+
+
+def _marked(bad, word, names, n):
+    """True for the samples of `word` with a bad flag in any of `names`."""
+    marks = numpy.zeros(n, dtype=bool)
+    for name in names:
+        if name in bad.get(word, {}):
+            marks |= bad[word][name]
+    return marks
+
+
+def _mark(ax, x, y, marks):
+    """Crosses on the marked samples; True when there was one."""
+    if marks.any():
+        ax.plot(x[marks], y[marks], "x", color="black", markersize=6, markeredgewidth=1.2,
+                zorder=5)
+    return bool(marks.any())
+
+
+_QC_LABEL = "QC flag 3 or 4"
+
+
 def _draw_cycle(ax, decoded):
     pressure_field = _pressure_field(decoded.catalogue)
+    bad = _bad_samples(decoded)
+    marked = False
     for word in decoded.written:
         samples = decoded[word]
         if not len(samples) or pressure_field is None:
@@ -280,6 +323,10 @@ def _draw_cycle(ax, decoded):
         label = (f"{word.replace('_', ' ')}: {len(samples)} samples, "
                  f"{_duration(int(seconds.max()) - int(seconds.min()))}")
         ax.plot(times, pressure, ".", markersize=3, color=_PHASE_COLOURS.get(word), label=label)
+        marked |= _mark(ax, times, pressure,
+                        _marked(bad, word, ("time", pressure_field.name), len(samples)))
+    if marked:
+        ax.plot([], [], "x", color="black", label=_QC_LABEL)
     from matplotlib.dates import AutoDateLocator, ConciseDateFormatter
     locator = AutoDateLocator()
     ax.xaxis.set_major_locator(locator)
@@ -327,6 +374,8 @@ def _draw_values(ax, panel, pressure_field):
         from matplotlib import colormaps
         palette = colormaps["tab10" if field.repeat <= 10 else "tab20"].colors
     dark = _dark(decoded, field, pressure_field) if recipe.light else numpy.zeros(field.repeat)
+    bad = _bad_samples(decoded) if field.repeat == 1 else {}
+    marked = False
     shown = []
     for word in words:
         samples = decoded[word]
@@ -345,6 +394,9 @@ def _draw_values(ax, panel, pressure_field):
                 ax.plot(values[:, i], pressure, linewidth=1.0, marker=".", markersize=2,
                         color=colour)
             shown.append(values[:, i])
+        if field.repeat == 1:
+            marked |= _mark(ax, values[:, 0], pressure,
+                            _marked(bad, word, (field.name, pressure_field.name), len(samples)))
     everything = numpy.concatenate(shown) if shown else numpy.empty(0)
     if _spans_decades(everything):
         ax.set_xscale("log")
@@ -375,6 +427,9 @@ def _draw_values(ax, panel, pressure_field):
                             color=colour)
         handle.set_label(word.replace("_", " "))
         handles.append(handle)
+    if marked:
+        handles.append(Line2D([], [], linestyle="none", marker="x", color="black",
+                              label=_QC_LABEL))
     ax.legend(handles=handles, fontsize="x-small", loc="best",
               ncol=2 if len(handles) > 8 else 1)
 

@@ -7,6 +7,7 @@ from typing import Optional, Tuple, Union
 
 import numpy
 
+from . import _quality
 from ._catalogue import catalogue
 from ._decode import DataArg, Decoded, PathArg, decode
 from ._version import __version__
@@ -66,9 +67,42 @@ def _check_position(position):
     return latitude, longitude
 
 
+class _Quality:
+    """The flags of the samples and, when asked for a CTD, their seawater
+    properties, as xelo-decode's tidy and NetCDF reports carry them."""
+
+    def __init__(self, cols, position, derive):
+        self.fields = _quality.flagged_fields(cols.variant)
+        n = len(cols)
+        values = {}
+        for v in _quality.VARIABLES:
+            f = self.fields.get(v)
+            values[v] = (numpy.where(cols.masks[f.name], numpy.nan,
+                                     cols.values[f.name].astype(numpy.float64))
+                         if f is not None else numpy.full(n, numpy.nan))
+        self.position = position
+        self.assessment = _quality.assess(cols.phase, cols.time.astype(numpy.int64), values,
+                                          set(self.fields), position)
+        self.derived = {}
+        if derive and len(self.fields) == len(_quality.VARIABLES):
+            self.derived = _quality.derive(values, position)
+
+    def flag(self, variable):
+        return self.assessment.flags[variable]
+
+    def bad(self):
+        """True for the samples with a flag of 3 or 4."""
+        return self.assessment.first_bad >= 0
+
+
+def _derived_entries(quality):
+    return [d for d in _quality.DERIVED if d[0] in quality.derived]
+
+
 def read(path: Source = None, library: Optional[PathArg] = None,
          position: Optional[Tuple[float, float]] = None, *, data: Optional[DataArg] = None,
-         sensor: Optional[str] = None, name: Optional[str] = None, raw: bool = False):
+         sensor: Optional[str] = None, name: Optional[str] = None, raw: bool = False,
+         derive: bool = False, qc: Optional[str] = None):
     """The samples of a data file as a pandas DataFrame with the tidy CSV's
     columns: time (UTC datetimes), phase and mode (categoricals), then every
     catalogue field (<name>_1 ... for a field of several values). Names carry
@@ -82,20 +116,34 @@ def read(path: Source = None, library: Optional[PathArg] = None,
 
     `path` may also be a Decoded; data=, sensor= and name= are as for
     xelo.decode. `position` is an optional (latitude, longitude) the user
-    knows, noted in df.attrs."""
+    knows, noted in df.attrs; it adds `position_qc`.
+
+    Quality flags (0 no QC, 1 good, 2 probably good, 3 probably bad, 4 bad,
+    9 missing) follow their column: time_qc, pressure_qc, temperature_qc and
+    salinity_qc as the sensor has them. qc="good" drops the samples with any
+    flag of 3 or 4. derive=True adds the TEOS-10 columns of a CTD
+    (reference_salinity, conservative_temperature, potential_temperature,
+    sigma0, and depth with a position); it needs python3-gsw."""
     import pandas
 
+    if qc not in (None, "good"):
+        raise ValueError(f"qc must be None or 'good', not {qc!r}")
     decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cat = catalogue()
     cols = _Columns(decoded)
+    quality = _Quality(cols, position, derive)
     columns = {
         "time": pandas.to_datetime(cols.time.astype(numpy.int64), unit="s", utc=True),
+        "time_qc": quality.flag("time"),
         "phase": pandas.Categorical.from_codes(cols.phase, categories=cat.phases, ordered=True),
         "mode": pandas.Categorical.from_codes(
             numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8),
             categories=cat.modes),
     }
+    if position is not None:
+        columns["position_qc"] = quality.flag("position")
+    flag_of = {f.name: v for v, f in quality.fields.items()}
     units = {}
     long_names = {}
     for f in cols.variant.fields:
@@ -112,7 +160,15 @@ def read(path: Source = None, library: Optional[PathArg] = None,
                 columns[column] = pandas.arrays.IntegerArray(v.astype(v.dtype.newbyteorder("=")), m)
             units[column] = f.unit
             long_names[column] = f.long_name
+        if f.name in flag_of:
+            columns[f.name + "_qc"] = quality.flag(flag_of[f.name])
+    for column, unit, long_name, _, _ in _derived_entries(quality):
+        columns[column] = quality.derived[column]
+        units[column] = unit
+        long_names[column] = long_name
     frame = pandas.DataFrame(columns)
+    if qc == "good":
+        frame = frame[~quality.bad()].reset_index(drop=True)
     frame.attrs.update({
         "units": units,
         "long_names": long_names,
@@ -122,6 +178,8 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         "format_code": decoded.format_code,
         "library_version": decoded.library_version,
         "comment": "times are UTC as recorded by the instrument",
+        "flag_values": list(_quality.FLAG_VALUES),
+        "flag_meanings": _quality.FLAG_MEANINGS,
     })
     if position is not None:
         frame.attrs["position"] = position
@@ -188,7 +246,7 @@ def _attribute(entry, facts):
 def open_dataset(path: Source = None, library: Optional[PathArg] = None,
                  position: Optional[Tuple[float, float]] = None, *,
                  data: Optional[DataArg] = None, sensor: Optional[str] = None,
-                 name: Optional[str] = None):
+                 name: Optional[str] = None, derive: bool = False):
     """The samples of a data file as an xarray Dataset with the variables and
     attributes of the NetCDF report (a CF-1.11 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
@@ -199,12 +257,15 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
 
     `path` may also be a Decoded; data=, sensor= and name= are as for
     xelo.decode. `position` is an optional (latitude, longitude) the user
-    knows; without it both hold the fill value."""
+    knows; without it both hold the fill value. The quality flags are byte
+    variables named by `ancillary_variables`; derive=True adds the TEOS-10
+    variables of a CTD (needs python3-gsw)."""
     import xarray
 
     decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cols = _Columns(decoded)
+    quality = _Quality(cols, position, derive)
     n = len(cols)
     schema = cols.variant.netcdf
     name = decoded.name.encode() or b"\0"
@@ -243,6 +304,72 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
                 masks = cols.masks[f.name].reshape(shape)
                 values = numpy.where(masks, attrs["_FillValue"], values).astype(dtype)
         variables[v["name"]] = xarray.Variable(v["dimensions"], values.reshape(shape), attrs)
+    _add_quality_variables(variables, quality, n)
     attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]
              if not _names_missing_fact(a, facts)}
     return xarray.decode_cf(xarray.Dataset(variables, attrs=attrs))
+
+
+def _link(variable, flag):
+    """Names `flag` in the variable's ancillary_variables."""
+    if variable is None:
+        return
+    text = variable.attrs.get("ancillary_variables")
+    variable.attrs["ancillary_variables"] = flag if text is None else text + " " + flag
+
+
+def _add_quality_variables(variables, quality, n):
+    """The flag and derived variables of the NetCDF report, in its order."""
+    import xarray
+
+    coordinates = variables["phase"].attrs.get("coordinates", "time latitude longitude")
+    comment = ("real-time quality control tests of the Argo Quality Control Manual for CTD "
+               "and Trajectory Data; docs/quality-control.md gives their order")
+
+    def flag_variable(name, long_name, standard_name, values):
+        attrs = {"long_name": long_name}
+        if standard_name:
+            attrs["standard_name"] = standard_name + " status_flag"
+        attrs.update({"flag_values": numpy.array(_quality.FLAG_VALUES, dtype=numpy.int8),
+                      "flag_meanings": _quality.FLAG_MEANINGS, "comment": comment,
+                      "coordinates": coordinates})
+        return xarray.Variable(("obs",), numpy.asarray(values, dtype=numpy.int8), attrs)
+
+    added = {"time_qc": flag_variable("time_qc", "quality flag of the time", "time",
+                                      quality.flag("time"))}
+    _link(variables.get("time"), "time_qc")
+    # Every file has it, so that files with and without a position
+    # concatenate: without one, the position is missing (9).
+    position = (quality.flag("position") if quality.position is not None
+                else numpy.full(n, _quality.MISSING, dtype=numpy.int8))
+    added["position_qc"] = flag_variable("position_qc", "quality flag of the position", "",
+                                         position)
+    _link(variables.get("latitude"), "position_qc")
+    _link(variables.get("longitude"), "position_qc")
+    for v in _quality.VARIABLES:
+        f = quality.fields.get(v)
+        if f is None:
+            continue
+        name = f.name + "_qc"
+        added[name] = flag_variable(name, "quality flag of the " + f.long_name, f.standard_name,
+                                    quality.flag(v))
+        _link(variables.get(f.name), name)
+    fill = numpy.float64(9.9692099683868690e+36)
+    for name, unit, long_name, standard_name, _ in _derived_entries(quality):
+        attrs = {"long_name": long_name, "standard_name": standard_name, "units": unit,
+                 "_FillValue": fill}
+        if name == "depth":
+            attrs["positive"] = "down"
+        if name == "reference_salinity":
+            attrs["comment"] = ("Reference Salinity SR = 35.16504/35 g/kg times practical "
+                                "salinity: no absolute-salinity anomaly atlas is applied, so "
+                                "this is not Absolute Salinity where the anomaly is not zero")
+        elif name == "depth":
+            attrs["comment"] = ("TEOS-10 (IOC, SCOR and IAPWS, 2010), from the pressure and "
+                                "the latitude the user gave")
+        else:
+            attrs["comment"] = "TEOS-10 (IOC, SCOR and IAPWS, 2010), from Reference Salinity"
+        attrs["coordinates"] = coordinates
+        values = numpy.where(numpy.isfinite(quality.derived[name]), quality.derived[name], fill)
+        added[name] = xarray.Variable(("obs",), values.astype(numpy.float64), attrs)
+    variables.update(added)

@@ -1,7 +1,8 @@
 """Reads the tidy report of every bundled sample, and of damaged copies of
 them, back with pandas and checks it against the classic report of the same
 run: the same samples in the same order, the same date and time, the phase
-and mode words, and every value with the classic report's digits.
+and mode words, and every value with the classic report's digits; every
+quality flag column holds integers of the flag scale.
 
 A value the classic report prints as a stand-in where the record carries
 none (the field catalogue's classic line holds it, the analysis line does
@@ -121,9 +122,22 @@ def check(name, classic_path, tidy_path):
     frame = pd.read_csv(tidy_path, comment="#")
     lines = [row for row in csv.reader(raw.decode("utf-8").splitlines()) if row[0][:1] != "#"]
     header, rows = lines[0], lines[1:]
-    if list(frame.columns) != header or header[:3] != ["time", "phase", "mode"]:
+    if list(frame.columns) != header or header[:4] != ["time", "time_qc", "phase", "mode"]:
         fail(f"{name}: pandas sees the columns {list(frame.columns)[:5]}...")
         return
+    # The quality flags: pandas reads each as an integer of the flag scale.
+    # The rest is compared with the classic report without them.
+    flags = [i for i, column in enumerate(header) if column.endswith("_qc")]
+    for i in flags:
+        column = header[i]
+        if not pd.api.types.is_integer_dtype(frame[column]):
+            fail(f"{name}: flag column {column} is {frame[column].dtype}, not integer")
+        if not set(frame[column]) <= {0, 1, 2, 3, 4, 9} or \
+                any(row[i] not in ("0", "1", "2", "3", "4", "9") for row in rows):
+            fail(f"{name}: flag column {column} holds {sorted(set(frame[column]))}")
+    frame = frame.drop(columns=[header[i] for i in flags])
+    header = [c for i, c in enumerate(header) if i not in flags]
+    rows = [[c for i, c in enumerate(row) if i not in flags] for row in rows]
     if len(frame) != len(samples) or len(rows) != len(samples):
         fail(f"{name}: {len(frame)} rows in pandas, {len(samples)} samples in the classic report")
         return

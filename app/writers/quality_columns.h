@@ -1,0 +1,75 @@
+// The quality-control flags and the seawater properties of a file's
+// samples, as the tidy and NetCDF reports render them: which catalogue
+// fields carry a flag, the flags and derived values of every reported
+// sample, and the run's message line about flagged samples. Quality control
+// (app/quality) and the seawater properties (app/seawater) compute; this is
+// where the writers meet them.
+#pragma once
+
+#include "quality/realtime_qc.h"
+#include "writers/decoded_file.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xelo {
+
+// The variables that carry a flag column after their field.
+enum QcVariable : std::uint8_t { QcPressure, QcTemperature, QcSalinity, kQcVariableCount };
+
+// The name of a variable's flag column or variable: "pressure_qc".
+std::string qcName(std::string_view fieldName);
+
+// The seawater properties of one sample; NaN where they cannot be derived.
+struct DerivedValues {
+    double referenceSalinity;
+    double conservativeTemperature;
+    double potentialTemperature;
+    double sigma0;
+    double depth; // positive down; NaN without a latitude
+};
+
+// One derived column or variable, in the order they are written.
+struct DerivedColumn {
+    std::string_view name;
+    std::string_view unit; // UDUNITS
+    std::string_view longName;
+    std::string_view standardName; // CF, empty where none applies
+    int decimals;                  // in the tidy report
+    double DerivedValues::*value;
+};
+extern const std::array<DerivedColumn, 5> kDerivedColumns;
+
+struct FileQuality {
+    // The catalogue index of each flagged variable's field, -1 where the
+    // sensor does not measure it in physical units.
+    std::array<int, kQcVariableCount> field{-1, -1, -1};
+    bool position = false; // a position was given: `position_qc`
+    // Per reported sample, in report order.
+    std::vector<quality::SampleFlags> flags;
+    std::vector<std::uint8_t> phases;
+    // With derivation asked for a file with a CTD; depth needs a latitude.
+    bool derived = false;
+    bool depth = false;
+    std::vector<DerivedValues> values;
+
+    // The flag of `variable` in sample `index`.
+    std::uint8_t flag(QcVariable variable, std::size_t index) const;
+    // The flagged variable whose field is catalogue field `catalogueIndex`.
+    int variableOfField(std::size_t catalogueIndex) const;
+};
+
+// Runs quality control (and derives the seawater properties when `file`
+// asks for them) on every sample that the reports of `file` hold.
+FileQuality assessFile(const DecodedFile& file);
+
+// The run's line about samples flagged 3 or 4, or empty when there is none:
+// "QC: 3 of 882 ascent samples flagged bad (spike 2, global range 1)".
+std::string qualityMessage(const FileQuality& quality);
+
+// The number of derived columns a file's reports hold.
+std::size_t derivedColumnCount(const FileQuality& quality);
+
+} // namespace xelo
