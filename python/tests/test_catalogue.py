@@ -4,8 +4,6 @@ offsetof give them in the build (layouts.json)."""
 import json
 import unittest
 
-import numpy
-
 import support
 import xelo
 

@@ -7,7 +7,7 @@ import xarray
 
 import xelo
 from xelo._xarray_backend import XeloBackendEntrypoint
-from support import SAMPLES, SOURCE
+from support import SAMPLES
 
 SBE41 = [p for p in SAMPLES if p.name.endswith("_sbe41.hex")]
 
