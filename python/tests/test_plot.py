@@ -35,6 +35,29 @@ class PlotTest(unittest.TestCase):
                 self.assertEqual(main(["plot", str(path), "-o", str(out)]), 0)
                 self.assertEqual(out.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
+    def test_a_sensor_without_pressure_is_drawn_against_time(self):
+        # RAMSES (decoded by the test library) carries no pressure: its cycle
+        # is a row of times per phase and its fields are drawn against time.
+        path = self.folder / "F1234_042_ramses.hex"
+        path.write_bytes(support.ramses_fixture(
+            [(0, 1, 1589522400 + 60 * i, 3, [10 + i, 20, 30]) for i in range(5)]
+            + [(4, 1, 1589530000 + 60 * i, 4, [1, 2 * i, 3, 4]) for i in range(6)]))
+        out = self.folder / "ramses.png"
+        result = plot(path, "--library", support.FIXTURE_LIBRARY, "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("Traceback", result.stderr)
+        self.assertEqual(out.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+        import matplotlib
+        matplotlib.use("Agg")
+        figure = xelo.plot(path, library=support.FIXTURE_LIBRARY)
+        cycle = figure.axes[0]
+        self.assertEqual([t.get_text() for t in cycle.get_yticklabels()], ["descent", "ascent"])
+        self.assertEqual(sum(len(line.get_xdata()) for line in cycle.get_lines()), 11)
+        series = [ax for ax in figure.axes[1:] if ax.get_xlabel() == "time (UTC)"]
+        self.assertTrue(series, [ax.get_xlabel() for ax in figure.axes])
+        for ax in series:
+            self.assertNotIn("pressure", ax.get_ylabel())
+
     def test_files_of_one_cycle_on_one_page_in_each_format(self):
         samples = support.SOURCE / "samples"
         files = [samples / f"F1234_042_{s}.hex" for s in ("sbe41", "do", "suna", "ocr")]

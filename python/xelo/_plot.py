@@ -309,8 +309,57 @@ def _mark(ax, x, y, marks):
 _QC_LABEL = "QC flag 3 or 4"
 
 
+def _draw_timeline(ax, decoded):
+    """The cycle of a sensor without pressure: its samples' times, a row per
+    phase."""
+    words = [w for w in decoded.written if len(decoded[w])]
+    for row, word in enumerate(words):
+        times = decoded[word].data["time"].astype("datetime64[s]")
+        ax.plot(times, numpy.full(len(times), row), ".", markersize=4,
+                color=_PHASE_COLOURS.get(word),
+                label=f"{word.replace('_', ' ')}: {len(times)} samples")
+    ax.set_yticks(range(len(words)), [w.replace("_", " ") for w in words])
+    ax.set_ylim(len(words) - 0.5, -0.5)
+    ax.set_ylabel("phase")
+
+
+def _draw_series(ax, panel):
+    """A field of a sensor without pressure against time, a colour per value
+    of the field; lists as an image of list index against sample."""
+    decoded, field = panel.decoded, panel.field
+    words = [w for w in decoded.written if len(decoded[w])]
+    if panel.kind == "list":
+        values = numpy.concatenate([_values(decoded[w], field) for w in words])
+        image = ax.imshow(values.T, aspect="auto", origin="lower", interpolation="nearest")
+        ax.figure.colorbar(image, ax=ax, label=axis_label(field))
+        used = numpy.flatnonzero(numpy.isfinite(values).any(axis=0))
+        if used.size:
+            ax.set_ylim(-0.5, used[-1] + 0.5)
+        ax.set_xlabel("sample, in phase order")
+        ax.set_ylabel(f"{field.name} index")
+        return
+    from matplotlib import colormaps
+    palette = colormaps["tab10"].colors
+    columns = [panel.index] if panel.index is not None else list(range(field.repeat))
+    for word in words:
+        times = decoded[word].data["time"].astype("datetime64[s]")
+        values = _values(decoded[word], field)
+        for i in columns:
+            colour = palette[i % len(palette)] if field.repeat > 1 else _PHASE_COLOURS.get(word)
+            ax.plot(times, values[:, i], linestyle="none", marker=".", markersize=4,
+                    color=colour)
+    from matplotlib.dates import AutoDateLocator, ConciseDateFormatter
+    locator = AutoDateLocator()
+    ax.xaxis.set_major_locator(locator)
+    ax.xaxis.set_major_formatter(ConciseDateFormatter(locator))
+    ax.set_xlabel("time (UTC)")
+    ax.set_ylabel(axis_label(field, None if panel.index is None else panel.index + 1))
+
+
 def _draw_cycle(ax, decoded):
     pressure_field = _pressure_field(decoded.catalogue)
+    if pressure_field is None:
+        _draw_timeline(ax, decoded)
     bad = _bad_samples(decoded)
     marked = False
     for word in decoded.written:
@@ -332,7 +381,8 @@ def _draw_cycle(ax, decoded):
     ax.xaxis.set_major_locator(locator)
     ax.xaxis.set_major_formatter(ConciseDateFormatter(locator))
     ax.set_xlabel("time (UTC)")
-    ax.set_ylabel("pressure (dbar)")
+    if pressure_field is not None:
+        ax.set_ylabel("pressure (dbar)")
     ax.set_title(f"{decoded.name}: the cycle", fontsize="medium")
     if ax.get_legend_handles_labels()[0]:
         ax.legend(fontsize="small", loc="best")
@@ -348,7 +398,7 @@ def _draw_profile(ax, panel, figure):
         _draw_ts(ax, decoded)
         return
     if pressure_field is None:
-        ax.text(0.5, 0.5, "no pressure in these samples", transform=ax.transAxes, ha="center")
+        _draw_series(ax, panel)
     elif panel.kind == "list":
         _draw_list(ax, decoded, field, pressure_field, figure)
     else:
@@ -583,6 +633,11 @@ def _layout(figure, decoded: Iterable[Decoded], resize: bool):
     for r, (d, panels) in enumerate(rows, start=1):
         for c, panel in enumerate(panels):
             if panel.kind == "ts":
+                ax = figure.add_subplot(grid[r, c])
+                _draw_profile(ax, panel, figure)
+                continue
+            if _pressure_field(d.catalogue) is None:
+                # Against time: every panel has its own value axis.
                 ax = figure.add_subplot(grid[r, c])
                 _draw_profile(ax, panel, figure)
                 continue
