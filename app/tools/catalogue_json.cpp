@@ -76,6 +76,18 @@ std::string boolean(bool value) {
     return value ? "true" : "false";
 }
 
+std::string_view roleName(FieldRole role) {
+    switch (role) {
+    case FieldRole::StandardDeviation:
+        return "standard_deviation";
+    case FieldRole::Median:
+        return "median";
+    case FieldRole::Value:
+        break;
+    }
+    return "value";
+}
+
 std::string_view typeName(FieldType type) {
     switch (type) {
     case FieldType::F32:
@@ -227,6 +239,8 @@ std::string variantJson(const ReportVariant& variant) {
         out += "        {\"name\": " + quoted(f.name) + ", \"unit\": " + quoted(f.unit) +
                ", \"long_name\": " + quoted(f.longName) +
                ", \"standard_name\": " + quoted(f.standardName) +
+               ", \"role\": " + quoted(roleName(fieldStatistic(f.name).role)) +
+               ", \"statistic_of\": " + quoted(fieldStatistic(f.name).of) +
                ", \"offset\": " + number(f.field.offset) +
                ", \"type\": " + quoted(typeName(f.field.type)) +
                ", \"decimals\": " + number(f.field.decimals) +

@@ -87,8 +87,15 @@ struct Statistic {
     const char* cellMethods;
 };
 Statistic statisticOf(std::string_view name) {
-    if (name.starts_with("median_")) return {name.substr(7), "time: median"};
-    if (name.ends_with("_sd")) return {name.substr(0, name.size() - 3), "time: standard_deviation"};
+    const FieldStatistic statistic = fieldStatistic(name);
+    switch (statistic.role) {
+    case FieldRole::Median:
+        return {statistic.of, "time: median"};
+    case FieldRole::StandardDeviation:
+        return {statistic.of, "time: standard_deviation"};
+    case FieldRole::Value:
+        break;
+    }
     return {{}, nullptr};
 }
 

@@ -27,6 +27,22 @@ struct CatalogueField {
     Field field;                   // where the value is and how it is printed
 };
 using FieldCatalogue = std::span<const CatalogueField>;
+
+// What a field is to the others: a value, or the instrument's own statistic
+// of another field of the catalogue, named "<of>_sd" or "median_<of>". The
+// NetCDF report's cell methods and links, the Python package and its plots
+// all take a field's role from here.
+enum class FieldRole : std::uint8_t { Value, StandardDeviation, Median };
+struct FieldStatistic {
+    FieldRole role;
+    std::string_view of; // the field it is a statistic of; empty for a value
+};
+constexpr FieldStatistic fieldStatistic(std::string_view name) {
+    if (name.starts_with("median_")) return {FieldRole::Median, name.substr(7)};
+    if (name.ends_with("_sd"))
+        return {FieldRole::StandardDeviation, name.substr(0, name.size() - 3)};
+    return {FieldRole::Value, {}};
+}
 // The renderers keep a set of a catalogue's fields in 32 bits.
 inline constexpr std::size_t kMaxCatalogueFields = 32;
 

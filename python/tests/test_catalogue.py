@@ -47,6 +47,26 @@ class LayoutTest(unittest.TestCase):
                 self.assertIn(field.dtype.str[0], ("<", "|"), (variant, field))
 
 
+class RoleTest(unittest.TestCase):
+    def test_every_statistic_names_a_value_of_its_variant(self):
+        seen = set()
+        for sensor in xelo.catalogue().sensors:
+            for variant in sensor.variants:
+                names = {f.name: f for f in variant.fields}
+                for f in variant.fields:
+                    with self.subTest(sensor=sensor.name, field=f.name):
+                        self.assertIn(f.role, ("value", "standard_deviation", "median"))
+                        seen.add(f.role)
+                        if f.role == "value":
+                            self.assertEqual(f.statistic_of, "")
+                            continue
+                        base = names.get(f.statistic_of)
+                        self.assertIsNotNone(base, f"{f.name} is a statistic of no field")
+                        self.assertEqual(base.role, "value")
+                        self.assertEqual(base.repeat, f.repeat)
+        self.assertEqual(seen, {"value", "standard_deviation", "median"})
+
+
 class WordsTest(unittest.TestCase):
     def test_phase_and_mode_words(self):
         cat = xelo.catalogue()

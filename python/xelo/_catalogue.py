@@ -22,6 +22,10 @@ class Field:
         self.unit = entry["unit"]
         self.long_name = entry["long_name"]
         self.standard_name = entry["standard_name"]
+        # "value", or the instrument's statistic ("standard_deviation",
+        # "median") of the field named by statistic_of.
+        self.role = entry["role"]
+        self.statistic_of = entry["statistic_of"]
         self.offset = entry["offset"]
         self.type = entry["type"]
         self.dtype = numpy.dtype(_TYPES[self.type])

@@ -88,10 +88,9 @@ def axis_label(field, index: Optional[int] = None) -> str:
 
 
 def _is_statistic(field) -> bool:
-    """A deviation or median: the instrument's own statistics of the values."""
-    words = field.long_name.lower()
-    return (field.name.endswith("_sd") or field.name.startswith("median_")
-            or "standard deviation" in words or "median" in words)
+    """A deviation or median: the instrument's own statistics of the values,
+    as the catalogue says."""
+    return field.role != "value"
 
 
 def _pressure_field(variant):
