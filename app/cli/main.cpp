@@ -2,6 +2,7 @@
 // given (or the data files of each folder given), writes its CSV report and
 // prints what the window would show, with the reason of each failure.
 #include "cli/batch.h"
+#include "cli/combine.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/report_options.h"
@@ -48,8 +49,16 @@ int main(int argc, char** argv) {
         std::fputs(xelo::usage().c_str(), stdout);
         return 0;
     }
-    const xelo::CommandLine& line = parsed.line;
+    xelo::CommandLine& line = parsed.line;
     std::string error;
+    // --combine writes what each mode can hold unless --format says otherwise.
+    if (line.combine == xelo::CombineMode::Float && !line.formatGiven)
+        line.request.formats = xelo::TidyOutput | xelo::NetcdfOutput;
+    if (line.combine == xelo::CombineMode::Cycle && !line.formatGiven)
+        line.request.formats = xelo::NetcdfOutput;
+    if (const std::string problem = xelo::combineFormatProblem(line.combine, line.request.formats);
+        !problem.empty())
+        return usageError(problem);
     if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);
     if (line.describe)
         return xelo::cli::describeSensor(*line.describe, error) ? 0 : usageError(error);
@@ -84,7 +93,9 @@ int main(int argc, char** argv) {
     const std::size_t inputCount = line.inputs.size();
     std::vector<xelo::Job> jobs =
         xelo::collectJobs(std::move(parsed.line.inputs), {line.recursive, line.sensor});
-    xelo::refuseNameClashes(jobs, line.outputFolder);
+    // Combined reports have names of their own; the files' own reports are
+    // not written.
+    if (line.combine == xelo::CombineMode::None) xelo::refuseNameClashes(jobs, line.outputFolder);
 
     xelo::ProgramState& state = xelo::programState();
     state.library = binding.library;
@@ -99,5 +110,7 @@ int main(int argc, char** argv) {
     settings.outputFolderGiven = !line.outputFolder.empty();
     settings.jobs = line.jobs ? line.jobs : xelo::processorCount();
     settings.sensor = line.sensor;
+    if (line.combine != xelo::CombineMode::None)
+        return xelo::runCombined(state, jobs, settings, line.combine);
     return xelo::runBatch(state, jobs, settings);
 }

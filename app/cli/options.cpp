@@ -2,9 +2,11 @@
 
 #include "core/library_binding.h"
 #include "core/sensor_branches.h"
+#include "floats/identity.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -66,6 +68,7 @@ constexpr Option kOptions[] = {
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          std::string error;
          parseFormatList(v, p.line.request.formats, error);
+         p.line.formatGiven = true;
          return error;
      }},
     {0, "all-variants", "", "also write the variants the classic report refuses",
@@ -78,6 +81,27 @@ constexpr Option kOptions[] = {
          Position position{};
          std::string error;
          if (parsePosition(v, position, error)) p.line.request.position = position;
+         return error;
+     }},
+    {0, "float", "ID", "the float of every file, in place of what the names give",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::string error;
+         if (!validFloatId(v, error)) return "--float '" + std::string(v) + "': " + error;
+         p.line.request.identity.floatId = std::string(v);
+         return {};
+     }},
+    {0, "cycle", "N", "the cycle of every file, in place of what the names give",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::int32_t cycle = 0;
+         std::string error;
+         if (!parseCycleNumber(v, cycle, error)) return "--cycle: " + error;
+         p.line.request.identity.cycle = cycle;
+         return {};
+     }},
+    {0, "combine", "float|cycle", "one dataset per float and sensor, or one NetCDF file per cycle",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::string error;
+         parseCombineMode(v, p.line.combine, error);
          return error;
      }},
     {0, "describe", "SENSOR", "print the columns of SENSOR's reports and exit",

@@ -5,6 +5,8 @@
 #include "core/platform_files.h"
 #include "core/report_batch.h"
 #include "core/sensor_branches.h"
+#include "floats/float_assembly.h"
+#include "floats/identity.h"
 #include "writers/classic_report.h"
 #include "writers/tidy_report.h"
 #include "xelo_library.h"
@@ -183,6 +185,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
         return fail(std::string(kUnknownSensorMessage));
 
     const std::string library = libraryVersionText(state.library).value_or("");
+    const FloatIdentity identity = identityFor(fileNameOnly(name), state.request.identity);
     const DecodedFile decoded{state.DecodeBuffer,
                               *variant,
                               report.sensor,
@@ -190,8 +193,12 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
                               bytesRead > 0 ? state.ReadBuffer[0] : std::uint8_t{0},
                               library,
                               state.request.programVersion,
-                              state.request.position};
-    if (!writeReports(state, request, name, decoded, outcome)) return finish();
+                              state.request.position,
+                              &identity};
+    if (request.assembly)
+        request.assembly->add(request.job, name, decoded);
+    else if (!writeReports(state, request, name, decoded, outcome))
+        return finish();
     const SectionCounts counts = reportedCounts(decoded.area, *variant->format);
 
     std::string summary;

@@ -3,6 +3,7 @@
 // are written, and a position that the user knows.
 #pragma once
 
+#include "floats/identity.h"
 #include "writers/decoded_file.h"
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct OutputRequest {
     bool allVariants = false;
     std::optional<Position> position;
     std::string programVersion; // "xelo-decode 2.0.0", as the analysis formats name it
+    IdentityOverride identity;  // --float, --cycle: in place of what the names give
 };
 
 // Parses a comma-separated list of format words ("classic,tidy") into a set

@@ -58,23 +58,35 @@ void check(int status) {
     if (status != NC_NOERR) throw NetcdfError{status};
 }
 
-// One sample of the file and the phase section it is in.
+// One sample of the file, the phase section it is in and its cycle.
 struct SampleRef {
     std::uint8_t phase;
     const std::uint8_t* bytes;
+    std::int32_t cycle = NC_FILL_INT; // the fill when unknown
 };
 
 // The samples the classic report writes: phase order, then slot order.
 std::vector<SampleRef> samplesOf(const DecodedFile& file) {
     const ReportFormat& format = *file.variant.format;
+    const std::int32_t cycle =
+        file.identity && file.identity->cycle ? *file.identity->cycle : NC_FILL_INT;
     std::vector<SampleRef> samples;
     for (int phase = 0; phase < kPhaseCount; ++phase) {
         if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
         const std::uint32_t count = samplesToRead(file.area, format, phase);
         for (std::uint32_t i = 0; i < count; ++i)
             samples.push_back({static_cast<std::uint8_t>(phase),
-                               file.area.data() + format.layout.sampleOffset(phase, i)});
+                               file.area.data() + format.layout.sampleOffset(phase, i), cycle});
     }
+    return samples;
+}
+
+// The samples of several files, in the dataset's order.
+std::vector<SampleRef> samplesOf(const AssembledDataset& data) {
+    std::vector<SampleRef> samples;
+    samples.reserve(data.samples.size());
+    for (const AssembledSample& s : data.samples)
+        samples.push_back({s.phase, s.bytes, s.cycle ? *s.cycle : NC_FILL_INT});
     return samples;
 }
 
@@ -126,13 +138,14 @@ class NetcdfFile {
   public:
     explicit NetcdfFile(std::string_view name) {
         check(nc().create_mem(std::string(name).c_str(), NC_NETCDF4, 1 << 16, &id_));
+        root_ = id_;
         open_ = true;
         int previous = 0;
         // Every value of every variable is written.
         check(nc().set_fill(id_, NC_NOFILL, &previous));
     }
     ~NetcdfFile() {
-        if (open_) nc().abort(id_);
+        if (open_) nc().abort(root_);
     }
     NetcdfFile(const NetcdfFile&) = delete;
     NetcdfFile& operator=(const NetcdfFile&) = delete;
@@ -141,10 +154,15 @@ class NetcdfFile {
     FileImage close(std::size_t& size) {
         open_ = false;
         NC_memio memory{};
-        check(nc().close_memio(id_, &memory));
+        check(nc().close_memio(root_, &memory));
         size = memory.size;
         return FileImage(memory.memory, &std::free);
     }
+
+    // Defines the following dimensions, variables and attributes in a new
+    // group of the root; 0 goes back to the root.
+    void enterGroup(const std::string& name) { check(nc().def_grp(root_, name.c_str(), &id_)); }
+    void leaveGroup() { id_ = root_; }
 
     int dimension(const std::string& name, std::size_t length) {
         int dim = 0;
@@ -174,7 +192,13 @@ class NetcdfFile {
             check(nc().put_att_longlong(id_, var, a.name.c_str(), type, 1, &value));
         }
     }
-    void endDefinitions() { check(nc().enddef(id_)); }
+    void endDefinitions() { check(nc().enddef(root_)); }
+    void text(int var, const std::string& name, std::string_view value) {
+        check(nc().put_att_text(id_, var, name.c_str(), value.size(), value.data()));
+    }
+    void integer(int var, const std::string& name, long long value) {
+        check(nc().put_att_longlong(id_, var, name.c_str(), NC_INT, 1, &value));
+    }
 
     void put(int var, const std::vector<float>& values) {
         if (!values.empty()) check(nc().put_var_float(id_, var, values.data()));
@@ -191,7 +215,8 @@ class NetcdfFile {
     void put(int var, const std::string& text) { check(nc().put_var_text(id_, var, text.data())); }
 
   private:
-    int id_ = -1;
+    int root_ = -1;
+    int id_ = -1; // the group being written: the root or one of its groups
     bool open_ = false;
 };
 
@@ -236,16 +261,65 @@ void putField(NetcdfFile& nc, int var, const NcVariable& variable, const ReportF
         putAll(ncIntegerFill(variable.type), integerAt);
 }
 
-// The NetCDF file of `file` in memory.
-FileImage buildFile(const DecodedFile& file, std::size_t& size) {
+// The trajectory's name: the float when known, so that the files of a float
+// share it, else the data file.
+std::string_view trajectoryName(const DecodedFile& file) {
+    if (file.identity && file.identity->hasFloat()) return file.identity->floatId;
+    return file.sourceName;
+}
+
+// The global identity: the float as `platform_id` (absent when unknown).
+void writeIdentityAttributes(NetcdfFile& nc, const DecodedFile& file) {
+    if (file.identity && file.identity->hasFloat())
+        nc.text(NC_GLOBAL, "platform_id", file.identity->floatId);
+}
+
+// A combined file's title names the float and the cycles it holds.
+void writeCombinedTitle(NetcdfFile& nc, const AssembledDataset& data) {
+    std::string title = std::string(data.head.sensor) + " samples of float " +
+                        std::string(trajectoryName(data.head));
+    std::optional<std::int32_t> first, last;
+    for (const AssembledSample& s : data.samples) {
+        if (!s.cycle) continue;
+        if (!first) first = s.cycle;
+        last = s.cycle;
+    }
+    if (first) title += ", cycles " + std::to_string(*first) + " to " + std::to_string(*last);
+    nc.text(NC_GLOBAL, "title", title);
+}
+
+// The root of a cycle's file: the identity and what the groups hold.
+void writeCycleRoot(NetcdfFile& nc, std::span<const AssembledDataset> sensors,
+                    const FloatIdentity& identity) {
+    std::string groups;
+    for (const AssembledDataset& data : sensors) {
+        if (!groups.empty()) groups += ' ';
+        groups += data.head.sensor;
+    }
+    nc.text(NC_GLOBAL, "Conventions", "CF-1.10");
+    std::string title = "cycle ";
+    title += identity.cycle ? std::to_string(*identity.cycle) : std::string("?");
+    title += " of float ";
+    title += identity.floatId;
+    title += ": one group per sensor";
+    nc.text(NC_GLOBAL, "title", title);
+    nc.text(NC_GLOBAL, "platform_id", identity.floatId);
+    if (identity.cycle) nc.integer(NC_GLOBAL, "cycle_number", *identity.cycle);
+    nc.text(NC_GLOBAL, "sensors", groups);
+    if (!sensors.empty()) nc.text(NC_GLOBAL, "source", sensors.front().head.programVersion);
+}
+
+// The dimensions, variables and attributes of `file` with the values of
+// `samples`, in the current group of `nc` (its definitions and its data: in
+// a netCDF-4 file the library switches between the two by itself).
+void writeContents(NetcdfFile& nc, const DecodedFile& file, const std::vector<SampleRef>& samples) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
     const NetcdfSchema schema = netcdfSchema(file.variant);
-    const std::vector<SampleRef> samples = samplesOf(file);
     const std::size_t obsCount = samples.size();
-    // The data file's name, padded with NUL to the dimension's length (an
-    // empty name is one NUL).
-    std::string name(file.sourceName);
+    // The float id, else the data file's name, padded with NUL to the
+    // dimension's length (an empty name is one NUL).
+    std::string name(trajectoryName(file));
     name.resize(std::max<std::size_t>(1, name.size()), '\0');
     const std::string now = utcNow();
     const NcFacts facts{file.sensor,
@@ -257,7 +331,6 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
                         file.position ? schema.givenPositionComment
                                       : schema.unknownPositionComment};
 
-    NetcdfFile nc(file.sourceName);
     std::vector<std::pair<std::string_view, int>> dimensions;
     for (const NcDimension& d : schema.dimensions) {
         // With no sample the length 0 makes `obs` unlimited, which is still a
@@ -281,6 +354,7 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
     }
     for (const NcAttribute& a : schema.globals)
         nc.attribute(NC_GLOBAL, a, facts);
+    writeIdentityAttributes(nc, file);
     nc.endDefinitions();
 
     for (std::size_t v = 0; v < schema.variables.size(); ++v) {
@@ -312,12 +386,49 @@ FileImage buildFile(const DecodedFile& file, std::size_t& size) {
             nc.put(var, values);
             break;
         }
+        case NcSource::CycleNumber: {
+            std::vector<long long> values;
+            values.reserve(samples.size());
+            for (const SampleRef& s : samples)
+                values.push_back(s.cycle);
+            nc.put(var, values);
+            break;
+        }
         case NcSource::Field:
             putField(nc, var, variable, format,
                      catalogue[static_cast<std::size_t>(variable.field)].field, samples);
             break;
         }
     }
+}
+
+// The NetCDF file of `file` in memory.
+FileImage buildFile(const DecodedFile& file, std::size_t& size) {
+    NetcdfFile nc(file.sourceName);
+    writeContents(nc, file, samplesOf(file));
+    return nc.close(size);
+}
+
+// The NetCDF file of several files of one sensor variant in memory: one
+// trajectory (the float), its samples in the dataset's order.
+FileImage buildCombinedFile(const AssembledDataset& data, std::size_t& size) {
+    NetcdfFile nc(data.head.sourceName);
+    writeContents(nc, data.head, samplesOf(data));
+    writeCombinedTitle(nc, data);
+    return nc.close(size);
+}
+
+// The NetCDF file of one cycle in memory: one group per sensor, named by
+// its tag, each as that sensor's own file; the identity at the root.
+FileImage buildCycleFile(std::span<const AssembledDataset> sensors, const FloatIdentity& identity,
+                         std::size_t& size) {
+    NetcdfFile nc(identity.floatId);
+    for (const AssembledDataset& data : sensors) {
+        nc.enterGroup(std::string(data.head.sensor));
+        writeContents(nc, data.head, samplesOf(data));
+        nc.leaveGroup();
+    }
+    writeCycleRoot(nc, sensors, identity);
     return nc.close(size);
 }
 
@@ -345,11 +456,14 @@ bool netcdfAvailable() {
     return loadNetcdf(error) != nullptr;
 }
 
-bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
+namespace {
+
+// Builds an image with `build` and writes it to `path`.
+template <class Build> bool writeImage(const std::string& path, std::string& error, Build&& build) {
     if (!loadNetcdf(error)) return false;
     try {
         std::size_t size = 0;
-        const FileImage image = buildFile(file, size);
+        const FileImage image = build(size);
         return writeBytes(path, image.get(), size, error);
     } catch (const NetcdfError& e) {
         error = nc().strerror(e.status);
@@ -357,6 +471,25 @@ bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::st
         error = "not enough memory";
     }
     return false;
+}
+
+} // namespace
+
+bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
+    return writeImage(path, error, [&](std::size_t& size) { return buildFile(file, size); });
+}
+
+bool writeCombinedNetcdfReport(const AssembledDataset& data, const std::string& path,
+                               std::string& error) {
+    return writeImage(path, error,
+                      [&](std::size_t& size) { return buildCombinedFile(data, size); });
+}
+
+bool writeCycleNetcdfReport(std::span<const AssembledDataset> sensors,
+                            const FloatIdentity& identity, const std::string& path,
+                            std::string& error) {
+    return writeImage(path, error,
+                      [&](std::size_t& size) { return buildCycleFile(sensors, identity, size); });
 }
 
 } // namespace xelo
@@ -370,6 +503,17 @@ bool netcdfAvailable() {
 }
 
 bool writeNetcdfReport(const DecodedFile&, const std::string&, std::string& error) {
+    error = "this build of the program cannot write NetCDF files";
+    return false;
+}
+
+bool writeCombinedNetcdfReport(const AssembledDataset&, const std::string&, std::string& error) {
+    error = "this build of the program cannot write NetCDF files";
+    return false;
+}
+
+bool writeCycleNetcdfReport(std::span<const AssembledDataset>, const FloatIdentity&,
+                            const std::string&, std::string& error) {
     error = "this build of the program cannot write NetCDF files";
     return false;
 }
