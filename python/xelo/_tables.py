@@ -41,6 +41,38 @@ class _Columns:
     def __len__(self):
         return len(self.time)
 
+    def __getstate__(self):
+        # Sent between processes (dask workers) without the result area and
+        # with the variant by name: the receiver has the same catalogue.
+        state = dict(self.__dict__)
+        state["decoded"] = None
+        state["variant"] = (self.variant.sensor.name, self.variant.code)
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        sensor, code = state["variant"]
+        self.variant = next(s for s in catalogue().sensors if s.name == sensor).variant_for(code)
+
+    @classmethod
+    def joined(cls, parts):
+        """The columns of several files of one variant, one after another;
+        `cycle` holds each sample's cycle (None when a file has none)."""
+        joined = cls.__new__(cls)
+        joined.decoded = None
+        joined.variant = parts[0].variant
+        for name in ("phase", "kind", "time"):
+            setattr(joined, name, numpy.concatenate([getattr(p, name) for p in parts]))
+        joined.values = {f: numpy.concatenate([p.values[f] for p in parts])
+                         for f in parts[0].values}
+        joined.masks = {f: numpy.concatenate([p.masks[f] for p in parts]) for f in parts[0].masks}
+        joined.cycle = numpy.concatenate(
+            [numpy.full(len(p), -1 if p.cycle is None else p.cycle, dtype=numpy.int64)
+             for p in parts])
+        joined.cycle_known = numpy.concatenate(
+            [numpy.full(len(p), p.cycle is not None) for p in parts])
+        return joined
+
 
 def _check_position(position):
     if position is None:
@@ -100,6 +132,9 @@ def read(path, library=None, position=None):
     })
     if position is not None:
         frame.attrs["position"] = position
+    float_id, cycle = _identity_of(decoded.name)
+    frame.attrs["float"] = float_id
+    frame.attrs["cycle"] = cycle
     return frame
 
 
@@ -131,22 +166,40 @@ def open_dataset(path, library=None, position=None):
 
     `path` may also be a Decoded. `position` is an optional (latitude,
     longitude) the user knows; without it both hold the fill value."""
-    import xarray
-
     decoded = _decoded(path, library)
     position = _check_position(position)
     cols = _Columns(decoded)
+    float_id, cycle = _identity_of(decoded.name)
+    cols.cycle = cycle
+    cols = _Columns.joined([cols])
+    facts = {"sensor": decoded.sensor, "file": decoded.name,
+             "library": decoded.library_version, "format_code": decoded.format_code}
+    ds = _dataset(cols, float_id or decoded.name, float_id, facts, position)
+    ds.attrs["float"] = float_id
+    ds.attrs["cycle"] = cycle
+    return ds
+
+
+def _identity_of(name):
+    from ._floats import identity
+    return identity(name)
+
+
+def _dataset(cols, trajectory, float_id, facts, position):
+    """The Dataset of the NetCDF report's schema over the samples of `cols`:
+    `trajectory` names the trajectory, `float_id` (or None) is the global
+    platform_id, `facts` fills the schema's texts."""
+    import xarray
+
     n = len(cols)
     schema = cols.variant.netcdf
-    name = decoded.name.encode() or b"\0"
+    name = trajectory.encode() or b"\0"
     lengths = {d["name"]: d["length"] for d in schema["dimensions"]}
     lengths.update(obs=n, name_strlen=len(name))
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     comments = schema["position_comment"]
-    facts = {"sensor": decoded.sensor, "file": decoded.name,
-             "program": f"xelo {__version__} (Python)", "library": decoded.library_version,
-             "now": now, "format_code": decoded.format_code,
-             "position_comment": comments["unknown" if position is None else "given"]}
+    facts = dict(facts, program=f"xelo {__version__} (Python)", now=now,
+                 position_comment=comments["unknown" if position is None else "given"])
     variables = {}
     for v in schema["variables"]:
         attrs = {a["name"]: _attribute(a, facts) for a in v["attributes"]}
@@ -164,6 +217,8 @@ def open_dataset(path, library=None, position=None):
             values = cols.phase.astype(dtype)
         elif source == "mode":
             values = cols.kind.astype(dtype)
+        elif source == "cycle_number":
+            values = numpy.where(cols.cycle_known, cols.cycle, attrs["_FillValue"]).astype(dtype)
         else:
             f = cols.variant.fields[v["field"]]
             values = cols.values[f.name].reshape(shape).astype(dtype)
@@ -172,4 +227,6 @@ def open_dataset(path, library=None, position=None):
                 values = numpy.where(masks, attrs["_FillValue"], values).astype(dtype)
         variables[v["name"]] = xarray.Variable(v["dimensions"], values.reshape(shape), attrs)
     attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]}
+    if float_id is not None:
+        attrs["platform_id"] = float_id
     return xarray.decode_cf(xarray.Dataset(variables, attrs=attrs))
