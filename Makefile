@@ -86,6 +86,7 @@ bench: build
 	cmake --build $(LINUX_DIR) -j $(JOBS) --target xelo_bench
 	$(LINUX_DIR)/bin/xelo_bench
 	sh bench/batch_bench.sh $(LINUX_DIR)/bin/xelo-decode samples/F1234_042_sbe41.hex
+	/usr/bin/python3 bench/float_bench.py $(LINUX_DIR)/bin/xelo-decode $(LINUX_DIR)/python samples/float/F5678_001_sbe41.hex
 
 fuzz: deps
 	@tools/fuzz.sh
