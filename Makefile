@@ -63,10 +63,11 @@ test:
 	@echo "make test: seconds per phase"; cat $(PHASES); \
 	  awk '{ s += $$1 } END { printf "%d total (%d min %d s)\n", s, s / 60, s % 60 }' $(PHASES)
 
-# The user's command: installs and builds only the library and the two
-# programs (no test, benchmark or fuzz program), then decodes the samples.
+# The user's command: installs and builds only the library, the two
+# programs and the Python package's catalogue (no test, benchmark or fuzz
+# program), then decodes the samples and draws the sample float's section.
 DEMO_CONFIG := -DXELO_TESTS=OFF -DXELO_BENCH=OFF -DXELO_FUZZ=OFF
-DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder
+DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder xelo_python_catalogue
 DEMO_DIR ?= $(LINUX_DIR)
 demo:
 	@tools/install-deps.sh --runtime
