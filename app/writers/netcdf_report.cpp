@@ -268,10 +268,16 @@ std::string_view trajectoryName(const DecodedFile& file) {
     return file.sourceName;
 }
 
-// The global identity: the float as `platform_id` (absent when unknown).
+// The global identity, each part only when known: the float as
+// `platform_id` (the CF and ACDD name) and as `float`, the cycle as `cycle`
+// (the names the Python package gives them).
 void writeIdentityAttributes(NetcdfFile& nc, const DecodedFile& file) {
-    if (file.identity && file.identity->hasFloat())
+    if (!file.identity) return;
+    if (file.identity->hasFloat()) {
         nc.text(NC_GLOBAL, "platform_id", file.identity->floatId);
+        nc.text(NC_GLOBAL, "float", file.identity->floatId);
+    }
+    if (file.identity->cycle) nc.integer(NC_GLOBAL, "cycle", *file.identity->cycle);
 }
 
 // A combined file's title names the float and the cycles it holds.

@@ -73,10 +73,13 @@ class IdentityTest(unittest.TestCase):
             run = decode_program("--format", "tidy,netcdf", plain)
             self.assertEqual(run.returncode, 0, run.stderr)
             _, comments = read_tidy(pathlib.Path(work) / "cast_sbe41.tidy.csv")
+            self.assertNotIn("float", xelo.read(plain).attrs)
+            self.assertNotIn("cycle", xelo.open_dataset(plain).attrs)
             self.assertNotIn("float", comments)
             self.assertNotIn("cycle", comments)
             with xarray.open_dataset(pathlib.Path(work) / "cast_sbe41.nc") as ds:
                 self.assertNotIn("platform_id", ds.attrs)
+                self.assertNotIn("float", ds.attrs)
                 self.assertTrue(ds["cycle_number"].isnull().all())
                 self.assertEqual(ds["trajectory"].values.tobytes().rstrip(b"\0"),
                                  b"cast_sbe41.hex")

@@ -125,7 +125,6 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     cycles = [k[1] for k in keyed]
     ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
                          f"{cycles[-1]}")
-    ds.attrs["float"] = float_id
     return ds
 
 

@@ -133,8 +133,10 @@ def read(path, library=None, position=None):
     if position is not None:
         frame.attrs["position"] = position
     float_id, cycle = _identity_of(decoded.name)
-    frame.attrs["float"] = float_id
-    frame.attrs["cycle"] = cycle
+    if float_id is not None:
+        frame.attrs["float"] = float_id
+    if cycle is not None:
+        frame.attrs["cycle"] = cycle
     return frame
 
 
@@ -174,10 +176,7 @@ def open_dataset(path, library=None, position=None):
     cols = _Columns.joined([cols])
     facts = {"sensor": decoded.sensor, "file": decoded.name,
              "library": decoded.library_version, "format_code": decoded.format_code}
-    ds = _dataset(cols, float_id or decoded.name, float_id, facts, position)
-    ds.attrs["float"] = float_id
-    ds.attrs["cycle"] = cycle
-    return ds
+    return _dataset(cols, float_id or decoded.name, float_id, facts, position, cycle)
 
 
 def _identity_of(name):
@@ -185,10 +184,10 @@ def _identity_of(name):
     return identity(name)
 
 
-def _dataset(cols, trajectory, float_id, facts, position):
+def _dataset(cols, trajectory, float_id, facts, position, cycle=None):
     """The Dataset of the NetCDF report's schema over the samples of `cols`:
-    `trajectory` names the trajectory, `float_id` (or None) is the global
-    platform_id, `facts` fills the schema's texts."""
+    `trajectory` names the trajectory, `float_id` and `cycle` (or None) are
+    the global identity, `facts` fills the schema's texts."""
     import xarray
 
     n = len(cols)
@@ -229,4 +228,7 @@ def _dataset(cols, trajectory, float_id, facts, position):
     attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]}
     if float_id is not None:
         attrs["platform_id"] = float_id
+        attrs["float"] = float_id
+    if cycle is not None:
+        attrs["cycle"] = numpy.int32(cycle)
     return xarray.decode_cf(xarray.Dataset(variables, attrs=attrs))
