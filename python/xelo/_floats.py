@@ -94,12 +94,29 @@ def _columns(path, library):
     return cols
 
 
+def _columns_of_chunk(paths, library):
+    return [_columns(p, library) for p in paths]
+
+
+# Files per dask task: a file decodes in a few milliseconds, about what a
+# scheduler spends on one task, so the tasks take files in chunks; the
+# chunks stay many enough to keep every worker busy.
+_CHUNK_FILES = 64
+_CHUNKS_AT_LEAST = 16
+
+
+def _chunks(items):
+    size = max(1, min(_CHUNK_FILES, -(-len(items) // _CHUNKS_AT_LEAST)))
+    return [items[i:i + size] for i in range(0, len(items), size)]
+
+
 def _decode_all(paths, library, parallel):
     if not parallel:
         return [_columns(p, library) for p in paths]
     import dask
-    tasks = [dask.delayed(_columns, pure=True)(p, library) for p in paths]
-    return list(dask.compute(*tasks))
+    tasks = [dask.delayed(_columns_of_chunk, pure=True)(chunk, library)
+             for chunk in _chunks(list(paths))]
+    return [cols for chunk in dask.compute(*tasks) for cols in chunk]
 
 
 def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None):
@@ -137,8 +154,9 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     if parallel:
         import dask
-        frames = list(dask.compute(*[dask.delayed(read, pure=True)(k[2], library)
-                                     for k in keyed]))
+        tasks = [dask.delayed(_read_chunk, pure=True)(chunk, library)
+                 for chunk in _chunks([k[2] for k in keyed])]
+        frames = [frame for chunk in dask.compute(*tasks) for frame in chunk]
     else:
         frames = [read(k[2], library) for k in keyed]
     for frame, (_, cycle, _) in zip(frames, keyed):
@@ -148,6 +166,11 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
     frame.attrs.update({k: v for k, v in frames[0].attrs.items() if k not in ("source", "cycle")})
     frame.attrs["float"] = float_id
     return frame
+
+
+def _read_chunk(paths, library):
+    from ._tables import read
+    return [read(p, library) for p in paths]
 
 
 def open_cycle(paths_or_folder, cycle=None, library=None):
