@@ -19,15 +19,16 @@ struct Position {
 };
 
 struct DecodedFile {
-    std::span<const std::uint8_t> area;      // the decoder's result area
-    const ReportVariant& variant;            // the variant of the decoder's success code
-    std::string_view sensor;                 // "sbe41"
-    std::string_view sourceName;             // the data file's own name, without folders
-    std::uint8_t formatCode;                 // the data file's first byte
-    std::string_view libraryVersion;         // "v2.00"
-    std::string_view programVersion;         // "xelo-decode 2.0.0"
-    std::optional<Position> position;        // none unless the user gave one
-    const FloatIdentity* identity = nullptr; // the float and cycle; null: unknown
+    std::span<const std::uint8_t> area; // the decoder's result area
+    const ReportVariant& variant;       // the variant of the decoder's success code
+    std::string_view sensor;            // "sbe41"
+    std::string_view sourceName;        // the data file's own name, without folders
+    std::uint8_t formatCode;            // the data file's first byte
+    std::string_view libraryVersion;    // "v2.00"
+    std::string_view programVersion;    // "xelo-decode 2.0.0"
+    std::optional<Position> position;   // none unless the user gave one
+    // The float and cycle of the data file; null: unknown.
+    const FloatIdentity* identity = nullptr;
 };
 
 } // namespace xelo
