@@ -65,7 +65,7 @@ test:
 
 # The user's command: installs and builds only the library, the two
 # programs and the Python package's catalogue (no test, benchmark or fuzz
-# program), then decodes the samples.
+# program), then decodes the samples and draws the sample float's section.
 DEMO_CONFIG := -DXELO_TESTS=OFF -DXELO_BENCH=OFF -DXELO_FUZZ=OFF
 DEMO_TARGETS := XELOLibrary_2_0 xelo-decode XELODecoder xelo_python_catalogue
 DEMO_DIR ?= $(LINUX_DIR)
@@ -104,6 +104,7 @@ bench: build
 	cmake --build $(LINUX_DIR) -j $(JOBS) --target xelo_bench
 	$(LINUX_DIR)/bin/xelo_bench
 	sh bench/batch_bench.sh $(LINUX_DIR)/bin/xelo-decode samples/F1234_042_sbe41.hex
+	/usr/bin/python3 bench/float_bench.py $(LINUX_DIR)/bin/xelo-decode $(LINUX_DIR)/python samples/float/F5678_001_sbe41.hex
 
 fuzz: deps
 	@tools/fuzz.sh

@@ -74,6 +74,10 @@ TEST(NetcdfMetadata, MalformedOrUnfitMetadataIsRefusedWithItsReason) {
          "cannot be set"},
         {R"({"history": "x"})", "the attribute \"history\" is written by the program; it cannot "
                                 "be set"},
+        {R"({"platform_id": "F1"})", "the attribute \"platform_id\" is the float's identity, "
+                                     "which --float and --cycle set; it cannot be set"},
+        {R"({"cycle": 3})", "the attribute \"cycle\" is the float's identity, which --float "
+                            "and --cycle set; it cannot be set"},
     };
     for (const auto& c : cases) {
         std::vector<NcAttribute> attributes;

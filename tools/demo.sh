@@ -51,6 +51,24 @@ if [ -n "$refused" ]; then
 fi
 echo "Written: $(ls *.csv | wc -l | tr -d ' ') classic reports (*.csv, CR LF, no header line), beside copies of the samples, in"
 echo "  $DEMO"
+# The sample float: its cycles combined per sensor, and its section.
+mkdir -p "$DEMO/float"
+printf '== samples/float: %s files of float F5678, combined per sensor\n' \
+    "$(ls "$ROOT"/samples/float/*.hex | wc -l)"
+"$DECODE" --quiet --combine float --format tidy -o "$DEMO/float" \
+    "$ROOT/samples/float"
+for table in "$DEMO"/float/*.tidy.csv; do
+    printf '   -> %s (%s lines)\n' "float/${table##*/}" "$(wc -l < "$table")"
+done
+if [ -f "$BUILD/python/xelo/catalogue.json" ] &&
+    /usr/bin/python3 -c "import matplotlib, xarray" 2>/dev/null; then
+    XELO_LIBRARY= PYTHONPATH="$BUILD/python" MPLBACKEND=Agg /usr/bin/python3 -m xelo \
+        section "$ROOT/samples/float" --sensor sbe41 --field temperature \
+        -o "$DEMO/float/F5678_sbe41_temperature.png" >/dev/null
+    echo "   -> float/F5678_sbe41_temperature.png (the temperature section)"
+else
+    echo "   (the section plot needs Debian's python3-matplotlib and python3-xarray)"
+fi
 
 # ---- The Python view of one cycle ----
 # The cycle 042 CTD file as the tidy CSV and the NetCDF report, and its

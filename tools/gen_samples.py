@@ -2,7 +2,8 @@
 """Writes the synthetic sample data files into the given folder.
 
 Each module of tools/samples/ (but common) describes one sensor family and
-returns its files from samples(): {file name: bytes}. The output is
+returns its files from samples(): {file name: bytes}; a name may start
+with a subfolder ("float/..."). The output is
 deterministic: the same sources always give the same bytes.
 """
 import importlib
@@ -21,6 +22,7 @@ def main():
             continue
         module = importlib.import_module("samples." + path.stem)
         for name, data in module.samples().items():
+            (out / name).parent.mkdir(parents=True, exist_ok=True)
             (out / name).write_bytes(data)
             print(f"{name}: {len(data)} bytes")
 

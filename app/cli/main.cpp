@@ -2,6 +2,7 @@
 // given (or the data files of each folder given), writes its CSV report and
 // prints what the window would show, with the reason of each failure.
 #include "cli/batch.h"
+#include "cli/combine.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/report_options.h"
@@ -64,8 +65,16 @@ int main(int argc, char** argv) {
         std::fputs(xelo::usage().c_str(), stdout);
         return finishOutput(0);
     }
-    const xelo::CommandLine line = std::move(parsed.line);
+    xelo::CommandLine line = std::move(parsed.line);
     std::string error;
+    // --combine writes what each mode can hold unless --format says otherwise.
+    if (line.combine == xelo::CombineMode::Float && !parsed.formatsGiven)
+        line.request.formats = xelo::TidyOutput | xelo::NetcdfOutput;
+    if (line.combine == xelo::CombineMode::Cycle && !parsed.formatsGiven)
+        line.request.formats = xelo::NetcdfOutput;
+    if (const std::string problem = xelo::combineFormatProblem(line.combine, line.request.formats);
+        !problem.empty())
+        return usageError(problem);
     if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);
     if (line.describe)
         return xelo::cli::describeSensor(*line.describe, error) ? finishOutput(0)
@@ -105,7 +114,10 @@ int main(int argc, char** argv) {
     std::vector<xelo::Job> jobs =
         xelo::collectJobs(line.inputs, {line.recursive, line.sensor}, &notices);
     xelo::refuseDuplicates(jobs);
-    xelo::refuseNameClashes(jobs, line.outputFolder, line.request.formats);
+    // Combined reports have names of their own; the files' own reports are
+    // not written.
+    if (line.combine == xelo::CombineMode::None)
+        xelo::refuseNameClashes(jobs, line.outputFolder, line.request.formats);
 
     xelo::ProgramState& state = xelo::programState();
     state.library = binding.library;
@@ -120,7 +132,9 @@ int main(int argc, char** argv) {
     settings.outputFolderGiven = !line.outputFolder.empty();
     settings.jobs = line.jobs ? line.jobs : xelo::processorCount();
     settings.sensor = line.sensor;
-    const int status = xelo::runBatch(state, jobs, settings);
+    const int status = line.combine != xelo::CombineMode::None
+                           ? xelo::runCombined(state, jobs, settings, line.combine)
+                           : xelo::runBatch(state, jobs, settings);
     // After the decodes' lines, where a long run's reader looks: what the
     // folders held that was not decoded. It changes no exit status.
     if (!line.quiet)

@@ -3,9 +3,11 @@
 #include "cli/advice.h"
 #include "core/library_binding.h"
 #include "core/sensor_branches.h"
+#include "floats/identity.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -132,6 +134,27 @@ constexpr Option kOptions[] = {
      [](ParsedCommandLine& p, std::string_view) -> std::string {
          p.line.request.derive = true;
          return {};
+     }},
+    {0, "float", "ID", "the float of every file, in place of what the names give",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::string error;
+         if (!validFloatId(v, error)) return "--float '" + std::string(v) + "': " + error;
+         p.line.request.identity.floatId = std::string(v);
+         return {};
+     }},
+    {0, "cycle", "N", "the cycle of every file, in place of what the names give",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::int32_t cycle = 0;
+         std::string error;
+         if (!parseCycleNumber(v, cycle, error)) return "--cycle: " + error;
+         p.line.request.identity.cycle = cycle;
+         return {};
+     }},
+    {0, "combine", "float|cycle", "one dataset per float and sensor, or one NetCDF file per cycle",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         std::string error;
+         parseCombineMode(v, p.line.combine, error);
+         return error;
      }},
     {0, "describe", "SENSOR", "print the columns of SENSOR's reports and exit",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {

@@ -1,6 +1,7 @@
 // The options of xelo-decode, in one table: parsing and --help read it.
 #pragma once
 
+#include "core/combined_reports.h"
 #include "core/output_request.h"
 
 #include <optional>
@@ -19,10 +20,11 @@ struct CommandLine {
     unsigned jobs = 0; // 0: one per core
     std::string libraryFile;
     std::string outputFolder;
-    const SensorBranch* sensor = nullptr; // --sensor; null: the tag in each name
-    std::vector<std::string> inputs;      // data files and folders, in order
-    OutputRequest request;                // --format, --all-variants, --position
-    std::optional<std::string> describe;  // --describe: the sensor whose columns to print
+    const SensorBranch* sensor = nullptr;    // --sensor; null: the tag in each name
+    std::vector<std::string> inputs;         // data files and folders, in order
+    OutputRequest request;                   // --format, --all-variants, --position
+    std::optional<std::string> describe;     // --describe: the sensor whose columns to print
+    CombineMode combine = CombineMode::None; // --combine
 };
 
 struct ParsedCommandLine {

@@ -5,6 +5,8 @@
 #include "core/platform_files.h"
 #include "core/report_batch.h"
 #include "core/sensor_branches.h"
+#include "floats/float_assembly.h"
+#include "floats/identity.h"
 #include "writers/classic_report.h"
 #include "writers/quality_columns.h"
 #include "writers/tidy_report.h"
@@ -243,6 +245,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     }
 
     const std::string library = libraryVersionText(state.library).value_or("");
+    const FloatIdentity identity = identityFor(fileNameOnly(name), state.request.identity);
     DecodedFile decoded{state.DecodeBuffer,
                         *variant,
                         report.sensor,
@@ -253,14 +256,19 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
                         state.request.position,
                         &state.request.netcdf,
                         state.request.derive};
+    decoded.identity = &identity;
     // The tidy and NetCDF reports carry quality flags: assessed once for both.
     FileQuality quality;
-    const bool flagged = (state.request.formats & (TidyOutput | NetcdfOutput)) != 0;
+    const bool flagged =
+        request.assembly || (state.request.formats & (TidyOutput | NetcdfOutput)) != 0;
     if (flagged) {
         quality = assessFile(decoded);
         decoded.quality = &quality;
     }
-    if (!writeReports(state, request, name, decoded, outcome)) return finish();
+    if (request.assembly)
+        request.assembly->add(request.job, name, decoded);
+    else if (!writeReports(state, request, name, decoded, outcome))
+        return finish();
     const SectionCounts counts = reportedCounts(decoded.area, *variant->format);
 
     std::string summary;

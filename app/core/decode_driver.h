@@ -4,6 +4,7 @@
 
 #include "core/program_state.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@ namespace xelo {
 
 struct SensorBranch;
 class ReportBatch;
+class FloatAssembly;
 
 // What to decode and how. The window sets only the first two.
 struct DecodeRequest {
@@ -26,6 +28,10 @@ struct DecodeRequest {
     // their targets when the batch commits (the caller then tells the user
     // what became of them).
     ReportBatch* batch = nullptr;
+    // Not null: the decoded samples join this assembly (as job `job`) for
+    // combined reports, and no report of the file alone is written.
+    FloatAssembly* assembly = nullptr;
+    std::size_t job = 0;
 };
 
 // Why a file was answered "Unknown sensor type".

@@ -3,6 +3,7 @@
 // are written, and a position that the user knows.
 #pragma once
 
+#include "floats/identity.h"
 #include "writers/decoded_file.h"
 #include "writers/netcdf_options.h"
 
@@ -40,6 +41,7 @@ struct OutputRequest {
     bool derive = false;        // --derive: the seawater properties of CTD samples
     std::string programVersion; // "xelo-decode 2.0.0", as the analysis formats name it
     NetcdfOptions netcdf;       // --netcdf-model, --metadata, --attribute
+    IdentityOverride identity;  // --float, --cycle: in place of what the names give
 };
 
 // Parses a comma-separated list of format words ("classic,tidy") into a set

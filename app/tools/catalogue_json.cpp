@@ -142,6 +142,8 @@ std::string_view sourceName(NcSource source) {
         return "phase";
     case NcSource::Mode:
         return "mode";
+    case NcSource::CycleNumber:
+        return "cycle_number";
     case NcSource::Field:
         return "field";
     case NcSource::Axis:

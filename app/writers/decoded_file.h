@@ -2,6 +2,7 @@
 // with the variant that filled it, and what the reports say about its source.
 #pragma once
 
+#include "writers/float_identity.h"
 #include "writers/sensor_report.h"
 
 #include <cstdint>
@@ -41,6 +42,8 @@ struct DecodedFile {
     // The quality flags and seawater properties of the samples, when the
     // caller assessed them already (else each renderer assesses the file).
     const FileQuality* quality = nullptr;
+    // The float and cycle of the data file; null: unknown.
+    const FloatIdentity* identity = nullptr;
 };
 
 } // namespace xelo

@@ -25,7 +25,8 @@ std::string loadOnce() {
     const bool bound =
         bind(library, "nc_abort", a.abort) && bind(library, "nc_close", a.close) &&
         bind(library, "nc_create", a.create) && bind(library, "nc_def_dim", a.def_dim) &&
-        bind(library, "nc_def_var", a.def_var) && bind(library, "nc_enddef", a.enddef) &&
+        bind(library, "nc_def_grp", a.def_grp) && bind(library, "nc_def_var", a.def_var) &&
+        bind(library, "nc_enddef", a.enddef) &&
         bind(library, "nc_put_att_double", a.put_att_double) &&
         bind(library, "nc_put_att_longlong", a.put_att_longlong) &&
         bind(library, "nc_put_att_text", a.put_att_text) &&

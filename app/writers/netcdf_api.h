@@ -15,6 +15,7 @@ struct NetcdfApi {
     decltype(&::nc_close) close;
     decltype(&::nc_create) create;
     decltype(&::nc_def_dim) def_dim;
+    decltype(&::nc_def_grp) def_grp;
     decltype(&::nc_def_var) def_var;
     decltype(&::nc_enddef) enddef;
     decltype(&::nc_put_att_double) put_att_double;

@@ -233,6 +233,9 @@ const char* computedAttributeReason(std::string_view name) {
     constexpr std::string_view kProgram[] = {"date_created", "history", "format_code", "sensor"};
     for (std::string_view written : kProgram)
         if (name == written) return "is written by the program";
+    constexpr std::string_view kIdentity[] = {"platform_id", "cycle"};
+    for (std::string_view identity : kIdentity)
+        if (name == identity) return "is the float's identity, which --float and --cycle set";
     constexpr std::string_view kExtent[] = {
         "time_coverage_start",     "time_coverage_end",         "time_coverage_duration",
         "geospatial_lat_min",      "geospatial_lat_max",        "geospatial_lat_units",

@@ -1,9 +1,13 @@
 // The NetCDF report, written from the variant's schema (netcdf_schema.h),
-// which the Python package reads too: one CF-1.11 trajectory (the cycle)
-// along the dimension `obs`, one observation per sample of the classic
-// report, in the same order, with the ACDD-1.3 discovery metadata that the
-// data give and the global attributes the user adds. Builds without the
+// which the Python package reads too: one CF-1.11 trajectory (the float,
+// else the cycle's data file) along the dimension `obs`, one observation per
+// sample of the classic report, in the same order, with the ACDD-1.3
+// discovery metadata that the data give and the global attributes the user
+// adds. Builds without the
 // netCDF C library (the Windows builds) answer that they cannot write it.
+// The same writer renders a float's combined file (every cycle of one
+// sensor, `cycle_number` per sample) and a cycle's file (one group per
+// sensor).
 //
 // The file is netCDF-4 by default, or the classic model on request. The
 // library writes it on disk at the path it is given (the caller's temporary
@@ -48,6 +52,8 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,23 +76,35 @@ void check(int status) {
     if (status != NC_NOERR) throw NetcdfError{status};
 }
 
-// One sample of the file and the phase section it is in.
+// One sample of the file, the phase section it is in and its cycle.
 struct SampleRef {
     std::uint8_t phase;
     const std::uint8_t* bytes;
+    std::int32_t cycle = NC_FILL_INT; // the fill when unknown
 };
 
 // The samples the classic report writes: phase order, then slot order.
 std::vector<SampleRef> samplesOf(const DecodedFile& file) {
     const ReportFormat& format = *file.variant.format;
+    const std::int32_t cycle =
+        file.identity && file.identity->cycle ? *file.identity->cycle : NC_FILL_INT;
     std::vector<SampleRef> samples;
     for (int phase = 0; phase < kPhaseCount; ++phase) {
         if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
         const std::uint32_t count = samplesToRead(file.area, format, phase);
         for (std::uint32_t i = 0; i < count; ++i)
             samples.push_back({static_cast<std::uint8_t>(phase),
-                               file.area.data() + format.layout.sampleOffset(phase, i)});
+                               file.area.data() + format.layout.sampleOffset(phase, i), cycle});
     }
+    return samples;
+}
+
+// The samples of several files, in the dataset's order.
+std::vector<SampleRef> samplesOf(const AssembledDataset& data) {
+    std::vector<SampleRef> samples;
+    samples.reserve(data.samples.size());
+    for (const AssembledSample& s : data.samples)
+        samples.push_back({s.phase, s.bytes, s.cycle ? *s.cycle : NC_FILL_INT});
     return samples;
 }
 
@@ -135,24 +153,30 @@ class NetcdfFile {
     NetcdfFile(const std::string& path, NetcdfModel model)
         : classic_(model == NetcdfModel::Classic) {
         check(nc().create(path.c_str(), classic_ ? NC_CLOBBER : NC_CLOBBER | NC_NETCDF4, &id_));
+        root_ = id_;
         open_ = true;
         int previous = 0;
         // Every value of every variable is written.
         check(nc().set_fill(id_, NC_NOFILL, &previous));
     }
     ~NetcdfFile() {
-        if (open_) nc().abort(id_);
+        if (open_) nc().abort(root_);
     }
     NetcdfFile(const NetcdfFile&) = delete;
     NetcdfFile& operator=(const NetcdfFile&) = delete;
 
     void close() {
         open_ = false;
-        check(nc().close(id_));
+        check(nc().close(root_));
     }
 
     // The type a schema type is written in.
     NcType written(NcType type) const { return classic_ ? classicType(type) : type; }
+
+    // Defines the following dimensions, variables and attributes in a new
+    // group of the root; 0 goes back to the root.
+    void enterGroup(const std::string& name) { check(nc().def_grp(root_, name.c_str(), &id_)); }
+    void leaveGroup() { id_ = root_; }
 
     int dimension(const std::string& name, std::size_t length) {
         int dim = 0;
@@ -199,7 +223,13 @@ class NetcdfFile {
             check(nc().put_att_longlong(id_, var, a.name.c_str(), libraryType(type), 1, &value));
         }
     }
-    void endDefinitions() { check(nc().enddef(id_)); }
+    void endDefinitions() { check(nc().enddef(root_)); }
+    void text(int var, const std::string& name, std::string_view value) {
+        check(nc().put_att_text(id_, var, name.c_str(), value.size(), value.data()));
+    }
+    void integer(int var, const std::string& name, long long value) {
+        check(nc().put_att_longlong(id_, var, name.c_str(), NC_INT, 1, &value));
+    }
 
     void put(int var, const std::vector<float>& values) {
         if (!values.empty()) check(nc().put_var_float(id_, var, values.data()));
@@ -216,7 +246,8 @@ class NetcdfFile {
     void put(int var, const std::string& text) { check(nc().put_var_text(id_, var, text.data())); }
 
   private:
-    int id_ = -1;
+    int root_ = -1;
+    int id_ = -1; // the group being written: the root or one of its groups
     bool open_ = false;
     bool classic_ = false;
 };
@@ -346,22 +377,32 @@ struct FilePlan {
     NetcdfSchema schema;
     std::vector<Global> globals;
     std::vector<SampleRef> samples;
-    std::string name; // the data file's name, NUL-padded (an empty name is one NUL)
+    std::string name; // the trajectory: the float, else the data file; NUL-padded (an empty
+                      // name is one NUL)
     std::string now;
     NcFacts facts;
     NetcdfModel model;
     FileQuality quality; // the samples' flags and seawater properties
 };
 
-FilePlan planFile(const DecodedFile& file) {
+// The trajectory's name: the float when known, so that the files of a float
+// share it, else the data file.
+std::string_view trajectoryName(const DecodedFile& file) {
+    if (file.identity && file.identity->hasFloat()) return file.identity->floatId;
+    return file.sourceName;
+}
+
+// The plan of a file described by `file` holding `samples`, whose flags and
+// seawater properties are `quality` (in the order of `samples`).
+FilePlan planFile(const DecodedFile& file, std::vector<SampleRef> samples, FileQuality quality) {
     FilePlan plan{netcdfSchema(file.variant),
                   {},
-                  samplesOf(file),
-                  std::string(file.sourceName),
+                  std::move(samples),
+                  std::string(trajectoryName(file)),
                   utcNow(),
                   {},
                   file.netcdf ? file.netcdf->model : NetcdfModel::Netcdf4,
-                  file.quality ? *file.quality : assessFile(file)};
+                  std::move(quality)};
     addQualityVariables(plan.schema, file.variant, plan.quality);
     plan.globals = globalsOf(plan.schema, file.netcdf);
     plan.name.resize(std::max<std::size_t>(1, plan.name.size()), '\0');
@@ -384,14 +425,46 @@ FilePlan planFile(const DecodedFile& file) {
     return plan;
 }
 
+FilePlan planFile(const DecodedFile& file) {
+    return planFile(file, samplesOf(file), file.quality ? *file.quality : assessFile(file));
+}
+
+// The plan of the samples of several files of one sensor variant: one
+// trajectory (the float), the samples in the dataset's order, and a title
+// that names the float and the cycles it holds (unless the user gave one).
+FilePlan planCombinedFile(const AssembledDataset& data) {
+    FilePlan plan = planFile(data.head, samplesOf(data), data.quality);
+    std::string title = std::string(data.head.sensor) + " samples of float " +
+                        std::string(trajectoryName(data.head));
+    std::optional<std::int32_t> first, last;
+    for (const AssembledSample& s : data.samples) {
+        if (!s.cycle) continue;
+        if (!first) first = s.cycle;
+        last = s.cycle;
+    }
+    if (first) title += ", cycles " + std::to_string(*first) + " to " + std::to_string(*last);
+    for (Global& g : plan.globals)
+        if (g.attribute.name == "title" && !g.user)
+            g = {{"title", NcType::Char, title, {}, {}}, true};
+    return plan;
+}
+
+// The plan of one sensor's group in a cycle's file, which is netCDF-4.
+FilePlan planCycleGroup(const AssembledDataset& data) {
+    FilePlan plan = planFile(data.head, samplesOf(data), data.quality);
+    plan.model = NetcdfModel::Netcdf4;
+    return plan;
+}
+
 std::size_t dimensionLength(const FilePlan& plan, const NcDimension& d) {
     return d.length ? d.length : d.name == "obs" ? plan.samples.size() : plan.name.size();
 }
 
 } // namespace
 
-std::uint64_t netcdfFileSizeBound(const DecodedFile& file) {
-    const FilePlan plan = planFile(file);
+namespace {
+
+std::uint64_t sizeBound(const FilePlan& plan) {
     const bool classic = plan.model == NetcdfModel::Classic;
     auto attributeBytes = [&](const NcAttribute& a) -> std::uint64_t {
         const std::uint64_t values =
@@ -421,17 +494,54 @@ std::uint64_t netcdfFileSizeBound(const DecodedFile& file) {
     return bytes;
 }
 
+} // namespace
+
+std::uint64_t netcdfFileSizeBound(const DecodedFile& file) {
+    return sizeBound(planFile(file));
+}
+
 namespace {
 
-// The file of `plan`, written at `path`.
-void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string& path) {
+// The global identity, each part only when known: the float as
+// `platform_id` (the CF and ACDD name), the cycle as `cycle`. No attribute is
+// named `float`: that is a word of CDL, and ncgen refuses the text ncdump
+// writes for it.
+void writeIdentityAttributes(NetcdfFile& nc, const DecodedFile& file) {
+    if (!file.identity) return;
+    if (file.identity->hasFloat()) nc.text(NC_GLOBAL, "platform_id", file.identity->floatId);
+    if (file.identity->cycle) nc.integer(NC_GLOBAL, "cycle", *file.identity->cycle);
+}
+
+// The root of a cycle's file: the identity and what the groups hold.
+void writeCycleRoot(NetcdfFile& nc, std::span<const AssembledDataset> sensors,
+                    const FloatIdentity& identity) {
+    std::string groups;
+    for (const AssembledDataset& data : sensors) {
+        if (!groups.empty()) groups += ' ';
+        groups += data.head.sensor;
+    }
+    nc.text(NC_GLOBAL, "Conventions", "CF-1.11");
+    std::string title = "cycle ";
+    title += identity.cycle ? std::to_string(*identity.cycle) : std::string("?");
+    title += " of float ";
+    title += identity.floatId;
+    title += ": one group per sensor";
+    nc.text(NC_GLOBAL, "title", title);
+    nc.text(NC_GLOBAL, "platform_id", identity.floatId);
+    if (identity.cycle) nc.integer(NC_GLOBAL, "cycle_number", *identity.cycle);
+    nc.text(NC_GLOBAL, "sensors", groups);
+    if (!sensors.empty()) nc.text(NC_GLOBAL, "source", sensors.front().head.programVersion);
+}
+
+// The dimensions, variables and attributes of `file` as `plan` has them, in
+// the current group of `nc` (its definitions and its data: in a netCDF-4
+// file the library switches between the two by itself).
+void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
     const NetcdfSchema& schema = plan.schema;
     const std::vector<SampleRef>& samples = plan.samples;
     const FileQuality& quality = plan.quality;
-
-    NetcdfFile nc(path, plan.model);
     std::vector<std::pair<std::string_view, int>> dimensions;
     for (const NcDimension& d : schema.dimensions)
         // With no sample the length 0 makes `obs` unlimited, which is still a
@@ -460,6 +570,7 @@ void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string&
     }
     for (const Global& g : plan.globals)
         nc.attribute(NC_GLOBAL, g.attribute, g.user ? nullptr : &plan.facts);
+    writeIdentityAttributes(nc, file);
     nc.endDefinitions();
 
     for (std::size_t v = 0; v < schema.variables.size(); ++v) {
@@ -500,6 +611,14 @@ void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string&
             nc.put(var, values);
             break;
         }
+        case NcSource::CycleNumber: {
+            std::vector<long long> values;
+            values.reserve(samples.size());
+            for (const SampleRef& s : samples)
+                values.push_back(s.cycle);
+            nc.put(var, values);
+            break;
+        }
         case NcSource::Field:
             putField(nc, var, variable, format,
                      catalogue[static_cast<std::size_t>(variable.field)].field, samples);
@@ -524,6 +643,27 @@ void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string&
         }
         }
     }
+}
+
+// The file of `plan`, written at `path`.
+void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string& path) {
+    NetcdfFile nc(path, plan.model);
+    writeContents(nc, file, plan);
+    nc.close();
+}
+
+// The file of one cycle, written at `path` (netCDF-4, which has groups):
+// one group per sensor, named by its tag, each as that sensor's own file
+// (`plans` in the order of `sensors`); the identity at the root.
+void writeCycleFile(std::span<const AssembledDataset> sensors, const std::vector<FilePlan>& plans,
+                    const FloatIdentity& identity, const std::string& path) {
+    NetcdfFile nc(path, NetcdfModel::Netcdf4);
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        nc.enterGroup(std::string(sensors[i].head.sensor));
+        writeContents(nc, sensors[i].head, plans[i]);
+        nc.leaveGroup();
+    }
+    writeCycleRoot(nc, sensors, identity);
     nc.close();
 }
 
@@ -578,16 +718,16 @@ bool netcdfAvailable() {
     return loadNetcdf(error) != nullptr;
 }
 
-bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
+namespace {
+
+// Runs `write`, which plans the file, checks that there is room for it and
+// writes it at `path`; a failure of the library or of memory becomes
+// `error`, and no file stays behind a failure.
+template <class Write>
+bool writeChecked(const std::string& path, std::string& error, Write&& write) {
     if (!loadNetcdf(error)) return false;
     try {
-        const FilePlan plan = planFile(file);
-        if (!checkRoom(path, withMargin(netcdfFileSizeBound(file)), error)) {
-            std::remove(path.c_str());
-            return false;
-        }
-        writeFile(file, plan, path);
-        return true;
+        if (write()) return true;
     } catch (const NetcdfError& e) {
         error = nc().strerror(e.status);
     } catch (const std::bad_alloc&) {
@@ -595,6 +735,43 @@ bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::st
     }
     std::remove(path.c_str());
     return false;
+}
+
+} // namespace
+
+bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error) {
+    return writeChecked(path, error, [&] {
+        const FilePlan plan = planFile(file);
+        if (!checkRoom(path, withMargin(sizeBound(plan)), error)) return false;
+        writeFile(file, plan, path);
+        return true;
+    });
+}
+
+bool writeCombinedNetcdfReport(const AssembledDataset& data, const std::string& path,
+                               std::string& error) {
+    return writeChecked(path, error, [&] {
+        const FilePlan plan = planCombinedFile(data);
+        if (!checkRoom(path, withMargin(sizeBound(plan)), error)) return false;
+        writeFile(data.head, plan, path);
+        return true;
+    });
+}
+
+bool writeCycleNetcdfReport(std::span<const AssembledDataset> sensors,
+                            const FloatIdentity& identity, const std::string& path,
+                            std::string& error) {
+    return writeChecked(path, error, [&] {
+        std::vector<FilePlan> plans;
+        std::uint64_t needed = 0;
+        for (const AssembledDataset& data : sensors) {
+            plans.push_back(planCycleGroup(data));
+            needed += sizeBound(plans.back());
+        }
+        if (!checkRoom(path, withMargin(needed), error)) return false;
+        writeCycleFile(sensors, plans, identity, path);
+        return true;
+    });
 }
 
 } // namespace xelo
@@ -614,6 +791,17 @@ bool writeNetcdfReport(const DecodedFile&, const std::string&, std::string& erro
 
 std::uint64_t netcdfFileSizeBound(const DecodedFile&) {
     return 0;
+}
+
+bool writeCombinedNetcdfReport(const AssembledDataset&, const std::string&, std::string& error) {
+    error = "this build of the program cannot write NetCDF files";
+    return false;
+}
+
+bool writeCycleNetcdfReport(std::span<const AssembledDataset>, const FloatIdentity&,
+                            const std::string&, std::string& error) {
+    error = "this build of the program cannot write NetCDF files";
+    return false;
 }
 
 } // namespace xelo

@@ -2,9 +2,11 @@
 // decoded cycle, written with the netCDF C library.
 #pragma once
 
+#include "writers/assembled_samples.h"
 #include "writers/decoded_file.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace xelo {
@@ -24,5 +26,18 @@ bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::st
 // An upper bound of the size of the NetCDF report of `file`, computed from
 // its schema and its samples; the write asks the disk for this plus a margin.
 std::uint64_t netcdfFileSizeBound(const DecodedFile& file);
+
+// Writes several files of one sensor variant as one NetCDF file: the
+// single file's schema, one trajectory (the float), `cycle_number` per
+// sample.
+bool writeCombinedNetcdfReport(const AssembledDataset& data, const std::string& path,
+                               std::string& error);
+
+// Writes the files of one cycle as one NetCDF-4 file: a group per sensor
+// (named by its tag), each in its single file's schema, and the identity
+// (`platform_id`, `cycle_number`) at the root.
+bool writeCycleNetcdfReport(std::span<const AssembledDataset> sensors,
+                            const FloatIdentity& identity, const std::string& path,
+                            std::string& error);
 
 } // namespace xelo

@@ -67,6 +67,20 @@ void flags(NcVariable& variable, TagWord (*word)(std::uint8_t), int count) {
     variable.attributes.push_back(text("flag_meanings", meanings));
 }
 
+// The identity of the float: the cycle of each sample, so that the files of a
+// float (which share their trajectory, the float) concatenate into the
+// float's life.
+void addIdentityVariables(NetcdfSchema& schema) {
+    schema.variables.push_back({"cycle_number",
+                                NcType::Int,
+                                {"obs"},
+                                {text("long_name", "cycle number of the float"), text("units", "1"),
+                                 fill(NcType::Int), text("coverage_content_type", "coordinate")},
+                                NcSource::CycleNumber,
+                                -1,
+                                true});
+}
+
 // The catalogue field that is the vertical coordinate.
 constexpr std::string_view kPressureName = "pressure";
 
@@ -202,19 +216,19 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
     NetcdfSchema schema;
     schema.dimensions = {{"obs", 0}, {"name_strlen", 0}};
 
-    std::string coordinates = "time latitude longitude";
+    std::string coordinates = "time latitude longitude cycle_number";
     for (const CatalogueField& entry : variant.fields)
         if (entry.name == kPressureName) coordinates += " pressure";
     coordinates += " trajectory";
 
-    // The trajectory: the cycle, named by its data file.
-    schema.variables.push_back(
-        {"trajectory",
-         NcType::Char,
-         {"name_strlen"},
-         {text("cf_role", "trajectory_id"), text("long_name", "data file of the cycle"),
-          text("coverage_content_type", "referenceInformation")},
-         NcSource::Trajectory});
+    // The trajectory: the float, or the data file when its float is unknown.
+    schema.variables.push_back({"trajectory",
+                                NcType::Char,
+                                {"name_strlen"},
+                                {text("cf_role", "trajectory_id"),
+                                 text("long_name", "float id, else the data file of the cycle"),
+                                 text("coverage_content_type", "referenceInformation")},
+                                NcSource::Trajectory});
     schema.variables.push_back(
         {"time",
          NcType::Double,
@@ -248,6 +262,8 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
              a.source,
              -1,
              true});
+
+    addIdentityVariables(schema);
 
     NcVariable phase{
         "phase", NcType::Byte, {"obs"}, {text("long_name", "phase of the cycle")}, NcSource::Phase};

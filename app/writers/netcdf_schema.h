@@ -118,14 +118,15 @@ struct NcAttribute {
 
 // What a variable's values are.
 enum class NcSource : std::uint8_t {
-    Trajectory, // the data file's own name, NUL-padded to `name_strlen`
+    Trajectory, // the float id, else the data file's own name, NUL-padded to `name_strlen`
     Time,       // the sample's time, seconds since 1970
     Latitude,   // the position the user gave, else the fill
     Longitude,
-    Phase, // the sample's phase
-    Mode,  // the sample's kind byte
-    Field, // catalogue field `field`, the fill where the sample lacks a value
-    Axis,  // the numbers 1 to N of a per-value axis (channels, size classes)
+    Phase,       // the sample's phase
+    Mode,        // the sample's kind byte
+    CycleNumber, // the sample's cycle, the fill when unknown
+    Field,       // catalogue field `field`, the fill where the sample lacks a value
+    Axis,        // the numbers 1 to N of a per-value axis (channels, size classes)
     // A quality flag: `field` is a QcFlagSource (netcdf_quality.h).
     Quality,
     // A seawater property: `field` indexes kDerivedColumns; NaN is the fill.
@@ -143,7 +144,7 @@ struct NcVariable {
 };
 
 // A dimension; length 0 is one the file sets: `obs` (the samples) and
-// `name_strlen` (the data file's name, at least 1).
+// `name_strlen` (the trajectory's name, at least 1).
 struct NcDimension {
     std::string name;
     unsigned length;

@@ -81,8 +81,22 @@ void appendDegrees(LineBuilder& line, double degrees) {
     line.append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
 }
 
+// "# float: F1234" and "# cycle: 42", each when known.
+void writeIdentityComments(const DecodedFile& file, LineBuilder& line, BlockWriter& out) {
+    if (!file.identity) return;
+    if (file.identity->hasFloat()) writeComment(out, line, "float: ", file.identity->floatId);
+    if (file.identity->cycle) {
+        line.clear();
+        line.append("# cycle: ");
+        line.appendSigned(*file.identity->cycle);
+        line.append('\n');
+        out.write(line.view());
+    }
+}
+
 void writeComments(const DecodedFile& file, LineBuilder& line, BlockWriter& out) {
     writeComment(out, line, "source: ", file.sourceName);
+    writeIdentityComments(file, line, out);
     writeComment(out, line, "sensor: ", file.sensor);
     line.clear();
     line.append("# variant: ");
@@ -218,6 +232,24 @@ void appendRow(LineBuilder& line, FieldCatalogue catalogue, ColumnMask columns, 
     line.append('\n');
 }
 
+// The columns each sample's line carries: per profile kind, and the
+// park-like line.
+class CarriedColumns {
+  public:
+    CarriedColumns(const ReportFormat& format, FieldCatalogue catalogue) {
+        for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
+            carried_[kind] = carriedBy(catalogue, format.analysisProfileFields(kind));
+        carried_[kParkLine] = carriedBy(catalogue, format.parkLine);
+    }
+    ColumnMask of(int phase, std::uint8_t kind) const {
+        if (!isProfilePhase(static_cast<std::uint8_t>(phase))) return carried_[kParkLine];
+        return carried_[kind < kModeCount ? kind : std::size_t{RW}];
+    }
+
+  private:
+    std::array<ColumnMask, kModeCount + 1> carried_{};
+};
+
 } // namespace
 
 SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockWriter& out) {
@@ -229,16 +261,7 @@ SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockW
     writeComments(file, line, out);
     writeQualityComments(quality, out);
     writeHeader(catalogue, quality, line, out);
-
-    // The columns of each profile kind's line, and of the park-like line.
-    std::array<ColumnMask, kModeCount + 1> carried{};
-    for (std::uint8_t kind = 0; kind < kModeCount; ++kind)
-        carried[kind] = carriedBy(catalogue, format.analysisProfileFields(kind));
-    carried[kParkLine] = carriedBy(catalogue, format.parkLine);
-    auto columnsOf = [&](int phase, std::uint8_t kind) {
-        if (!isProfilePhase(static_cast<std::uint8_t>(phase))) return carried[kParkLine];
-        return carried[kind < kModeCount ? kind : std::size_t{RW}];
-    };
+    const CarriedColumns carried(format, catalogue);
 
     SectionCounts written{};
     std::size_t index = 0;
@@ -246,10 +269,35 @@ SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockW
                           [&](int phase, std::uint32_t, const std::uint8_t* sample) {
                               ++written[static_cast<std::size_t>(phase)];
                               line.clear();
-                              appendRow(line, catalogue, columnsOf(phase, sample[0]), phase, sample,
-                                        quality, index++);
+                              appendRow(line, catalogue, carried.of(phase, sample[0]), phase,
+                                        sample, quality, index++);
                               out.write(line.view());
                           });
+    return written;
+}
+
+SectionCounts writeCombinedTidyReport(const AssembledDataset& data, LineBuilder& line,
+                                      BlockWriter& out) {
+    const DecodedFile& head = data.head;
+    const FieldCatalogue catalogue = head.variant.fields;
+    const FileQuality& quality = data.quality;
+    writeComments(head, line, out);
+    writeQualityComments(quality, out);
+    out.write("cycle,");
+    writeHeader(catalogue, quality, line, out);
+    const CarriedColumns carried(*head.variant.format, catalogue);
+
+    SectionCounts written{};
+    for (std::size_t index = 0; index < data.samples.size(); ++index) {
+        const AssembledSample& sample = data.samples[index];
+        ++written[sample.phase];
+        line.clear();
+        if (sample.cycle) line.appendSigned(*sample.cycle);
+        line.append(',');
+        appendRow(line, catalogue, carried.of(sample.phase, sample.bytes[0]), sample.phase,
+                  sample.bytes, quality, index);
+        out.write(line.view());
+    }
     return written;
 }
 

@@ -4,6 +4,7 @@
 // Fields that a sample's mode does not write are empty cells. LF line ends.
 #pragma once
 
+#include "writers/assembled_samples.h"
 #include "writers/decoded_file.h"
 #include "writers/report_writing.h"
 #include "writers/text.h"
@@ -13,5 +14,11 @@ namespace xelo {
 // Writes the tidy report of `file`; `line` is scratch. The counts are those
 // of the classic report.
 SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockWriter& out);
+
+// Writes the tidy report of several files of one sensor variant: the
+// comments of `data.head`, then the single file's columns after a first
+// column `cycle`, one row per sample in the dataset's order.
+SectionCounts writeCombinedTidyReport(const AssembledDataset& data, LineBuilder& line,
+                                      BlockWriter& out);
 
 } // namespace xelo

@@ -80,7 +80,7 @@ class QualityTest(unittest.TestCase):
             with self.subTest(sample=path.name):
                 with xarray.open_dataset(self.folder / (path.name[:-3] + "nc")) as written:
                     ours = xelo.open_dataset(path, position=POSITION, derive=True)
-                    for name in ("title", "source", "history"):
+                    for name in ("title", "source", "history", "date_created"):
                         written.attrs[name] = ours.attrs[name]
                     derived = [d[0] for d in xelo._quality.DERIVED]
                     self.assertEqual(sorted(derived), sorted(set(derived) & set(written)))
@@ -93,7 +93,7 @@ class QualityTest(unittest.TestCase):
                     for name in derived:
                         self.assertEqual(ours[name].attrs, written[name].attrs)
                     self.assertEqual(written["temperature"].attrs["ancillary_variables"],
-                                     "temperature_qc")
+                                     "temperature_sd median_temperature temperature_qc")
 
     def test_derive_needs_a_ctd_and_depth_a_position(self):
         frame = xelo.read(SOUND, derive=True)
@@ -111,13 +111,15 @@ class QualityTest(unittest.TestCase):
         for ax in figure.axes:
             for line in ax.get_lines():
                 if line.get_marker() == "x":
-                    marked[ax.get_title()] = marked.get(ax.get_title(), 0) + len(line.get_xdata())
+                    # Panels by their value axis: the profile panels share a title.
+                    key = ax.get_xlabel()
+                    marked[key] = marked.get(key, 0) + len(line.get_xdata())
         temperature = sum(1 for s in damaged.DAMAGED.values() if "temperature" in s or
                           "pressure" in s)
         salinity = sum(1 for s in damaged.DAMAGED.values() if "salinity" in s or "pressure" in s)
-        self.assertEqual(marked.get("sbe41: sea water temperature"), temperature)
-        self.assertEqual(marked.get("sbe41: practical salinity (PSS-78)"), salinity)
-        self.assertEqual(marked.get(f"{damaged.NAME}: the cycle"), 1)  # the pressure
+        self.assertEqual(marked.get("sea water temperature (°C)"), temperature)
+        self.assertEqual(marked.get("practical salinity (PSS-78)"), salinity)
+        self.assertEqual(marked.get("time (UTC)"), 1)  # the cycle's panel: the pressure
         sound = xelo.plot(SOUND)
         self.assertFalse(any(line.get_marker() == "x" for ax in sound.axes
                              for line in ax.get_lines()))

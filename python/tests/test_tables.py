@@ -50,7 +50,8 @@ class DatasetTest(unittest.TestCase):
         self.assertEqual(ds.attrs["Conventions"], "CF-1.11, ACDD-1.3")
         self.assertEqual(ds.attrs["featureType"], "trajectory")
         self.assertEqual(ds["trajectory"].attrs["cf_role"], "trajectory_id")
-        self.assertEqual(ds["trajectory"].item(), SBE41.name.encode())
+        # The trajectory is the float, which the name F1234_042_sbe41.hex gives.
+        self.assertEqual(ds["trajectory"].item(), b"F1234")
         self.assertEqual(ds["pressure"].attrs["positive"], "down")
         self.assertEqual(ds["phase"].attrs["flag_meanings"].split()[2], "deep_profile")
         self.assertTrue(ds["latitude"].isnull().all())

@@ -6,6 +6,11 @@ numpy, pandas and xarray objects, and quick-look plots.
     xelo.read(path)          a pandas DataFrame with the tidy CSV's columns
     xelo.open_dataset(path)  an xarray Dataset as the NetCDF report
     xelo.plot(paths)         a matplotlib Figure of the cycle and the profiles
+    xelo.open_float(files)   one float's cycles of one sensor as one Dataset
+    xelo.read_float(files)   the same as a DataFrame with float and cycle columns
+    xelo.open_cycle(files)   the sensors of one cycle: {sensor: Dataset}
+    xelo.to_profiles(ds)     dense (profile, level) profiles, one per cycle
+    xelo.merge_cycle(cycle)  the CTD ascent with the other sensors matched by time
 
 Each takes sensor= (as xelo-decode --sensor) and, instead of a path, data=
 (a file's contents in memory). Only numpy is needed to decode; pandas,
@@ -19,6 +24,8 @@ from ._decode import DecodeError, Decoded, decode
 from ._library import LibraryError
 from ._tables import open_dataset, read
 from ._plot import plot
+from ._floats import identity, merge_cycle, open_cycle, open_float, read_float, to_profiles
 
-__all__ = ["DecodeError", "Decoded", "LibraryError", "catalogue", "decode", "open_dataset",
-           "plot", "read", "__version__"]
+__all__ = ["DecodeError", "Decoded", "LibraryError", "catalogue", "decode", "identity",
+           "merge_cycle", "open_cycle", "open_dataset", "open_float", "plot", "read",
+           "read_float", "to_profiles", "__version__"]

@@ -1,4 +1,5 @@
-"""python3 -m xelo plot FILE.hex... [-o OUT.png|.svg|.pdf]"""
+"""python3 -m xelo plot FILE.hex... [-o OUT.png|.svg|.pdf]
+python3 -m xelo section FILES|FOLDER --sensor sbe41 --field temperature -o OUT.png"""
 import argparse
 import os
 import sys
@@ -29,7 +30,24 @@ def main(argv=None):
     plot.add_argument("--library", metavar="FILE", help="the decoding library to use")
     plot.add_argument("--sensor", metavar="TAG",
                       help="decode every file as this sensor, whatever its name says")
+    section = commands.add_parser(
+        "section", help="draw a time x pressure section of one field of a float",
+        description="Draws one field of one sensor over the cycles of a float: time across, "
+                    "pressure down, the field in colour.")
+    section.add_argument("files", nargs="+", metavar="FILES|FOLDER")
+    section.add_argument("--sensor", default="sbe41", help="the sensor (default: sbe41)")
+    section.add_argument("--field", default="temperature",
+                         help="the field to draw (default: temperature)")
+    section.add_argument("-o", "--output", metavar="OUT", required=True,
+                         help="the picture (.png, .svg or .pdf)")
+    section.add_argument("--phase", default="ascent",
+                         help="the profiles to draw (default: ascent)")
+    section.add_argument("--parallel", action="store_true",
+                         help="decode the files as dask tasks on the active scheduler")
+    section.add_argument("--library", metavar="FILE", help="the decoding library to use")
     args = parser.parse_args(argv)
+    if args.command == "section":
+        return _section(parser, args)
 
     output = args.output or _default_output(args.files[0])
     if os.path.splitext(output)[1].lower() not in (".png", ".svg", ".pdf"):
@@ -51,6 +69,25 @@ def main(argv=None):
         print(f"xelo: cannot write {output}: {e.strerror or e}", file=sys.stderr)
         return 1
     print(output)
+    return 0
+
+
+def _section(parser, args):
+    if os.path.splitext(args.output)[1].lower() not in (".png", ".svg", ".pdf"):
+        parser.error(f"{args.output}: the picture must end in .png, .svg or .pdf")
+    import matplotlib
+    matplotlib.use("Agg")
+    from ._section import section
+    try:
+        section(args.files, sensor=args.sensor, field=args.field, output=args.output,
+                phase=args.phase, parallel=args.parallel, library=args.library)
+    except (DecodeError, LibraryError, ValueError) as e:
+        print(f"xelo: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"xelo: cannot write {args.output}: {e}", file=sys.stderr)
+        return 1
+    print(args.output)
     return 0
 
 

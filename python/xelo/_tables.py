@@ -57,6 +57,38 @@ class _Columns:
     def __len__(self):
         return len(self.time)
 
+    def __getstate__(self):
+        # Sent between processes (dask workers) without the result area and
+        # with the variant by name: the receiver has the same catalogue.
+        state = dict(self.__dict__)
+        state["decoded"] = None
+        state["variant"] = (self.variant.sensor.name, self.variant.code)
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        sensor, code = state["variant"]
+        self.variant = next(s for s in catalogue().sensors if s.name == sensor).variant_for(code)
+
+    @classmethod
+    def joined(cls, parts):
+        """The columns of several files of one variant, one after another;
+        `cycle` holds each sample's cycle (None when a file has none)."""
+        joined = cls.__new__(cls)
+        joined.decoded = None
+        joined.variant = parts[0].variant
+        for name in ("phase", "kind", "time"):
+            setattr(joined, name, numpy.concatenate([getattr(p, name) for p in parts]))
+        joined.values = {f: numpy.concatenate([p.values[f] for p in parts])
+                         for f in parts[0].values}
+        joined.masks = {f: numpy.concatenate([p.masks[f] for p in parts]) for f in parts[0].masks}
+        joined.cycle = numpy.concatenate(
+            [numpy.full(len(p), -1 if p.cycle is None else p.cycle, dtype=numpy.int64)
+             for p in parts])
+        joined.cycle_known = numpy.concatenate(
+            [numpy.full(len(p), p.cycle is not None) for p in parts])
+        return joined
+
 
 def _check_position(position):
     if position is None:
@@ -86,6 +118,24 @@ class _Quality:
         self.derived = {}
         if derive and len(self.fields) == len(_quality.VARIABLES):
             self.derived = _quality.derive(values, position)
+
+    @classmethod
+    def joined(cls, parts):
+        """The flags of several files of one variant, one after another, each
+        file's as its own reports have them (the tests that compare
+        neighbouring samples never reach across two cycles)."""
+        joined = cls.__new__(cls)
+        joined.fields = parts[0].fields
+        joined.position = parts[0].position
+        joined.assessment = _quality.Assessment(0)
+        joined.assessment.flags = {
+            k: numpy.concatenate([p.assessment.flags[k] for p in parts])
+            for k in parts[0].assessment.flags}
+        joined.assessment.first_bad = numpy.concatenate(
+            [p.assessment.first_bad for p in parts])
+        joined.derived = {k: numpy.concatenate([p.derived[k] for p in parts])
+                          for k in parts[0].derived}
+        return joined
 
     def flag(self, variable):
         return self.assessment.flags[variable]
@@ -183,6 +233,11 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     })
     if position is not None:
         frame.attrs["position"] = position
+    float_id, cycle = _identity_of(decoded.name)
+    if float_id is not None:
+        frame.attrs["float"] = float_id
+    if cycle is not None:
+        frame.attrs["cycle"] = cycle
     return frame
 
 
@@ -259,25 +314,46 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     xelo.decode. `position` is an optional (latitude, longitude) the user
     knows; without it both hold the fill value. The quality flags are byte
     variables named by `ancillary_variables`; derive=True adds the TEOS-10
-    variables of a CTD (needs python3-gsw)."""
-    import xarray
-
+    variables of a CTD (needs python3-gsw). A data file named
+    <float>_<cycle>_<tag>.hex gives `trajectory` (the float), `cycle_number`
+    and the global attributes platform_id (the float) and cycle."""
     decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cols = _Columns(decoded)
     quality = _Quality(cols, position, derive)
+    float_id, cycle = _identity_of(decoded.name)
+    cols.cycle = cycle
+    cols = _Columns.joined([cols])
+    facts = {"sensor": decoded.sensor, "file": decoded.name,
+             "library": decoded.library_version, "format_code": decoded.format_code}
+    return _dataset(cols, float_id or decoded.name, float_id, facts, position, cycle, quality)
+
+
+def _identity_of(name):
+    from ._floats import identity
+    return identity(name)
+
+
+def _dataset(cols, trajectory, float_id, facts, position, cycle=None, quality=None):
+    """The Dataset of the NetCDF report's schema over the samples of `cols`:
+    `trajectory` names the trajectory, `float_id` and `cycle` (or None) are
+    the global identity, `facts` fills the schema's texts, `quality` (the
+    samples' flags, assessed here when None) gives the flag and derived
+    variables."""
+    import xarray
+
+    if quality is None:
+        quality = _Quality(cols, position, False)
     n = len(cols)
     schema = cols.variant.netcdf
-    name = decoded.name.encode() or b"\0"
+    name = trajectory.encode() or b"\0"
     lengths = {d["name"]: d["length"] for d in schema["dimensions"]}
     lengths.update(obs=n, name_strlen=len(name))
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     comments = schema["position_comment"]
-    facts = {"sensor": decoded.sensor, "file": decoded.name,
-             "program": f"xelo {__version__} (Python)", "library": decoded.library_version,
-             "now": now, "format_code": decoded.format_code,
-             "position_comment": comments["unknown" if position is None else "given"],
-             **_extent(cols, position)}
+    facts = dict(facts, program=f"xelo {__version__} (Python)", now=now,
+                 position_comment=comments["unknown" if position is None else "given"],
+                 **_extent(cols, position))
     variables = {}
     for v in schema["variables"]:
         attrs = {a["name"]: _attribute(a, facts) for a in v["attributes"]}
@@ -297,6 +373,8 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
             values = cols.kind.astype(dtype)
         elif source == "axis":
             values = numpy.arange(1, shape[0] + 1, dtype=dtype)
+        elif source == "cycle_number":
+            values = numpy.where(cols.cycle_known, cols.cycle, attrs["_FillValue"]).astype(dtype)
         else:
             f = cols.variant.fields[v["field"]]
             values = cols.values[f.name].reshape(shape).astype(dtype)
@@ -307,6 +385,10 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     _add_quality_variables(variables, quality, n)
     attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]
              if not _names_missing_fact(a, facts)}
+    if float_id is not None:
+        attrs["platform_id"] = float_id
+    if cycle is not None:
+        attrs["cycle"] = numpy.int32(cycle)
     return xarray.decode_cf(xarray.Dataset(variables, attrs=attrs))
 
 

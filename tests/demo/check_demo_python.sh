@@ -27,7 +27,7 @@ grep -q -- '-m xelo plot F1234_042_sbe41.hex -o F1234_042_sbe41.png' "$WORK/demo
 demo=$BUILD/demo
 head -c 4 "$demo/F1234_042_sbe41.nc" | od -An -c | grep -q 'C   D   F\|H   D   F' ||
     fail "no NetCDF file"
-grep -q '^time,phase,mode,' "$demo/F1234_042_sbe41.tidy.csv" || fail "no tidy CSV"
+grep -q '^time,time_qc,phase,mode,' "$demo/F1234_042_sbe41.tidy.csv" || fail "no tidy CSV"
 [ "$(head -c 4 "$demo/F1234_042_sbe41.png" | od -An -tx1 | tr -d ' \n')" = 89504e47 ] ||
     fail "no PNG quick-look"
 

@@ -21,10 +21,11 @@ fail() {
 }
 
 generated=0
-for file in "$work"/*; do
-    [ -e "$file" ] || break
+# The files of samples/ and of its subfolders (the float's life in float/).
+for file in "$work"/* "$work"/*/*; do
+    [ -f "$file" ] || continue
     generated=$((generated + 1))
-    name=${file##*/}
+    name=${file#"$work"/}
     if [ ! -e "$samples/$name" ]; then
         fail "$name: generated but not committed in samples/"
     elif ! difference=$(cmp "$samples/$name" "$file" 2>&1); then
@@ -33,9 +34,10 @@ for file in "$work"/*; do
 done
 [ "$generated" -gt 0 ] || fail "$generator wrote no file"
 
-for file in "$samples"/*.hex; do
-    [ -e "$file" ] || break
-    [ -e "$work/${file##*/}" ] || fail "${file##*/}: committed but not generated"
+for file in "$samples"/*.hex "$samples"/*/*.hex; do
+    [ -e "$file" ] || continue
+    name=${file#"$samples"/}
+    [ -e "$work/$name" ] || fail "$name: committed but not generated"
 done
 
 [ "$failures" -eq 0 ] || exit 1

@@ -154,9 +154,21 @@ def same_values(a, b, name):
                 fail(f"{name}: {variable} differs between {a.name} and {b.name}")
 
 
+def holds_missing_flag(variable):
+    """A quality flag variable, whose flag 9 means missing, so it holds
+    no fill: every value is a flag."""
+    attributes = variable.ncattrs()
+    if "flag_values" not in attributes or "flag_meanings" not in attributes:
+        return False
+    meanings = dict(zip(np.atleast_1d(variable.getncattr("flag_values")).tolist(),
+                        variable.getncattr("flag_meanings").split()))
+    return meanings.get(9) == "missing"
+
+
 def cf_check(path, with_metadata, with_position, expected):
     ds = netCDF4.Dataset(path)
-    coordinates = {"time", "latitude", "longitude", "pressure"}
+    # The cycle of each sample is an auxiliary coordinate the others name.
+    coordinates = {"time", "latitude", "longitude", "pressure", "cycle_number"}
     for name, variable in ds.variables.items():
         attributes = variable.ncattrs()
         if "units" not in attributes and "flag_values" not in attributes \
@@ -177,7 +189,7 @@ def cf_check(path, with_metadata, with_position, expected):
             if fill.item() != netCDF4.default_fillvals[variable.dtype.str[1:]]:
                 fail(f"{path.name}: {name} _FillValue is not netCDF's default for its type")
         elif variable.dtype != str and variable.dtype.kind != "S" and "obs" in variable.dimensions \
-                and name not in ("time", "phase", "mode"):
+                and name not in ("time", "phase", "mode") and not holds_missing_flag(variable):
             fail(f"{path.name}: {name} has no _FillValue")
         for linked in ("ancillary_variables",):
             if linked in attributes:

@@ -68,10 +68,10 @@ class Cycle:
 
     def __init__(self, seed, park_depth=1000.0, profile_depth=2000.0,
                  descent_points=60, park_points=36, deep_points=40,
-                 short_park_points=4, ascent_points=400, surface_points=5):
+                 short_park_points=4, ascent_points=400, surface_points=5, start=CYCLE_START):
         rng = random.Random(seed)
         self.rng = rng
-        t = CYCLE_START
+        t = start
         self.descent = []
         for i in range(descent_points):
             t += 160 + rng.randint(0, 40)

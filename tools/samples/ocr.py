@@ -53,11 +53,12 @@ def park_records(widths, readings, rng):
     return lambda t, p: u32(t) + encode(p)
 
 
-def channel_cycle(fc, widths, readings, deviations, seed, ss_before_surface, dw_in_park):
+def channel_cycle(fc, widths, readings, deviations, seed, ss_before_surface, dw_in_park,
+                  cycle=None):
     """One cycle: (RW) descent, park drift, (DW) deep profile, short park,
     an ascent in every (AM) mode, optionally an empty "(SS)" section before
     the surface, surface records, and filler."""
-    c = Cycle(seed, ascent_points=240, descent_points=40, park_points=24, deep_points=24)
+    c = cycle or Cycle(seed, ascent_points=240, descent_points=40, park_points=24, deep_points=24)
     rng = c.rng
 
     def profile(mode, points):

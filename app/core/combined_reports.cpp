@@ -1,0 +1,222 @@
+#include "core/combined_reports.h"
+
+#include "core/decode_driver.h"
+#include "core/paths.h"
+#include "core/platform_files.h"
+#include "core/report_batch.h"
+#include "writers/netcdf_report.h"
+#include "writers/tidy_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace xelo {
+namespace {
+
+class FileSink final : public TextSink {
+  public:
+    FileSink(OutputFile& file, FileError& error) : file_(file), error_(error) {}
+    bool write(const char* bytes, std::size_t size) override {
+        return file_.write(bytes, size, error_);
+    }
+
+  private:
+    OutputFile& file_;
+    FileError& error_;
+};
+
+std::string endingOf(OutputFormat format) {
+    for (const OutputFormatName& known : kOutputFormats)
+        if (known.format == format) return "." + std::string(known.ending);
+    return {};
+}
+
+// Report names compared as the file system compares them.
+std::string comparable(std::string name) {
+    if (kFileNamesIgnoreCase)
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// One dataset to write: its base name, folder and what it renders.
+struct Pending {
+    std::string base;   // "F1234_sbe41"
+    std::string folder; // with its separator, or empty
+    std::vector<std::size_t> files;
+    bool cycle = false; // one group per file (per cycle) rather than one dataset
+    FloatIdentity identity;
+};
+
+// Writes the report of `format` of `p` to a temporary file; null with the
+// reason in `error`.
+std::unique_ptr<OutputFile> prepare(ProgramState& state, const FloatAssembly& assembly,
+                                    const Pending& p, OutputFormat format,
+                                    const std::string& target, std::string& error) {
+    FileError fileError;
+    auto file = state.fileSystem->createReplacement(target, fileError);
+    if (!file) {
+        error = fileError.reason();
+        return nullptr;
+    }
+    const std::string sources = describeFiles(assembly, p.files);
+    if (format == NetcdfOutput) {
+        bool written = false;
+        if (p.cycle) {
+            std::vector<AssembledDataset> sensors;
+            for (const std::size_t f : p.files)
+                sensors.push_back(assembly.dataset(
+                    {f}, assembly.files()[f].sourceName, assembly.files()[f].identity,
+                    state.request.programVersion, state.request.position, &state.request.netcdf,
+                    state.request.derive));
+            written = writeCycleNetcdfReport(sensors, p.identity, file->temporaryPath(), error);
+        } else {
+            const AssembledDataset data = assembly.dataset(
+                p.files, sources, p.identity, state.request.programVersion, state.request.position,
+                &state.request.netcdf, state.request.derive);
+            written = writeCombinedNetcdfReport(data, file->temporaryPath(), error);
+        }
+        return written ? std::move(file) : nullptr;
+    }
+    const AssembledDataset data =
+        assembly.dataset(p.files, sources, p.identity, state.request.programVersion,
+                         state.request.position, &state.request.netcdf, state.request.derive);
+    FileSink sink(*file, fileError);
+    BlockWriter out(sink, state.output, sizeof state.output);
+    writeCombinedTidyReport(data, state.line, out);
+    if (!out.finish()) {
+        error = fileError.reason();
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
+bool parseCombineMode(std::string_view text, CombineMode& mode, std::string& error) {
+    if (text == "float") {
+        mode = CombineMode::Float;
+        return true;
+    }
+    if (text == "cycle") {
+        mode = CombineMode::Cycle;
+        return true;
+    }
+    error = "--combine takes 'float' (one dataset per float and sensor) or 'cycle' (one NetCDF "
+            "file per cycle), not '" +
+            std::string(text) + "'";
+    return false;
+}
+
+std::string combineFormatProblem(CombineMode mode, std::uint8_t formats) {
+    if (mode == CombineMode::None) return {};
+    if ((formats & ClassicOutput) != 0)
+        return "--combine writes tidy and NetCDF reports: the classic report has no place for "
+               "the cycle of each sample (use --format tidy,netcdf)";
+    if (mode == CombineMode::Cycle && (formats & TidyOutput) != 0)
+        return "--combine cycle writes NetCDF only: the sensors of a cycle have different "
+               "columns and sample times, which one CSV table cannot hold (use --format netcdf, "
+               "or --combine float for tidy tables)";
+    return {};
+}
+
+std::string combinedBaseName(std::string_view floatId, std::string_view sensor) {
+    return std::string(floatId) + "_" + std::string(sensor);
+}
+
+std::string cycleBaseName(std::string_view floatId, std::int32_t cycle) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03ld", static_cast<long>(cycle));
+    return std::string(floatId) + "_" + digits;
+}
+
+CombinedOutcome writeCombinedReports(ProgramState& state, const FloatAssembly& assembly,
+                                     CombineMode mode) {
+    CombinedOutcome outcome;
+    std::vector<Refusal> refused;
+    std::vector<Pending> pending;
+    const auto& files = assembly.files();
+    auto folderFor = [&](const std::vector<std::size_t>& members) {
+        if (!state.outputFolder.empty()) {
+            std::string folder = state.outputFolder;
+            if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+            return folder;
+        }
+        // Beside the group's first file, in the order the files were given.
+        const auto first =
+            *std::min_element(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+                return files[a].job < files[b].job;
+            });
+        return std::string(folderOf(files[first].path));
+    };
+    if (mode == CombineMode::Float) {
+        for (FloatGroup& group : assembly.byFloat(refused))
+            pending.push_back({combinedBaseName(group.floatId, group.sensor),
+                               folderFor(group.files), group.files, false,
+                               FloatIdentity{group.floatId, std::nullopt}});
+    } else {
+        for (CycleGroup& group : assembly.byCycle(refused))
+            pending.push_back({cycleBaseName(group.floatId, group.cycle), folderFor(group.files),
+                               group.files, true, FloatIdentity{group.floatId, group.cycle}});
+    }
+    for (const Refusal& r : refused)
+        outcome.refused.emplace_back(files[r.file].job, r.reason);
+
+    ReportBatch batch(*state.fileSystem);
+    std::set<std::string> targets;    // every report of the call, to refuse a clash
+    std::vector<std::size_t> waiting; // per report in the batch, its index in outcome.reports
+    for (const Pending& p : pending) {
+        std::vector<std::unique_ptr<OutputFile>> reports;
+        std::vector<std::size_t> indices;
+        std::string failure;
+        std::size_t failedAt = 0;
+        for (const OutputFormatName& format : kOutputFormats) {
+            if ((state.request.formats & format.format) == 0) continue;
+            CombinedReport report;
+            report.path = p.folder + p.base + endingOf(format.format);
+            for (const std::size_t f : p.files)
+                report.jobs.push_back(files[f].job);
+            indices.push_back(outcome.reports.size());
+            outcome.reports.push_back(std::move(report));
+            const std::string& target = outcome.reports.back().path;
+            if (!failure.empty()) continue;
+            if (!targets.insert(comparable(target)).second) {
+                failure = "another dataset of this call has the same report name";
+            } else if (auto file = prepare(state, assembly, p, format.format, target, failure)) {
+                reports.push_back(std::move(file));
+                continue;
+            }
+            failedAt = indices.size() - 1;
+        }
+        if (failure.empty()) {
+            FileError error;
+            std::size_t failed = 0;
+            if (batch.addAll(std::move(reports), failed, error)) {
+                waiting.insert(waiting.end(), indices.begin(), indices.end());
+                continue;
+            }
+            failure = error.reason();
+            failedAt = failed;
+        }
+        // All or nothing: none of this dataset's reports is written.
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            CombinedReport& report = outcome.reports[indices[k]];
+            report.error = k == failedAt
+                               ? "Cannot write file \"" + report.path + "\": " + failure
+                               : "Not written: \"" + outcome.reports[indices[failedAt]].path +
+                                     "\" of the same dataset could not be written";
+        }
+    }
+    const std::vector<FileError> written = batch.commit();
+    for (std::size_t k = 0; k < waiting.size() && k < written.size(); ++k)
+        if (written[k].code != 0) {
+            CombinedReport& report = outcome.reports[waiting[k]];
+            report.error = "Cannot write file \"" + report.path + "\": " + written[k].reason();
+        }
+    return outcome;
+}
+
+} // namespace xelo

@@ -1,0 +1,35 @@
+// The samples of several decoded files of one sensor variant, as one
+// dataset: a float's life (every cycle of one sensor) or, per sensor, the
+// files of one cycle. The float room gathers them; the writers render them
+// with the single-file schema, plus the cycle of each sample.
+#pragma once
+
+#include "writers/decoded_file.h"
+#include "writers/quality_columns.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace xelo {
+
+// One sample: its phase section, its cycle (none when unknown) and its
+// bytes in the variant's sample layout.
+struct AssembledSample {
+    std::uint8_t phase;
+    std::optional<std::int32_t> cycle;
+    const std::uint8_t* bytes;
+};
+
+// One dataset: `head` describes it as a DecodedFile does a single file (its
+// area is empty; its sourceName names the files it comes from), `samples`
+// are its samples in cycle order, then in the order of each file's report;
+// `quality` holds their flags and seawater properties in the same order,
+// each file's as that file's own reports have them.
+struct AssembledDataset {
+    DecodedFile head;
+    std::vector<AssembledSample> samples;
+    FileQuality quality;
+};
+
+} // namespace xelo

@@ -1,0 +1,395 @@
+"""From files to floats: identity from names, xelo-decode --combine float and
+--combine cycle read back with pandas and xarray against the single files,
+open_float/read_float/open_cycle against those files, the profile view,
+merge_cycle against a brute-force nearest match, parallel decoding on a
+dask.distributed cluster, and the section plot."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy
+import pandas
+import xarray
+
+import support
+import xelo
+
+FLOAT = support.SOURCE / "samples" / "float"
+CTD = sorted(FLOAT.glob("F5678_*_sbe41.hex"))
+
+
+def decode_program(*args, cwd=None):
+    return subprocess.run([support.DECODE_PROGRAM, *map(str, args)], capture_output=True,
+                          text=True, cwd=cwd, timeout=300)
+
+
+def read_tidy(path):
+    """A tidy CSV with pandas, and its "# key: value" comment lines."""
+    comments = {}
+    with open(path) as f:
+        for line in f:
+            if not line.startswith("#"):
+                break
+            key, _, value = line[2:].rstrip("\n").partition(": ")
+            comments[key] = value
+    return pandas.read_csv(path, comment="#", dtype=str, keep_default_na=False), comments
+
+
+class IdentityTest(unittest.TestCase):
+    def test_names(self):
+        cases = {
+            "F1234_042_sbe41.hex": ("F1234", 42),
+            "/data/F1234_042_uvp6_lpm.hex": ("F1234", 42),
+            "6901234_000_do.hex": ("6901234", 0),
+            "x_sbe41.hex": (None, None),
+            "F1234_04a_sbe41.hex": (None, None),
+            "F1234__sbe41.hex": (None, None),
+            "F1234_042_.hex": (None, None),
+            ".F_042_sbe41.hex": (None, None),
+            "F1234_2147483648_sbe41.hex": (None, None),
+            "F1234_042_sbe41.hex.bak": (None, None),
+        }
+        for name, expected in cases.items():
+            self.assertEqual(xelo.identity(name), expected, name)
+
+    def test_read_and_open_dataset_carry_the_identity(self):
+        frame = xelo.read(CTD[2])
+        self.assertEqual((frame.attrs["float"], frame.attrs["cycle"]), ("F5678", 3))
+        ds = xelo.open_dataset(CTD[2])
+        self.assertEqual((ds.attrs["platform_id"], ds.attrs["cycle"]), ("F5678", 3))
+        # "float" is a word of CDL: no attribute of that name.
+        self.assertNotIn("float", ds.attrs)
+        self.assertIn("cycle_number", ds.coords)
+        self.assertTrue((ds["cycle_number"].values == 3).all())
+        self.assertEqual(ds["trajectory"].values.tobytes().rstrip(b"\0"), b"F5678")
+        self.assertEqual(ds.attrs["platform_id"], "F5678")
+
+    def test_a_name_without_identity_omits_it_everywhere(self):
+        with tempfile.TemporaryDirectory() as work:
+            plain = pathlib.Path(work) / "cast_sbe41.hex"
+            shutil.copy(CTD[0], plain)
+            run = decode_program("--format", "tidy,netcdf", plain)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            _, comments = read_tidy(pathlib.Path(work) / "cast_sbe41.tidy.csv")
+            self.assertNotIn("float", xelo.read(plain).attrs)
+            self.assertNotIn("cycle", xelo.open_dataset(plain).attrs)
+            self.assertNotIn("float", comments)
+            self.assertNotIn("cycle", comments)
+            with xarray.open_dataset(pathlib.Path(work) / "cast_sbe41.nc") as ds:
+                self.assertNotIn("platform_id", ds.attrs)
+                self.assertNotIn("float", ds.attrs)
+                self.assertTrue(ds["cycle_number"].isnull().all())
+                self.assertEqual(ds["trajectory"].values.tobytes().rstrip(b"\0"),
+                                 b"cast_sbe41.hex")
+
+    def test_overrides_for_every_file(self):
+        with tempfile.TemporaryDirectory() as work:
+            run = decode_program("--format", "tidy,netcdf", "--float", "WMO42", "--cycle", "7",
+                                 "-o", work, CTD[0])
+            self.assertEqual(run.returncode, 0, run.stderr)
+            _, comments = read_tidy(pathlib.Path(work) / "F5678_001_sbe41.tidy.csv")
+            self.assertEqual((comments["float"], comments["cycle"]), ("WMO42", "7"))
+            with xarray.open_dataset(pathlib.Path(work) / "F5678_001_sbe41.nc") as ds:
+                self.assertEqual(ds.attrs["platform_id"], "WMO42")
+                self.assertTrue((ds["cycle_number"] == 7).all())
+        for bad in (["--float", "a/b"], ["--float", ""], ["--cycle", "-1"], ["--cycle", "x"]):
+            run = decode_program(*bad, CTD[0])
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn("xelo-decode:", run.stderr)
+
+
+class CombineFloatTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp())
+        single = cls.work / "single"
+        combined = cls.work / "combined"
+        single.mkdir()
+        combined.mkdir()
+        run = decode_program("--format", "tidy,netcdf", "-o", single, FLOAT)
+        assert run.returncode == 0, run.stderr
+        # Given out of order: the combined file is in cycle order all the same.
+        run = decode_program("--combine", "float", "-j", "2", "-o", combined, *reversed(CTD),
+                             FLOAT / "F5678_004_do.hex", FLOAT / "F5678_001_do.hex")
+        assert run.returncode == 0, run.stderr
+        cls.single, cls.combined, cls.output = single, combined, run.stdout
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def test_one_file_per_float_and_sensor(self):
+        self.assertEqual(sorted(p.name for p in self.combined.iterdir()),
+                         ["F5678_do.nc", "F5678_do.tidy.csv", "F5678_sbe41.nc",
+                          "F5678_sbe41.tidy.csv"])
+        self.assertIn(f"Report: {self.combined}/F5678_sbe41.nc\n", self.output)
+
+    def test_tidy_is_the_concatenation_of_the_single_files(self):
+        parts = []
+        for path in CTD:
+            frame, comments = read_tidy(self.single / (path.name[:-3] + "tidy.csv"))
+            frame.insert(0, "cycle", comments["cycle"])
+            parts.append(frame)
+        expected = pandas.concat(parts, ignore_index=True)
+        combined, comments = read_tidy(self.combined / "F5678_sbe41.tidy.csv")
+        self.assertEqual(comments["float"], "F5678")
+        self.assertNotIn("cycle", comments)
+        self.assertEqual(list(combined.columns), list(expected.columns))
+        self.assertEqual(len(combined), len(expected))
+        pandas.testing.assert_frame_equal(combined, expected)
+        cycles = combined["cycle"].astype(int)
+        self.assertTrue((numpy.diff(cycles.to_numpy()) >= 0).all())
+        self.assertEqual(sorted(set(cycles)), list(range(1, 11)))
+
+    def test_netcdf_is_the_concatenation_of_the_single_files(self):
+        singles = [xarray.open_dataset(self.single / (p.name[:-3] + "nc")) for p in CTD]
+        try:
+            expected = xarray.concat([d.drop_vars("trajectory") for d in singles], dim="obs")
+            with xarray.open_dataset(self.combined / "F5678_sbe41.nc") as combined:
+                self.assertEqual(combined.sizes["obs"], sum(d.sizes["obs"] for d in singles))
+                xarray.testing.assert_equal(combined.drop_vars("trajectory"), expected)
+                self.assertIn("cycle_number", combined.coords)
+                # The float is the one trajectory, shared with every single file.
+                trajectory = combined["trajectory"].values.tobytes().rstrip(b"\0")
+                self.assertEqual(trajectory, b"F5678")
+                for d in singles:
+                    self.assertEqual(d["trajectory"].values.tobytes().rstrip(b"\0"), trajectory)
+                self.assertEqual(combined.attrs["platform_id"], "F5678")
+                self.assertEqual(combined.attrs["featureType"], "trajectory")
+                self.assertIn("cycles 1 to 10", combined.attrs["title"])
+        finally:
+            for d in singles:
+                d.close()
+
+    def test_quality_flags_and_derived_values_follow_each_file(self):
+        # The combined file holds each cycle's flags and seawater properties as
+        # that cycle's own file has them, in both NetCDF models, with the
+        # user's attributes.
+        import netCDF4
+        options = ("--derive", "--position=-45.5,10.25", "--netcdf-model", "classic",
+                   "--attribute", "institution=Test Lab")
+        with tempfile.TemporaryDirectory() as work:
+            single, combined = pathlib.Path(work) / "single", pathlib.Path(work) / "combined"
+            single.mkdir()
+            combined.mkdir()
+            run = decode_program(*options, "--format", "tidy,netcdf", "-o", single, *CTD)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            run = decode_program(*options, "--combine", "float", "-o", combined, *CTD)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            names = ("time_qc", "position_qc", "pressure_qc", "temperature_qc", "salinity_qc",
+                     "conservative_temperature", "sigma0", "depth")
+            singles = [xarray.open_dataset(single / (p.name[:-3] + "nc")) for p in CTD]
+            try:
+                path = combined / "F5678_sbe41.nc"
+                with netCDF4.Dataset(path) as raw:
+                    self.assertEqual(raw.data_model, "NETCDF3_CLASSIC")
+                    self.assertEqual(raw.getncattr("institution"), "Test Lab")
+                with xarray.open_dataset(path) as ds:
+                    for name in names:
+                        self.assertIn(name, ds.variables)
+                        expected = numpy.concatenate([d[name].values for d in singles])
+                        numpy.testing.assert_array_equal(ds[name].values, expected, name)
+                    self.assertEqual(set(ds.variables),
+                                     set(singles[0].variables))
+            finally:
+                for d in singles:
+                    d.close()
+            frame, _ = read_tidy(combined / "F5678_sbe41.tidy.csv")
+            parts = [read_tidy(single / (p.name[:-3] + "tidy.csv"))[0] for p in CTD]
+            expected = pandas.concat(parts, ignore_index=True)
+            for column in ("pressure_qc", "salinity_qc", "sigma0 (kg m-3)", "depth (m)"):
+                self.assertIn(column, frame.columns)
+                self.assertEqual(list(frame[column]), list(expected[column]), column)
+
+    def test_open_float_equals_the_combined_file(self):
+        ds = xelo.open_float(FLOAT, sensor="sbe41")
+        with xarray.open_dataset(self.combined / "F5678_sbe41.nc") as combined:
+            xarray.testing.assert_equal(ds, combined)
+        self.assertEqual(ds.attrs["platform_id"], "F5678")
+        ds = xelo.open_float([FLOAT / "F5678_004_do.hex", FLOAT / "F5678_001_do.hex"])
+        with xarray.open_dataset(self.combined / "F5678_do.nc") as combined:
+            xarray.testing.assert_equal(ds, combined)
+
+    def test_read_float_equals_the_combined_tidy_csv(self):
+        frame = xelo.read_float(FLOAT, sensor="sbe41")
+        csv, _ = read_tidy(self.combined / "F5678_sbe41.tidy.csv")
+        self.assertEqual(list(frame.columns[:2]), ["float", "cycle"])
+        self.assertTrue((frame["float"] == "F5678").all())
+        numpy.testing.assert_array_equal(frame["cycle"].to_numpy(int), csv["cycle"].astype(int))
+        times = pandas.to_datetime(csv["time"], utc=True)
+        numpy.testing.assert_array_equal(frame["time"].to_numpy(), times.to_numpy())
+        for column in ("pressure", "temperature", "salinity", "median_temperature"):
+            header = next(c for c in csv.columns if c.startswith(column + " ("))
+            values = pandas.to_numeric(csv[header], errors="coerce")
+            numpy.testing.assert_allclose(frame[column].to_numpy(float), values.to_numpy(float),
+                                          atol=10 ** -4 / 2 + 1e-6, equal_nan=True)
+
+    def test_files_that_cannot_join_are_refused_with_a_reason(self):
+        with tempfile.TemporaryDirectory() as work:
+            work = pathlib.Path(work)
+            shutil.copy(CTD[0], work / "cast_sbe41.hex")
+            shutil.copy(CTD[0], work / "F5678_001_sbe41.hex")
+            shutil.copy(CTD[1], work / "F5678_002_sbe41.hex")
+            eco = support.SOURCE / "samples"
+            shutil.copy(eco / "F1234_042_eco.hex", work / "F9_001_eco.hex")
+            shutil.copy(eco / "F1234_043_eco.hex", work / "F9_002_eco.hex")
+            out = work / "out"
+            out.mkdir()
+            run = decode_program("--combine", "float", "-o", out, work)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("cast_sbe41.hex: Not combined: its name gives no float", run.stderr)
+            self.assertIn("F9_002_eco.hex: Not combined: it is another variant of eco",
+                          run.stderr)
+            self.assertEqual(sorted(p.name for p in out.iterdir()),
+                             ["F5678_sbe41.nc", "F5678_sbe41.tidy.csv", "F9_eco.nc",
+                              "F9_eco.tidy.csv"])
+            # Two files of one cycle: the second is refused, not mixed in.
+            run = decode_program("--combine", "float", "--cycle", "5", "-o", out,
+                                 work / "F5678_001_sbe41.hex", work / "F5678_002_sbe41.hex")
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("Not combined: cycle 5 of float F5678 is already given by", run.stderr)
+            with xarray.open_dataset(out / "F5678_sbe41.nc") as ds:
+                self.assertTrue((ds["cycle_number"] == 5).all())
+                self.assertEqual(ds.sizes["obs"], xelo.open_dataset(CTD[0]).sizes["obs"])
+
+    def test_usage_errors(self):
+        run = decode_program("--combine", "cycle", "--format", "tidy", CTD[0])
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--combine cycle writes NetCDF only", run.stderr)
+        self.assertIn("one CSV table cannot hold", run.stderr)
+        run = decode_program("--combine", "life", CTD[0])
+        self.assertEqual(run.returncode, 2)
+        run = decode_program("--combine", "float", "--format", "classic", CTD[0])
+        self.assertEqual(run.returncode, 2)
+
+
+class CombineCycleTest(unittest.TestCase):
+    def test_one_group_per_sensor_in_the_single_file_schema(self):
+        with tempfile.TemporaryDirectory() as work:
+            run = decode_program("--combine", "cycle", "-o", work, FLOAT)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(len(list(pathlib.Path(work).glob("F5678_0*.nc"))), 10)
+            path = pathlib.Path(work) / "F5678_003.nc"
+            with xarray.open_dataset(path) as root:
+                self.assertEqual(root.attrs["platform_id"], "F5678")
+                self.assertEqual(int(root.attrs["cycle_number"]), 3)
+            cycle = xelo.open_cycle(FLOAT, cycle=3)
+            self.assertEqual(sorted(cycle), ["do", "eco", "sbe41"])
+            for sensor, expected in cycle.items():
+                with xarray.open_dataset(path, group=sensor) as group:
+                    xarray.testing.assert_equal(group, expected)
+                    self.assertEqual(group.attrs["sensor"], sensor)
+
+
+class ProfilesTest(unittest.TestCase):
+    def test_dense_profiles_in_pressure_order(self):
+        ds = xelo.open_float(CTD[:3])
+        profiles = xelo.to_profiles(ds, phase="ascent")
+        self.assertEqual(profiles["temperature"].dims, ("profile", "level"))
+        numpy.testing.assert_array_equal(profiles["cycle_number"].values, [1, 2, 3])
+        ascent = ds.isel(obs=numpy.flatnonzero(ds["phase"].values == 4))
+        for p, cycle in enumerate([1, 2, 3]):
+            rows = ascent.isel(obs=numpy.flatnonzero(ascent["cycle_number"].values == cycle))
+            n = rows.sizes["obs"]
+            pressure = profiles["pressure"].values[p]
+            self.assertTrue((numpy.diff(pressure[:n]) >= 0).all())
+            self.assertTrue(numpy.isnan(pressure[n:]).all())
+            # Every sample of the cycle's ascent, once, with its own values.
+            pairs = sorted(zip(rows["pressure"].values, rows["temperature"].values))
+            dense = sorted(zip(pressure[:n], profiles["temperature"].values[p][:n]))
+            self.assertEqual(pairs, dense)
+        self.assertEqual(profiles.sizes["level"],
+                         max((ascent["cycle_number"].values == c).sum() for c in (1, 2, 3)))
+
+    def test_padding_when_profiles_differ_in_length(self):
+        ds = xelo.open_float(CTD[:2])
+        keep = numpy.flatnonzero(~((ds["cycle_number"].values == 2) &
+                                   (ds["phase"].values == 4) & (ds["pressure"].values < 500)))
+        profiles = xelo.to_profiles(ds.isel(obs=keep))
+        lengths = numpy.isfinite(profiles["pressure"].values).sum(axis=1)
+        self.assertGreater(lengths[0], lengths[1])
+        self.assertTrue(numpy.isnat(profiles["time"].values[1, lengths[1]:]).all())
+
+    def test_unknown_phase(self):
+        with self.assertRaises(ValueError):
+            xelo.to_profiles(xelo.open_float(CTD[:1]), phase="ascending")
+
+
+class MergeCycleTest(unittest.TestCase):
+    def test_nearest_time_within_tolerance(self):
+        cycle = xelo.open_cycle(FLOAT, cycle=4)
+        merged = xelo.merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=30)
+        ctd = cycle["sbe41"].isel(obs=numpy.flatnonzero(cycle["sbe41"]["phase"].values == 4))
+        numpy.testing.assert_array_equal(merged["pressure"].values, ctd["pressure"].values)
+        for sensor, field in (("do", "reading1"), ("eco", "channel")):
+            other = cycle[sensor].isel(
+                obs=numpy.flatnonzero(cycle[sensor]["phase"].values == 4))
+            times = other["time"].values.astype("datetime64[s]").astype(numpy.int64)
+            values = other[field].values
+            found = 0
+            for k, t in enumerate(ctd["time"].values.astype("datetime64[s]").astype(numpy.int64)):
+                gaps = numpy.abs(times - t)
+                j = int(numpy.argmin(gaps))
+                got = merged[f"{sensor}_{field}"].values[k]
+                if gaps[j] <= 30:
+                    found += 1
+                    self.assertEqual(got, values[j])
+                else:
+                    self.assertTrue(numpy.isnan(got))
+            self.assertGreater(found, 0)
+        self.assertNotIn("do_pressure", merged)
+        self.assertIn("do_median_pressure", merged)
+
+    def test_tolerance_zero_leaves_only_exact_times(self):
+        cycle = xelo.open_cycle(FLOAT, cycle=4)
+        wide = xelo.merge_cycle(cycle, tolerance=3600)
+        exact = xelo.merge_cycle(cycle, tolerance=0)
+        self.assertLessEqual(numpy.isfinite(exact["do_reading1"].values).sum(),
+                             numpy.isfinite(wide["do_reading1"].values).sum())
+        same = exact["do_time"].values == exact["time"].values
+        matched = ~numpy.isnat(exact["do_time"].values)
+        numpy.testing.assert_array_equal(same, matched)
+
+
+class ParallelTest(unittest.TestCase):
+    def test_dask_distributed_equals_serial(self):
+        import dask
+        from dask.distributed import Client, LocalCluster
+        serial = xelo.open_float(FLOAT, sensor="sbe41")
+        serial_frame = xelo.read_float(FLOAT, sensor="eco")
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                          dashboard_address=None) as cluster, Client(cluster) as client:
+            # The workers are other processes that decode the files.
+            self.assertEqual(len(client.scheduler_info()["workers"]), 2)
+            parallel = xelo.open_float(FLOAT, sensor="sbe41", parallel=True)
+            parallel_frame = xelo.read_float(FLOAT, sensor="eco", parallel=True)
+        xarray.testing.assert_equal(parallel, serial)
+        self.assertEqual(parallel.attrs["title"], serial.attrs["title"])
+        pandas.testing.assert_frame_equal(parallel_frame, serial_frame)
+        with dask.config.set(scheduler="threads"):
+            xarray.testing.assert_equal(xelo.open_float(FLOAT, sensor="sbe41", parallel=True),
+                                        serial)
+
+
+class SectionTest(unittest.TestCase):
+    def test_section_plot(self):
+        with tempfile.TemporaryDirectory() as work:
+            out = pathlib.Path(work) / "section.png"
+            run = support.python(f"import sys, xelo.__main__ as m; sys.exit(m.main("
+                                 f"['section', {str(FLOAT)!r}, '--sensor', 'sbe41', "
+                                 f"'--field', 'temperature', '-o', {str(out)!r}]))")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(out.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+            run = support.python(f"import sys, xelo.__main__ as m; sys.exit(m.main("
+                                 f"['section', {str(FLOAT)!r}, '--sensor', 'sbe41', "
+                                 f"'--field', 'colour', '-o', {str(out)!r}]))")
+            self.assertNotEqual(run.returncode, 0)
+            self.assertIn("colour", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

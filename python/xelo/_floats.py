@@ -1,0 +1,309 @@
+"""From files to floats: the float and cycle a file's name gives, one
+dataset per float and sensor (open_float, read_float), the sensors of one
+cycle (open_cycle), the profile view (to_profiles), the sensors of an
+ascent matched to the CTD (merge_cycle).
+
+A name "<float>_<cycle>_<tag>.hex" gives its float and cycle:
+"F1234_042_sbe41.hex" is float "F1234", cycle 42. Other names have no
+identity. parallel=True decodes the files as dask.delayed tasks on the
+active dask scheduler (threads, processes or a dask.distributed cluster).
+"""
+import os
+import re
+
+import numpy
+
+from ._catalogue import catalogue
+from ._decode import decode
+
+# As xelo-decode reads names: a float id of letters, digits, '-' and '.'
+# (not first), up to 64 characters; a cycle of digits; any tag.
+_NAME = re.compile(r"^([A-Za-z0-9-][A-Za-z0-9.-]{0,63})_([0-9]+)_(.+)\.hex$")
+_LARGEST_CYCLE = 2147483647
+
+
+def identity(name):
+    """(float, cycle) that a file's own name gives, or (None, None)."""
+    match = _NAME.match(os.path.basename(os.fspath(name)))
+    if not match or int(match.group(2)) > _LARGEST_CYCLE:
+        return None, None
+    return match.group(1), int(match.group(2))
+
+
+def data_files(paths_or_folder):
+    """The data files of a folder (names ending in .hex that carry a sensor
+    tag, in name order), or of a list of files and folders, in its order."""
+    if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
+        paths_or_folder = [paths_or_folder]
+    cat = catalogue()
+    files = []
+    for item in paths_or_folder:
+        item = os.fspath(item)
+        if os.path.isdir(item):
+            files += [os.path.join(item, n) for n in sorted(os.listdir(item))
+                      if n.endswith(".hex") and cat.sensor_for_name(n) is not None]
+        else:
+            files.append(item)
+    return files
+
+
+def _sensor_of(path):
+    sensor = catalogue().sensor_for_name(os.path.basename(path))
+    return sensor.name if sensor else None
+
+
+def _select(paths_or_folder, sensor):
+    """The files of one float and sensor, in cycle order; ValueError for a
+    choice left open or a file without identity."""
+    files = data_files(paths_or_folder)
+    if sensor is None:
+        sensors = sorted({s for s in map(_sensor_of, files) if s})
+        if len(sensors) != 1:
+            raise ValueError(f"sensor= is needed: the files hold {', '.join(sensors) or 'none'}")
+        sensor = sensors[0]
+    files = [f for f in files if _sensor_of(f) == sensor]
+    if not files:
+        raise ValueError(f"no {sensor} file given")
+    keyed = []
+    for f in files:
+        float_id, cycle = identity(f)
+        if float_id is None:
+            raise ValueError(f"{f}: its name gives no float and cycle "
+                             "(<float>_<cycle>_<tag>.hex)")
+        keyed.append((float_id, cycle, f))
+    floats = sorted({k[0] for k in keyed})
+    if len(floats) != 1:
+        raise ValueError(f"the files are of several floats: {', '.join(floats)}")
+    keyed.sort(key=lambda k: k[1])
+    for a, b in zip(keyed, keyed[1:]):
+        if a[1] == b[1]:
+            raise ValueError(f"cycle {a[1]} is given twice: {a[2]}, {b[2]}")
+    return floats[0], sensor, keyed
+
+
+def _columns(path, library):
+    """One file's columns, small enough to travel between processes."""
+    from ._tables import _Columns
+    decoded = decode(path, library)
+    cols = _Columns(decoded)
+    cols.cycle = identity(path)[1]
+    cols.facts = {"sensor": decoded.sensor, "library": decoded.library_version,
+                  "format_code": decoded.format_code, "variant": decoded.variant,
+                  "code": decoded.code, "name": decoded.name}
+    cols.decoded = None
+    return cols
+
+
+def _columns_of_chunk(paths, library):
+    return [_columns(p, library) for p in paths]
+
+
+# Files per dask task: a file decodes in a few milliseconds, about what a
+# scheduler spends on one task, so the tasks take files in chunks; the
+# chunks stay many enough to keep every worker busy.
+_CHUNK_FILES = 64
+_CHUNKS_AT_LEAST = 16
+
+
+def _chunks(items):
+    size = max(1, min(_CHUNK_FILES, -(-len(items) // _CHUNKS_AT_LEAST)))
+    return [items[i:i + size] for i in range(0, len(items), size)]
+
+
+def _decode_all(paths, library, parallel):
+    if not parallel:
+        return [_columns(p, library) for p in paths]
+    import dask
+    tasks = [dask.delayed(_columns_of_chunk, pure=True)(chunk, library)
+             for chunk in _chunks(list(paths))]
+    return [cols for chunk in dask.compute(*tasks) for cols in chunk]
+
+
+def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None):
+    """One float's samples of one sensor over all cycles given, as an xarray
+    Dataset equal to `xelo-decode --combine float`'s NetCDF file: the
+    single file's variables along `obs`, in cycle order then sample order,
+    `cycle_number` per sample (a coordinate), `trajectory` the float id.
+    attrs["platform_id"] is the float."""
+    from ._tables import _Columns, _Quality, _check_position, _dataset
+    float_id, sensor, keyed = _select(paths_or_folder, sensor)
+    parts = _decode_all([k[2] for k in keyed], library, parallel)
+    variants = {(p.facts["code"]) for p in parts}
+    if len(variants) != 1:
+        labels = sorted({p.facts["variant"] for p in parts})
+        raise ValueError(f"the {sensor} files are of several variants: {', '.join(labels)}")
+    cols = _Columns.joined(parts)
+    head = parts[0].facts
+    names = [p.facts["name"] for p in parts]
+    source = names[0] if len(names) == 1 else f"{names[0]} to {names[-1]} ({len(names)} files)"
+    facts = {"sensor": head["sensor"], "file": source, "library": head["library"],
+             "format_code": head["format_code"]}
+    position = _check_position(position)
+    quality = _Quality.joined([_Quality(p, position, False) for p in parts])
+    ds = _dataset(cols, float_id, float_id, facts, position, quality=quality)
+    cycles = [k[1] for k in keyed]
+    ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
+                         f"{cycles[-1]}")
+    return ds
+
+
+def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
+    """One float's samples of one sensor as a pandas DataFrame: the columns
+    of xelo.read after `float` and `cycle`, in cycle order then sample
+    order (the rows of the combined tidy CSV)."""
+    import pandas
+    from ._tables import read
+    float_id, sensor, keyed = _select(paths_or_folder, sensor)
+    if parallel:
+        import dask
+        tasks = [dask.delayed(_read_chunk, pure=True)(chunk, library)
+                 for chunk in _chunks([k[2] for k in keyed])]
+        frames = [frame for chunk in dask.compute(*tasks) for frame in chunk]
+    else:
+        frames = [read(k[2], library) for k in keyed]
+    for frame, (_, cycle, _) in zip(frames, keyed):
+        frame.insert(0, "cycle", pandas.array([cycle] * len(frame), dtype="Int64"))
+        frame.insert(0, "float", pandas.Categorical([float_id] * len(frame)))
+    frame = pandas.concat(frames, ignore_index=True)
+    frame.attrs.update({k: v for k, v in frames[0].attrs.items() if k not in ("source", "cycle")})
+    frame.attrs["float"] = float_id
+    return frame
+
+
+def _read_chunk(paths, library):
+    from ._tables import read
+    return [read(p, library) for p in paths]
+
+
+def open_cycle(paths_or_folder, cycle=None, library=None):
+    """The sensors of one cycle: {sensor: Dataset} as xelo.open_dataset
+    gives each file. `cycle` picks one when the files hold several."""
+    from ._tables import open_dataset
+    files = data_files(paths_or_folder)
+    keyed = [(identity(f), f) for f in files]
+    cycles = sorted({c for (_, c), _ in keyed if c is not None})
+    if cycle is None:
+        if len(cycles) != 1:
+            raise ValueError(f"cycle= is needed: the files hold cycles {cycles}")
+        cycle = cycles[0]
+    chosen = [f for (_, c), f in keyed if c == cycle]
+    if not chosen:
+        raise ValueError(f"no file of cycle {cycle}")
+    floats = sorted({identity(f)[0] for f in chosen})
+    if len(floats) != 1:
+        raise ValueError(f"cycle {cycle} is given for several floats: {', '.join(floats)}")
+    result = {}
+    for f in chosen:
+        sensor = _sensor_of(f)
+        if sensor in result:
+            raise ValueError(f"two {sensor} files of cycle {cycle}: {f}")
+        result[sensor] = open_dataset(f, library)
+    return result
+
+
+def _phase_code(phase):
+    phases = catalogue().phases
+    if phase not in phases:
+        raise ValueError(f"phase must be one of {', '.join(phases)}, not {phase!r}")
+    return phases.index(phase)
+
+
+def _samples_of_phase(ds, phase):
+    code = _phase_code(phase)
+    return ds.isel(obs=numpy.flatnonzero(ds["phase"].values == code))
+
+
+def to_profiles(ds, phase="ascent"):
+    """The samples of `phase` as dense profiles: dimensions (profile, level),
+    one profile per cycle (in cycle order), levels in increasing pressure,
+    padded with missing values (NaN, NaT) where a profile has fewer
+    levels. `cycle_number` is the coordinate of `profile`."""
+    import xarray
+
+    samples = _samples_of_phase(ds, phase)
+    if "pressure" not in samples:
+        raise ValueError("to_profiles needs a dataset with pressure")
+    cycles = samples["cycle_number"].values
+    pressure = samples["pressure"].values
+    profiles = [c for c in dict.fromkeys(cycles[~numpy.isnan(cycles)]
+                                         if cycles.dtype.kind == "f" else cycles)]
+    profiles.sort()
+    order = []
+    for c in profiles:
+        rows = numpy.flatnonzero(cycles == c)
+        order.append(rows[numpy.argsort(pressure[rows], kind="stable")])
+    levels = max((len(o) for o in order), default=0)
+    variables = {}
+    for name, var in samples.variables.items():
+        if var.dims[:1] != ("obs",) or name in ("cycle_number", "phase"):
+            continue
+        values = var.values
+        if values.dtype.kind in "iub":
+            values = values.astype(numpy.float64)
+        if values.dtype.kind == "M":
+            empty = numpy.datetime64("NaT")
+        elif values.dtype.kind in "fc":
+            empty = numpy.nan
+        else:
+            continue
+        dense = numpy.full((len(order), levels) + values.shape[1:], empty, dtype=values.dtype)
+        for p, rows in enumerate(order):
+            dense[p, :len(rows)] = values[rows]
+        variables[name] = xarray.Variable(("profile", "level") + var.dims[1:], dense, var.attrs)
+    coords = {"cycle_number": ("profile", numpy.asarray(profiles, dtype=numpy.int64),
+                               samples["cycle_number"].attrs)}
+    out = xarray.Dataset(variables, coords=coords, attrs=dict(ds.attrs))
+    out = out.set_coords([n for n in ("time", "pressure") if n in out])
+    out.attrs["phase"] = phase
+    return out
+
+
+def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
+    """The `on` sensor's samples of `phase` (the CTD's ascent) with every
+    other sensor's fields of the same phase matched by nearest time within
+    `tolerance` (seconds, or a pandas Timedelta); unmatched samples hold
+    NaN. Fields are named <sensor>_<field>; pressure, time and the CTD's
+    own fields keep their names: the pressure is the CTD's."""
+    import pandas
+    import xarray
+
+    if on not in cycle:
+        raise ValueError(f"no {on} dataset in the cycle (it holds {', '.join(cycle)})")
+    if not isinstance(tolerance, pandas.Timedelta):
+        tolerance = pandas.Timedelta(seconds=float(tolerance))
+    base = _samples_of_phase(cycle[on], phase)
+    left = pandas.DataFrame({"time": base["time"].values, "_row": numpy.arange(base.sizes["obs"])})
+    left = left.sort_values("time", kind="stable")
+    merged = base.copy()
+    for sensor, ds in cycle.items():
+        if sensor == on:
+            continue
+        other = _samples_of_phase(ds, phase)
+        right = pandas.DataFrame({"time": other["time"].values,
+                                  "_match": numpy.arange(other.sizes["obs"])})
+        right = right.sort_values("time", kind="stable")
+        matched = pandas.merge_asof(left, right, on="time", direction="nearest",
+                                    tolerance=tolerance).sort_values("_row")
+        index = matched["_match"].to_numpy(dtype=numpy.float64)
+        found = ~numpy.isnan(index)
+        take = numpy.where(found, index, 0).astype(numpy.int64)
+        for name, var in other.data_vars.items():
+            if var.dims[:1] != ("obs",) or name in ("phase", "mode"):
+                continue
+            values = var.values[take] if other.sizes["obs"] else numpy.full(
+                (len(take),) + var.shape[1:], numpy.nan)
+            if values.dtype.kind in "iub":
+                values = values.astype(numpy.float64)
+            if values.dtype.kind not in "fcM":
+                continue
+            missing = numpy.datetime64("NaT") if values.dtype.kind == "M" else numpy.nan
+            values = numpy.where(found.reshape((-1,) + (1,) * (values.ndim - 1)), values,
+                                 missing)
+            dims = ("obs",) + tuple(f"{sensor}_{d}" for d in var.dims[1:])
+            merged[f"{sensor}_{name}"] = xarray.Variable(dims, values, var.attrs)
+        merged[f"{sensor}_time"] = xarray.Variable(
+            "obs", numpy.where(found, other["time"].values[take] if other.sizes["obs"] else
+                               numpy.datetime64("NaT"), numpy.datetime64("NaT")))
+    merged.attrs["merged_on"] = on
+    merged.attrs["phase"] = phase
+    return merged
