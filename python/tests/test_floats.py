@@ -3,11 +3,9 @@
 open_float/read_float/open_cycle against those files, the profile view,
 merge_cycle against a brute-force nearest match, parallel decoding on a
 dask.distributed cluster, and the section plot."""
-import os
 import pathlib
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
