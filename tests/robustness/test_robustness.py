@@ -278,9 +278,12 @@ class WorkersThatCannotStart(Folder):
                 resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
             return apply
 
-        # One process: no worker starts; two: one of four starts.
+        # One process: no worker starts; two: one of four starts. (The
+        # sanitizers' leak check needs a process of its own at exit, which the
+        # limit forbids: it is off here, the address checks stay on.)
+        quiet_leaks = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
         for processes in (1, 2):
-            r = run(["-j", "4", folder], preexec_fn=limited(processes))
+            r = run(["-j", "4", folder], preexec_fn=limited(processes), env=quiet_leaks)
             self.assertEqual(r.returncode, 0, (processes, r.stderr[:300]))
             self.assertEqual(r.stdout, serial.stdout, processes)
             self.assertEqual(r.stderr, b"")
