@@ -1,6 +1,7 @@
 #include "core/combined_reports.h"
 
 #include "core/decode_driver.h"
+#include "core/file_sink.h"
 #include "core/paths.h"
 #include "core/platform_files.h"
 #include "core/report_batch.h"
@@ -15,18 +16,6 @@
 
 namespace xelo {
 namespace {
-
-class FileSink final : public TextSink {
-  public:
-    FileSink(OutputFile& file, FileError& error) : file_(file), error_(error) {}
-    bool write(const char* bytes, std::size_t size) override {
-        return file_.write(bytes, size, error_);
-    }
-
-  private:
-    OutputFile& file_;
-    FileError& error_;
-};
 
 std::string endingOf(OutputFormat format) {
     for (const OutputFormatName& known : kOutputFormats)

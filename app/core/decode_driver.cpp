@@ -1,6 +1,7 @@
 #include "core/decode_driver.h"
 
 #include "core/driver_messages.h"
+#include "core/file_sink.h"
 #include "core/paths.h"
 #include "core/platform_files.h"
 #include "core/report_batch.h"
@@ -33,18 +34,6 @@ std::string keptText(const std::vector<std::string>& kept) {
     }
     return text + (kept.size() == 1 ? " is kept)" : " are kept)");
 }
-
-class FileSink final : public TextSink {
-  public:
-    FileSink(OutputFile& file, FileError& error) : file_(file), error_(error) {}
-    bool write(const char* bytes, std::size_t size) override {
-        return file_.write(bytes, size, error_);
-    }
-
-  private:
-    OutputFile& file_;
-    FileError& error_;
-};
 
 // The report's name is the data file's own name: "csv" exactly, or in any
 // case where names ignore case (by design, see docs/decisions.md#d4).
