@@ -35,6 +35,22 @@ def run(args, cwd=None, **kwargs):
     return subprocess.run([PROGRAM] + args, cwd=cwd, capture_output=True, timeout=LIMIT, **kwargs)
 
 
+def reachable_by_others(path):
+    """True when a user who owns nothing here can run `path`: every folder
+    above it searchable by others, and the file executable by them."""
+    path = os.path.abspath(path)
+    if not os.stat(path).st_mode & stat.S_IXOTH:
+        return False
+    folder = os.path.dirname(path)
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return True
+        folder = parent
+
+
 def temporaries(folder):
     found = []
     for root, _, names in os.walk(folder):
@@ -267,6 +283,9 @@ class WorkersThatCannotStart(Folder):
         serial = run(["-j", "1", folder])
         self.assertEqual(serial.returncode, 0, serial.stderr)
         nobody = 65534
+        if os.geteuid() == 0 and not reachable_by_others(PROGRAM):
+            self.skipTest(f"{PROGRAM} is not reachable by an unprivileged user "
+                          "(a folder above it is private)")
 
         def limited(processes):
             def apply():
