@@ -3,6 +3,7 @@
 #include "cli/advice.h"
 #include "core/carried_phase.h"
 #include "core/paths.h"
+#include "core/platform_files.h"
 #include "core/report_batch.h"
 #include "core/run_signals.h"
 #include "core/temporary_files.h"
@@ -11,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #if !defined(_WIN32)
@@ -124,8 +127,42 @@ void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSe
     decodeJobs(state, jobs, settings, order, sink);
 }
 
+namespace {
+
+// Passes a batch's replacements on as the notices of the jobs they belong to.
+class NoticeWatcher final : public ReplacementWatcher {
+  public:
+    NoticeWatcher(const CommitNotices& notices, const std::vector<Job>& jobs,
+                  const BatchSettings& settings)
+        : notices_(notices), jobs_(jobs), settings_(settings) {}
+    // The job and outcome of each group of the coming commit, in order.
+    std::vector<std::pair<std::size_t, const DecodeOutcome*>> groups;
+
+    void replacing(std::size_t group,
+                   std::span<const std::unique_ptr<OutputFile>> reports) override {
+        if (group >= groups.size() || !notices_.replacing) return;
+        const auto [job, outcome] = groups[group];
+        std::vector<std::string> temporaries;
+        for (const auto& report : reports)
+            temporaries.push_back(report->temporaryPath());
+        notices_.replacing(job, describeOutcome(jobs_[job], *outcome, settings_), temporaries);
+    }
+    void replaced(std::size_t group, bool replaced) override {
+        if (group < groups.size() && notices_.replaced)
+            notices_.replaced(groups[group].first, replaced);
+    }
+
+  private:
+    const CommitNotices& notices_;
+    const std::vector<Job>& jobs_;
+    const BatchSettings& settings_;
+};
+
+} // namespace
+
 void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
-                std::span<const std::size_t> order, const ResultSink& sink) {
+                std::span<const std::size_t> order, const ResultSink& sink,
+                const CommitNotices* notices) {
     ReportBatch batch(*state.fileSystem);
     batch.commitOnlyWhile(settings.mayCommit);
     // A decode waits with its reports, one per format, in the batch's order.
@@ -134,7 +171,19 @@ void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSe
         DecodeOutcome outcome;
     };
     std::vector<Waiting> waiting;
+    std::optional<NoticeWatcher> watcher;
+    if (notices) {
+        watcher.emplace(*notices, jobs, settings);
+        batch.watchReplacements(&*watcher);
+    }
     auto commit = [&] {
+        if (watcher) {
+            // The files whose reports wait in the batch, one group each.
+            watcher->groups.clear();
+            for (const Waiting& w : waiting)
+                if (w.outcome.reportWritten && !w.outcome.reports.empty())
+                    watcher->groups.emplace_back(w.job, &w.outcome);
+        }
         const std::vector<FileError> written = batch.commit();
         std::size_t slot = 0;
         for (Waiting& w : waiting) {
@@ -174,9 +223,18 @@ unsigned processorCount() {
 namespace {
 
 // A worker's results travel through its pipe as records: the job's index
-// (8 bytes), the outcome (1 byte), the lengths of the two texts (4 bytes
-// each, little-endian) and the texts.
-constexpr std::size_t kHeaderSize = 17;
+// (8 bytes), the kind of record (1 byte), whether a report was written (1
+// byte), the lengths of the three texts (4 bytes each, little-endian) and
+// the texts: the lines for standard output and standard error, and the
+// temporary files of a file whose reports are replacing their targets
+// (each name ends in a NUL byte).
+enum RecordKind : unsigned char {
+    kResult,    // the file's result: its reports are on disk, or failed
+    kReplacing, // its reports are about to replace their targets
+    kReplaced,  // they did
+    kNotReplaced,
+};
+constexpr std::size_t kHeaderSize = 22;
 
 void putLittleEndian(std::string& into, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -238,20 +296,49 @@ bool readJobList(int fd, std::vector<std::size_t>& list) {
     settings.mayCommit = parentStillThere;
     bool delivered = true;
     std::string record;
-    decodeJobs(state, jobs, settings, list, [&](std::size_t job, const FileResult& result) {
+    auto send = [&](std::size_t job, RecordKind kind, const FileResult& result,
+                    std::string_view temporaries) {
         record.clear();
         putLittleEndian(record, job, 8);
+        putLittleEndian(record, kind, 1);
         putLittleEndian(record, result.ok ? 1 : 0, 1);
         putLittleEndian(record, result.out.size(), 4);
         putLittleEndian(record, result.err.size(), 4);
+        putLittleEndian(record, temporaries.size(), 4);
         record += result.out;
         record += result.err;
+        record += temporaries;
         delivered = delivered && writeAll(fd, record);
-    });
+    };
+    // Should this process die during a commit, the parent still knows which
+    // reports it replaced.
+    CommitNotices notices;
+    std::string names;
+    notices.replacing = [&](std::size_t job, const FileResult& result,
+                            std::span<const std::string> temporaries) {
+        names.clear();
+        for (const std::string& name : temporaries)
+            names.append(name).push_back('\0');
+        send(job, kReplacing, result, names);
+    };
+    notices.replaced = [&](std::size_t job, bool replaced) {
+        send(job, replaced ? kReplaced : kNotReplaced, {}, {});
+    };
+    decodeJobs(
+        state, jobs, settings, list,
+        [&](std::size_t job, const FileResult& result) { send(job, kResult, result, {}); },
+        &notices);
     ::close(fd);
     // _exit: the parent's buffers and static objects are the parent's.
     ::_exit(delivered ? 0 : 1);
 }
+
+// A file whose reports a worker was replacing when last heard of.
+struct Committing {
+    FileResult result; // what it prints once its reports are on disk
+    std::vector<std::string> temporaries;
+    RecordKind state = kReplacing;
+};
 
 struct Worker {
     pid_t pid = -1;
@@ -261,6 +348,7 @@ struct Worker {
     std::deque<std::pair<std::size_t, FileResult>> results;
     std::vector<std::size_t> list; // its jobs, in order
     std::size_t answered = 0;      // how many of them have a result
+    std::unordered_map<std::size_t, Committing> committing;
 };
 
 // Moves the complete records of `worker.received` to its results.
@@ -268,18 +356,50 @@ void takeRecords(Worker& worker) {
     std::size_t at = 0;
     const std::string_view bytes = worker.received;
     while (bytes.size() - at >= kHeaderSize) {
-        const std::size_t outSize = getLittleEndian(bytes, at + 9, 4);
-        const std::size_t errSize = getLittleEndian(bytes, at + 13, 4);
-        if (bytes.size() - at - kHeaderSize < outSize + errSize) break;
+        const std::size_t outSize = getLittleEndian(bytes, at + 10, 4);
+        const std::size_t errSize = getLittleEndian(bytes, at + 14, 4);
+        const std::size_t namesSize = getLittleEndian(bytes, at + 18, 4);
+        if (bytes.size() - at - kHeaderSize < outSize + errSize + namesSize) break;
+        const std::size_t job = getLittleEndian(bytes, at, 8);
+        const auto kind = static_cast<RecordKind>(bytes[at + 8]);
         FileResult result;
-        result.ok = bytes[at + 8] != 0;
+        result.ok = bytes[at + 9] != 0;
         result.out = bytes.substr(at + kHeaderSize, outSize);
         result.err = bytes.substr(at + kHeaderSize + outSize, errSize);
-        worker.results.emplace_back(getLittleEndian(bytes, at, 8), std::move(result));
-        ++worker.answered;
-        at += kHeaderSize + outSize + errSize;
+        if (kind == kResult) {
+            worker.committing.erase(job);
+            worker.results.emplace_back(job, std::move(result));
+            ++worker.answered;
+        } else if (kind == kReplacing) {
+            Committing& file = worker.committing[job];
+            file.result = std::move(result);
+            file.temporaries.clear();
+            std::string_view names = bytes.substr(at + kHeaderSize + outSize + errSize, namesSize);
+            while (!names.empty()) {
+                const std::size_t end = names.find('\0');
+                file.temporaries.emplace_back(names.substr(0, end));
+                if (end == std::string_view::npos) break;
+                names.remove_prefix(end + 1);
+            }
+        } else if (const auto it = worker.committing.find(job); it != worker.committing.end()) {
+            it->second.state = kind;
+        }
+        at += kHeaderSize + outSize + errSize + namesSize;
     }
     worker.received.erase(0, at);
+}
+
+// What a file whose worker died during its commit prints: its own result
+// when its reports replaced their targets (the worker said so, or none of
+// its temporary files is left), else null.
+const FileResult* committedResult(const Worker& worker, std::size_t job) {
+    const auto it = worker.committing.find(job);
+    if (it == worker.committing.end() || it->second.state == kNotReplaced) return nullptr;
+    if (it->second.state == kReplaced) return &it->second.result;
+    // Killed between its renames and its word: the renames tell.
+    for (const std::string& temporary : it->second.temporaries)
+        if (pathExists(temporary)) return nullptr;
+    return &it->second.result;
 }
 
 // The jobs a worker still owed when it stopped: each fails, saying why. The
@@ -289,6 +409,10 @@ void answerLostJobs(ProgramState& state, Worker& worker, pid_t pid, const std::v
     std::vector<std::string> folders;
     for (; worker.answered < worker.list.size(); ++worker.answered) {
         const std::size_t job = worker.list[worker.answered];
+        if (const FileResult* committed = committedResult(worker, job)) {
+            worker.results.emplace_back(job, *committed);
+            continue;
+        }
         const std::string folder(folderOf(reportNameFor(jobs[job].path, state.outputFolder)));
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);

@@ -51,9 +51,21 @@ using ResultSink = std::function<void(std::size_t job, const FileResult& result)
 // each result to `sink` once its report is on disk (or has failed).
 void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
                 std::size_t first, std::size_t step, const ResultSink& sink);
-// The same for the jobs of `order`, in that order.
+// Told, while a batch commits, before and after each file's reports
+// replace their targets: `replacing` receives the result the file will
+// print once its reports are on disk, and their temporary files.
+struct CommitNotices {
+    std::function<void(std::size_t job, const FileResult& result,
+                       std::span<const std::string> temporaries)>
+        replacing;
+    std::function<void(std::size_t job, bool replaced)> replaced;
+};
+
+// The same for the jobs of `order`, in that order; `notices`, when given,
+// hears of each commit as it happens.
 void decodeJobs(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
-                std::span<const std::size_t> order, const ResultSink& sink);
+                std::span<const std::size_t> order, const ResultSink& sink,
+                const CommitNotices* notices = nullptr);
 
 // Decodes every job, prints each result in job order, and answers the exit
 // status: 0 when every file gave a report, else 1. With settings.jobs > 1

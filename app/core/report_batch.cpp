@@ -102,14 +102,19 @@ std::vector<FileError> ReportBatch::commit() {
     // Each folder that received a report, synced once after its renames.
     std::vector<std::string> folders;
     std::size_t first = 0;
-    for (const std::size_t size : groups) {
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        const std::size_t size = groups[group];
         if (stillWanted_ && !stillWanted_()) {
             for (std::size_t i = first; i < results.size(); ++i)
                 results[i] = FileError{ECANCELED};
             break;
         }
-        replaceGroup(std::span(reports).subspan(first, size),
-                     std::span(results).subspan(first, size));
+        const auto mine = std::span(results).subspan(first, size);
+        if (watcher_) watcher_->replacing(group, std::span(reports).subspan(first, size));
+        replaceGroup(std::span(reports).subspan(first, size), mine);
+        if (watcher_)
+            watcher_->replaced(group, std::all_of(mine.begin(), mine.end(),
+                                                  [](const FileError& e) { return e.code == 0; }));
         first += size;
     }
     for (std::size_t i = 0; i < reports.size(); ++i) {

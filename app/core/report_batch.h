@@ -10,10 +10,25 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace xelo {
+
+// Told, during commit(), as each data file's reports replace their targets,
+// so that whoever waits for a process that may die mid-commit can still tell
+// which reports it replaced. `group` counts the addAll() / add() calls since
+// the last commit.
+class ReplacementWatcher {
+  public:
+    virtual ~ReplacementWatcher() = default;
+    // Just before the reports of `group` replace their targets.
+    virtual void replacing(std::size_t group,
+                           std::span<const std::unique_ptr<OutputFile>> reports) = 0;
+    // Just after: `replaced` when every one of them replaced its target.
+    virtual void replaced(std::size_t group, bool replaced) = 0;
+};
 
 class ReportBatch {
   public:
@@ -39,6 +54,8 @@ class ReportBatch {
     // reports fail with ECANCELED.
     void commitOnlyWhile(bool (*stillWanted)()) { stillWanted_ = stillWanted; }
     bool full() const { return waiting_.size() >= kCapacity; }
+    // Null: nobody is told.
+    void watchReplacements(ReplacementWatcher* watcher) { watcher_ = watcher; }
 
     // Replaces the targets of every report added since the last commit.
     // Answers per report, in the order they were added: code 0 when its
@@ -54,6 +71,7 @@ class ReportBatch {
     std::vector<std::unique_ptr<OutputFile>> waiting_;
     std::vector<std::size_t> groups_; // the number of reports of each data file, in order
     bool (*stillWanted_)() = nullptr;
+    ReplacementWatcher* watcher_ = nullptr;
 };
 
 } // namespace xelo

@@ -275,6 +275,47 @@ class Workers(Folder):
         self.expect_reports_old_or_whole(folder, reference)
 
 
+    def test_a_worker_killed_during_its_commit_answers_for_what_it_replaced(self):
+        reference = self.many_files(self.path("reference"), 1200)
+        self.assertEqual(run(["-j", "2", "--quiet", reference]).returncode, 0)
+        folder = self.many_files(self.path("killed"), 1200)
+        first = sorted(n for n in os.listdir(folder) if n.endswith(".csv"))[0]
+        with open(self.path("out.txt"), "wb") as out:
+            process = subprocess.Popen([PROGRAM, "-j", "2", folder], stdout=out,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+            self.addCleanup(self.kill_group, process)
+            deadline = time.monotonic() + LIMIT
+            # The first file's worker commits its files in one pass: once the
+            # first report is new, the others follow within milliseconds.
+            while read(os.path.join(folder, first)) == b"OLD\n":
+                self.assertIsNone(process.poll(), "the run ended before it replaced a report")
+                self.assertLess(time.monotonic(), deadline)
+            with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
+                for worker in f.read().split():
+                    os.kill(int(worker), signal.SIGKILL)
+            _, err = process.communicate(timeout=LIMIT)
+        self.assertEqual(temporaries(folder), [])
+        listed = set()
+        for line in read(self.path("out.txt")).splitlines():
+            if b": Report: " in line:
+                listed.add(os.path.basename(line.split(b": Report: ")[1].decode()))
+        self.assertIn(first, listed)
+        not_decoded = {os.path.basename(line.split(b": Not decoded")[0].decode())
+                       for line in err.splitlines() if b": Not decoded" in line}
+        # Every report that is new was said to be written, and no file is
+        # said both to be written and not decoded.
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith(".csv"):
+                continue
+            text = read(os.path.join(folder, name))
+            if text != b"OLD\n":
+                self.assertEqual(text, read(os.path.join(reference, name)), name)
+                self.assertIn(name, listed, "a new report was not listed as written")
+            else:
+                self.assertNotIn(name, listed, "an old report was listed as written")
+        self.assertFalse({n[:-3] + "csv" for n in not_decoded} & listed)
+
+
 class WorkersThatCannotStart(Folder):
     def test_the_files_of_workers_that_cannot_start_are_decoded_all_the_same(self):
         folder = self.many_files(self.path("few"), 200)
