@@ -7,6 +7,7 @@
 #include "core/report_batch.h"
 #include "core/run_signals.h"
 #include "core/temporary_files.h"
+#include "writers/quoted_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,28 +77,7 @@ void noteStandardOutputError(int error) {
 }
 
 std::string shownPath(const std::string& path) {
-    const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    if (plain) return path;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string shown = "\"";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (c == '"' || c == '\\')
-            shown += std::string("\\") + c;
-        else if (byte < 0x20 || byte == 0x7F)
-            shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
-        else
-            shown += c;
-    }
-    return shown + "\"";
+    return hasControlByte(path) ? escapedName(path) : path;
 }
 
 FileResult describeOutcome(const Job& job, const DecodeOutcome& outcome,

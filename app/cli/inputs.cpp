@@ -1,4 +1,5 @@
 #include "cli/inputs.h"
+#include "writers/quoted_name.h"
 
 #include "cli/advice.h"
 #include "core/decode_driver.h"
@@ -93,7 +94,7 @@ void refuseDuplicates(std::vector<Job>& jobs) {
         if (::stat(jobs[i].path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         const auto [first, added] = seen.emplace(std::make_pair(info.st_dev, info.st_ino), i);
         if (added) continue;
-        jobs[i].refusal = "Decoded once: the same file as \"" + jobs[first->second].path + "\"";
+        jobs[i].refusal = "Decoded once: the same file as " + quotedName(jobs[first->second].path);
         jobs[i].duplicate = true;
     }
 #else
@@ -122,11 +123,11 @@ void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder,
             const auto [from, to] = claimed.equal_range(hash);
             for (auto it = from; it != to; ++it) {
                 if (reportOf(it->second.first, it->second.second) != name) continue;
-                jobs[i].refusal = "Not decoded: its report \"" +
-                                  reportNameFor(jobs[i].path, outputFolder, format) +
-                                  "\" would replace the report of \"" +
-                                  jobs[it->second.first].path +
-                                  "\" (decode it in another call, or with another -o folder)";
+                jobs[i].refusal = "Not decoded: its report " +
+                                  quotedName(reportNameFor(jobs[i].path, outputFolder, format)) +
+                                  " would replace the report of " +
+                                  quotedName(jobs[it->second.first].path) +
+                                  " (decode it in another call, or with another -o folder)";
                 break;
             }
             if (!jobs[i].refusal.empty()) break;

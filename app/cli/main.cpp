@@ -11,6 +11,7 @@
 #include "core/platform_files.h"
 #include "core/run_signals.h"
 #include "core/sensor_branches.h"
+#include "writers/quoted_name.h"
 #include "xelo_version.h"
 
 #include <cerrno>
@@ -87,9 +88,10 @@ int main(int argc, char** argv) {
     if (line.inputs.empty() && !line.showVersion) return usageError("no data file given");
     if (!line.outputFolder.empty() && !xelo::folderExists(line.outputFolder))
         return usageError(xelo::pathExists(line.outputFolder)
-                              ? "the output folder \"" + line.outputFolder + "\" is not a folder"
-                              : "the output folder \"" + line.outputFolder +
-                                    "\" does not exist (create it first)");
+                              ? "the output folder " + xelo::quotedName(line.outputFolder) +
+                                    " is not a folder"
+                              : "the output folder " + xelo::quotedName(line.outputFolder) +
+                                    " does not exist (create it first)");
 
     const xelo::BindingResult binding =
         line.libraryFile.empty() ? xelo::bindLibraryInFolders(xelo::commandLineLibraryFolders())

@@ -1,4 +1,5 @@
 #include "cli/options.h"
+#include "writers/quoted_name.h"
 
 #include "cli/advice.h"
 #include "core/library_binding.h"
@@ -47,10 +48,10 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
 std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
     if (path.empty()) return "--metadata needs a JSON file";
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "--metadata: cannot read \"" + path + "\"";
+    if (!in) return "--metadata: cannot read " + quotedName(path);
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return "--metadata: cannot read \"" + path + "\"";
+    if (in.bad()) return "--metadata: cannot read " + quotedName(path);
     std::string error;
     if (!parseMetadataJson(text.str(), attributes, error))
         return "--metadata " + path + ": " + error;

@@ -1,4 +1,5 @@
 #include "core/combined_reports.h"
+#include "writers/quoted_name.h"
 
 #include "core/decode_driver.h"
 #include "core/file_sink.h"
@@ -193,17 +194,19 @@ CombinedOutcome writeCombinedReports(ProgramState& state, const FloatAssembly& a
         // All or nothing: none of this dataset's reports is written.
         for (std::size_t k = 0; k < indices.size(); ++k) {
             CombinedReport& report = outcome.reports[indices[k]];
-            report.error = k == failedAt
-                               ? "Cannot write file \"" + report.path + "\": " + failure
-                               : "Not written: \"" + outcome.reports[indices[failedAt]].path +
-                                     "\" of the same dataset could not be written";
+            report.error =
+                k == failedAt
+                    ? "Cannot write file " + quotedName(report.path) + ": " + failure
+                    : "Not written: " + quotedName(outcome.reports[indices[failedAt]].path) +
+                          " of the same dataset could not be written";
         }
     }
     const std::vector<FileError> written = batch.commit();
     for (std::size_t k = 0; k < waiting.size() && k < written.size(); ++k)
         if (written[k].code != 0) {
             CombinedReport& report = outcome.reports[waiting[k]];
-            report.error = "Cannot write file \"" + report.path + "\": " + written[k].reason();
+            report.error =
+                "Cannot write file " + quotedName(report.path) + ": " + written[k].reason();
         }
     return outcome;
 }

@@ -1,4 +1,5 @@
 #include "core/decode_driver.h"
+#include "writers/quoted_name.h"
 
 #include "core/driver_messages.h"
 #include "core/file_sink.h"
@@ -30,7 +31,7 @@ std::string keptText(const std::vector<std::string>& kept) {
     std::string text = kept.size() == 1 ? " (the old report " : " (the old reports ";
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) text += i + 1 == kept.size() ? " and " : ", ";
-        text += "\"" + kept[i] + "\"";
+        text += quotedName(kept[i]);
     }
     return text + (kept.size() == 1 ? " is kept)" : " are kept)");
 }
@@ -165,7 +166,7 @@ void settleReports(DecodeOutcome& outcome, std::span<const FileError> results) {
 
 void setWriteFailure(DecodeOutcome& outcome, const std::string& target, const FileError& error) {
     outcome.kind = MessageKind::Error;
-    outcome.message = "Cannot write file \"" + target + "\"";
+    outcome.message = "Cannot write file " + quotedName(target);
     outcome.detail = error.reason();
     outcome.writeRefused = error.writeRefused();
     outcome.reportWritten = false;
@@ -193,7 +194,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     const std::string name(fileName ? fileName : "", nameLength);
     if (name.find(".hex") == std::string::npos) return fail(std::string(kNotHexMessage));
     if ((state.request.formats & ClassicOutput) != 0 && endsWithCsv(name))
-        return fail("The report of \"" + name + "\" would overwrite the file itself");
+        return fail("The report of " + quotedName(name) + " would overwrite the file itself");
 
     std::int64_t bytesRead = -1;
     FileError readError;
@@ -209,7 +210,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     if (!branch) {
         outcome.unknownSensor = UnknownSensor::NoTag;
         return fail(std::string(kUnknownSensorMessage),
-                    "no sensor tag in the name \"" + std::string(fileNameOnly(name)) + "\"");
+                    "no sensor tag in the name " + quotedName(fileNameOnly(name)));
     }
 
     const auto decode = reinterpret_cast<DecodeFunction>(state.library.entries[branch->entry]);

@@ -448,6 +448,33 @@ class Names(Folder):
             self.assertTrue(line.startswith(b'"a\\nb_do.hex": ') or line.startswith(b"c_do.hex: "),
                             line)
 
+    def test_control_bytes_in_names_inside_messages_are_escaped(self):
+        name = "a\nb_do.hex"
+        shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path(name))
+        shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path("a\nb_do.tidy.hex"))
+        os.mkdir(self.path("c\x1b_do.csv"))
+        shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path("c\x1b_do.hex"))
+        cases = [  # arguments, status, a line the run must print on stderr
+            ([name, "./" + name], 0,
+             b'"./a\\nb_do.hex": Decoded once: the same file as "a\\nb_do.hex"'),
+            (["--format", "classic,tidy", name, "a\nb_do.tidy.hex"], 1,
+             b'"a\\nb_do.tidy.hex": Not decoded: its report "a\\nb_do.tidy.csv" would replace '
+             b'the report of "a\\nb_do.hex" (decode it in another call, or with another -o folder)'),
+            (["c\x1b_do.hex", name], 1,
+             b'"c\\x1b_do.hex": Cannot write file "c\\x1b_do.csv": Is a directory'),
+            (["-o", "no\nsuch", name], 2,
+             b'xelo-decode: the output folder "no\\nsuch" does not exist (create it first)'),
+        ]
+        for arguments, status, expected in cases:
+            with self.subTest(arguments=arguments):
+                r = run(arguments, cwd=self.dir)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(expected, r.stderr.splitlines())
+                # No name breaks a line: each line starts with a (quoted) name
+                # or the program's own.
+                for line in r.stdout.splitlines() + r.stderr.splitlines():
+                    self.assertRegex(line, rb'^("[^"\n]*"|xelo-decode|Usage|Try)[: ]', line)
+
 
 class Messages(Folder):
     def test_output_folder_and_format_options(self):
