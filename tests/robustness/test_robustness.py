@@ -51,6 +51,16 @@ def reachable_by_others(path):
         folder = parent
 
 
+def still_running(pid):
+    """True while `pid` is a process that has not ended (a zombie has)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except FileNotFoundError:
+        return False
+    return stat[stat.rfind(")") + 2] != "Z"
+
+
 def temporaries(folder):
     found = []
     for root, _, names in os.walk(folder):
@@ -211,8 +221,16 @@ class Signals(Folder):
     def test_the_next_run_removes_what_a_killed_run_left(self):
         folder = self.many_files(self.path("killed"), 600)
         process = self.start_and_wait_for_temporaries(["-j", "2", folder], folder)
+        with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
+            workers = [int(p) for p in f.read().split()]
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(timeout=LIMIT)
+        # The workers take their own time to die on a loaded machine; while
+        # one still runs, its temporary files are rightly its own.
+        deadline = time.monotonic() + LIMIT
+        while any(still_running(pid) for pid in workers):
+            self.assertLess(time.monotonic(), deadline, "a killed worker goes on running")
+            time.sleep(0.01)
         left = temporaries(folder)
         self.assertNotEqual(left, [])
         for name in left:
