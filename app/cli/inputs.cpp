@@ -15,7 +15,10 @@
 #include <utility>
 
 #if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace xelo {
@@ -23,6 +26,7 @@ namespace {
 
 // `relative` is the folder's path from the folder given, for naming the
 // files skipped in it.
+#if defined(_WIN32)
 void collectFolder(const std::string& folder, const std::string& relative,
                    const InputOptions& options, std::vector<Job>& jobs, SkippedFiles& skipped) {
     int error = 0;
@@ -43,6 +47,50 @@ void collectFolder(const std::string& folder, const std::string& relative,
         }
     }
 }
+#else
+// The walk goes down from each folder's descriptor, never by its path, so
+// that no depth is too deep to be walked: a file whose path grows too long
+// for the system is found, and its own line says so.
+void collectFolderAt(int fd, const std::string& folder, const std::string& relative,
+                     const InputOptions& options, std::vector<Job>& jobs, SkippedFiles& skipped) {
+    int error = 0;
+    const auto entries = listFolderAt(fd, error);
+    if (!entries) {
+        jobs.push_back({folder, "Cannot read this folder: " + FileError{error}.reason()});
+        return;
+    }
+    for (const FolderEntry& entry : *entries) {
+        if (entry.folder) {
+            if (!options.recursive) continue;
+            const std::string path = joinPath(folder, entry.name);
+            const int child = openFolderAt(fd, entry.name, error);
+            if (child < 0) {
+                jobs.push_back({path, "Cannot read this folder: " + FileError{error}.reason()});
+                continue;
+            }
+            collectFolderAt(child, path, relative + entry.name + "/", options, jobs, skipped);
+            ::close(child);
+        } else if (isDataFileName(entry.name, options.sensor)) {
+            jobs.push_back({joinPath(folder, entry.name), {}});
+        } else if (nameEndsWith(entry.name, ".hex", false)) {
+            skipped.names.push_back(relative + entry.name);
+        }
+    }
+}
+
+void collectFolder(const std::string& folder, const std::string& relative,
+                   const InputOptions& options, std::vector<Job>& jobs, SkippedFiles& skipped) {
+    // The folder given may be a link to a folder; those met below may not.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        jobs.push_back({folder, "Cannot read this folder: " + FileError{errno}.reason()});
+        return;
+    }
+    collectFolderAt(fd, folder, relative, options, jobs, skipped);
+    ::close(fd);
+}
+#endif
 
 // Report names compared as the file system compares them.
 std::string comparable(std::string name) {

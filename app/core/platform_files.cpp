@@ -12,6 +12,7 @@
 #else
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -206,9 +207,31 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder) {
 }
 
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, int& error) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    auto entries = listFolderAt(fd, error);
+    ::close(fd);
+    return entries;
+}
+
+int openFolderAt(int parent, const std::string& name, int& error) {
+    const int fd = ::openat(parent, name.empty() ? "." : name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) error = errno;
+    return fd;
+}
+
+std::optional<std::vector<FolderEntry>> listFolderAt(int folder, int& error) {
+    // The listing reads through its own descriptor, leaving `folder` as it was.
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
     if (!dir) {
         error = errno;
+        if (own >= 0) ::close(own);
         return std::nullopt;
     }
     std::vector<FolderEntry> entries;
@@ -216,9 +239,8 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, in
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const std::string path = joinPath(folder, name);
         struct stat info {};
-        if (stat(path.c_str(), &info) != 0) {
+        if (::fstatat(folder, name.c_str(), &info, 0) != 0) {
             // An entry that cannot be looked at because the folder may not
             // be searched: the folder's failure, not a missing file.
             if (errno == EACCES) {
@@ -233,7 +255,8 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, in
             entries.push_back({name, false});
         } else if (S_ISDIR(info.st_mode)) {
             struct stat link {};
-            if (lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode))
+            if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISLNK(link.st_mode))
                 entries.push_back({name, true});
         }
         errno = 0;

@@ -41,6 +41,15 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder);
 // looked at (a folder that may be read but not searched), `error` receives
 // the system's errno value.
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder, int& error);
+#if !defined(_WIN32)
+// The same for a folder open as `folder` (a descriptor): its entries are
+// looked at relative to it, so that a path of any length can be walked.
+std::optional<std::vector<FolderEntry>> listFolderAt(int folder, int& error);
+// Opens the folder `name` inside the open folder `parent` (never through a
+// symbolic link); -1 with `error` set when it cannot. "" opens `parent`
+// anew. The descriptor is closed by the caller.
+int openFolderAt(int parent, const std::string& name, int& error);
+#endif
 // The running program's own file, and its folder with the trailing separator.
 std::string executablePath();
 std::string executableFolder();

@@ -367,18 +367,56 @@ class WorkersThatCannotStart(Folder):
             self.assertEqual(r.stderr, b"")
 
 
+def as_nobody():
+    """Root runs the program as a user without privileges, for whom
+    permissions hold."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+
+
 class Folders(Folder):
     def test_a_folder_that_cannot_be_read_or_searched_says_why(self):
-        if os.geteuid() == 0:
-            self.skipTest("permissions do not hold for root")
-        for mode, name in ((0o300, "unreadable"), (0o600, "unsearchable")):
+        if os.geteuid() == 0 and not reachable_by_others(PROGRAM):
+            self.skipTest(f"{PROGRAM} is not reachable by an unprivileged user")
+        os.chmod(self.dir, 0o755)
+        # The same bits for the owner and for others: root's test runs the
+        # program as another user.
+        for mode, name in ((0o303, "unreadable"), (0o606, "unsearchable")):
             os.mkdir(self.path(name))
             shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path(name, "x_do.hex"))
             os.chmod(self.path(name), mode)
             self.addCleanup(os.chmod, self.path(name), 0o700)
-            r = run([name], cwd=self.dir)
+            r = run([name], cwd=self.dir, preexec_fn=as_nobody)
             self.assertEqual(r.returncode, 1)
             self.assertEqual(r.stderr, name.encode() + b": Cannot read this folder: Permission denied\n")
+
+
+    def test_a_walk_has_no_depth_limit(self):
+        # Folders nested deeper than the longest path the system opens.
+        os.mkdir(self.path("top"))
+        shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path("top", "a_do.hex"))
+        level = os.open(self.path("top"), os.O_RDONLY | os.O_DIRECTORY)
+        parts = ["top"]
+        while len("/".join(parts)) <= 4200:
+            name = "d%02d" % len(parts) + "x" * 200
+            os.mkdir(name, dir_fd=level)
+            deeper = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=level)
+            os.close(level)
+            level = deeper
+            parts.append(name)
+        with open(os.open("deep_do.hex", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=level), "wb") as f:
+            f.write(read(os.path.join(SAMPLES, "F1234_042_do.hex")))
+        os.close(level)
+        deep = "/".join(parts + ["deep_do.hex"]).encode()
+        r = run(["-r", "top"], cwd=self.dir)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"top/a_do.hex: Report: top/a_do.csv\n", r.stdout)
+        # Found, and named with the reason it cannot be decoded.
+        self.assertEqual(r.stderr,
+                         deep + b": The file name is too long (1024 characters or more)\n")
+        self.assertEqual(temporaries(self.path("top")), [])
 
 
 class Limits(Folder):
