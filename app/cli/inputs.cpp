@@ -17,7 +17,6 @@
 #if !defined(_WIN32)
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -134,20 +133,16 @@ std::vector<Job> collectJobs(std::vector<std::string> arguments, const InputOpti
 }
 
 void refuseDuplicates(std::vector<Job>& jobs) {
-#if !defined(_WIN32)
-    std::map<std::pair<dev_t, ino_t>, std::size_t> seen;
+    std::map<FileIdentity, std::size_t> seen;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!jobs[i].refusal.empty()) continue;
-        struct stat info {};
-        if (::stat(jobs[i].path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        const auto [first, added] = seen.emplace(std::make_pair(info.st_dev, info.st_ino), i);
+        const std::optional<FileIdentity> identity = regularFileIdentity(jobs[i].path);
+        if (!identity) continue;
+        const auto [first, added] = seen.emplace(*identity, i);
         if (added) continue;
         jobs[i].refusal = "Decoded once: the same file as " + quotedName(jobs[first->second].path);
         jobs[i].duplicate = true;
     }
-#else
-    (void)jobs;
-#endif
 }
 
 void refuseNameClashes(std::vector<Job>& jobs, const std::string& outputFolder,

@@ -94,6 +94,41 @@ void removeFile(const std::string& path) {
 int processId() {
     return _getpid();
 }
+bool isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+bool removeTarget(const std::string& path, FileError& error) {
+    if (DeleteFileA(path.c_str())) return true;
+    error = FileError{errnoOf(GetLastError())};
+    return false;
+}
+// A second name for `target` (a second link to it, or else a copy), so that
+// it can be put back after a replacement; empty (and no error) when there
+// is no target.
+bool linkOldTarget(const std::string& target, std::string& kept, FileError& error) {
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+        error = FileError{errnoOf(code)};
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporaryNameFor(target, processId(), 100 + attempt);
+        if (CreateHardLinkA(name.c_str(), target.c_str(), nullptr) ||
+            CopyFileA(target.c_str(), name.c_str(), TRUE)) {
+            kept = std::move(name);
+            return true;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            error = FileError{errnoOf(code)};
+            return false;
+        }
+    }
+    error = FileError{EEXIST};
+    return false;
+}
 // A batch's reports are flushed as they are closed; the renames are written
 // through. There is nothing left to sync.
 constexpr bool kFlushOnClose = true;
@@ -144,6 +179,15 @@ void removeFile(const std::string& path) {
 }
 int processId() {
     return static_cast<int>(::getpid());
+}
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+bool removeTarget(const std::string& path, FileError& error) {
+    if (::unlink(path.c_str()) == 0) return true;
+    error = lastError();
+    return false;
 }
 // A second name for `target`, so that it can be put back after a
 // replacement; empty (and no error) when there is no target.
@@ -289,11 +333,9 @@ class RealOutput final : public OutputFile {
         remembered_.forget();
         return true;
     }
-#if !defined(_WIN32)
     bool keepOldTarget(FileError& error) override {
         if (replaced_ || keptAny_) return !replaced_;
-        struct stat info {};
-        if (::lstat(target_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (isFolder(target_)) {
             error = FileError{EISDIR}; // no report can replace a folder
             return false;
         }
@@ -313,10 +355,7 @@ class RealOutput final : public OutputFile {
         }
         if (kept_.empty()) {
             // There was no old report: the new one goes.
-            if (::unlink(target_.c_str()) != 0) {
-                error = lastError();
-                return false;
-            }
+            if (!removeTarget(target_, error)) return false;
         } else {
             if (!replaceFile(kept_, target_, error)) return false;
             kept_.clear();
@@ -324,16 +363,9 @@ class RealOutput final : public OutputFile {
         keptRemembered_.reset();
         return true;
     }
-    bool hadOldTarget() const override {
-        return keptAny_ && !kept_.empty();
-    }
-#endif
-    const std::string& temporaryPath() const override {
-        return temporary_;
-    }
-    const std::string& targetPath() const override {
-        return target_;
-    }
+    bool hadOldTarget() const override { return keptAny_ && !kept_.empty(); }
+    const std::string& temporaryPath() const override { return temporary_; }
+    const std::string& targetPath() const override { return target_; }
 
   private:
     bool finish(bool flush, FileError& error) {

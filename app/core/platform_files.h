@@ -2,6 +2,8 @@
 // writing reports: listing a folder, testing for a file, loading a library.
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,17 @@ bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
 // Whether anything (a file, a folder, a device) has this name.
 bool pathExists(const std::string& path);
+
+// What tells two names of one file from two files: the device (volume) it
+// is on and its number there.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+// The identity of the regular file `path` names (links followed); empty
+// for anything else, or when it cannot be looked at.
+std::optional<FileIdentity> regularFileIdentity(const std::string& path);
 
 struct FolderEntry {
     std::string name;

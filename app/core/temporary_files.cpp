@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #if defined(_WIN32)
 #include <cstdio>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -112,8 +113,51 @@ void removeRememberedTemporaries() {
 SignalsHeld::SignalsHeld() : saved_{} {}
 SignalsHeld::~SignalsHeld() = default;
 void SignalsHeld::releaseAfterFork() {}
-void removeStaleTemporaries(const std::string&) {}
-void removeTemporariesOf(const std::string&, long) {}
+namespace {
+
+// Removes the temporaries in `folder` whose owner `dead` says is gone.
+template <class Dead> void removeTemporaries(const std::string& folder, Dead dead) {
+    std::string pattern = folder.empty() ? std::string(".") : folder;
+    if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    const std::string prefix = pattern;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((pattern + "*.tmp").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (entry.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY))
+            continue;
+        const auto owner = temporaryOwner(entry.cFileName);
+        if (owner && dead(*owner)) DeleteFileA((prefix + entry.cFileName).c_str());
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+} // namespace
+
+void removeStaleTemporaries(const std::string& folder) {
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static std::set<std::string> done;
+    AcquireSRWLockExclusive(&lock);
+    const bool first = done.insert(folder.empty() ? "." : folder).second;
+    ReleaseSRWLockExclusive(&lock);
+    if (!first) return;
+    removeTemporaries(folder, [](long pid) {
+        if (pid <= 0 || static_cast<DWORD>(pid) == GetCurrentProcessId()) return false;
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+        // No such process; one we may not look at is not known to be gone.
+        if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+        DWORD code = 0;
+        const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+        CloseHandle(process);
+        return ended;
+    });
+}
+
+void removeTemporariesOf(const std::string& folder, long pid) {
+    removeTemporaries(folder, [pid](long owner) { return owner == pid; });
+}
 
 #else
 
