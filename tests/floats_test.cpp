@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -165,6 +167,91 @@ TEST_F(CombineTest, AReportThatCannotBeWrittenLeavesNoneOfItsDataset) {
         EXPECT_FALSE(exists(dir.file(name))) << name;
     for (const std::string& name : listDir(dir.path()))
         EXPECT_TRUE(name.ends_with(".hex")) << name; // no report, no temporary file
+}
+
+} // namespace
+} // namespace xelo::test
+
+namespace xelo::test {
+namespace {
+
+// What a writer reads of a dataset, as plain values to compare.
+struct DatasetView {
+    std::vector<std::uint8_t> phases, bytes, flags;
+    std::vector<std::optional<std::int32_t>> cycles;
+    std::vector<double> values;
+    bool operator==(const DatasetView&) const = default;
+};
+
+DatasetView viewOf(const AssembledDataset& data) {
+    DatasetView view;
+    const std::uint32_t stride = data.head.variant.format->layout.stride;
+    for (const AssembledSample& s : data.samples) {
+        view.phases.push_back(s.phase);
+        view.cycles.push_back(s.cycle);
+        view.bytes.insert(view.bytes.end(), s.bytes, s.bytes + stride);
+    }
+    for (const quality::SampleFlags& f : data.quality.flags) {
+        for (const std::uint8_t flag : {f.time, f.position, f.pressure, f.temperature, f.salinity})
+            view.flags.push_back(flag);
+        view.flags.push_back(f.firstBad ? static_cast<std::uint8_t>(*f.firstBad) : 0xFF);
+    }
+    for (const DerivedValues& d : data.quality.values)
+        for (const DerivedColumn& column : kDerivedColumns)
+            view.values.push_back(d.*column.value);
+    return view;
+}
+
+// The same files kept in memory, moved to the spool, and sent as records
+// (in another order, as workers answer) give the same datasets.
+TEST_F(CombineTest, SpooledAndSentSamplesComeBackAsTheyWere) {
+    state->request.derive = true;
+    state->request.position = Position{43.5, 7.25};
+    decodeInto("F7_002_sbe41.hex", 6002);
+    decodeInto("F7_001_sbe41.hex", 6150);
+    decodeInto("F7_003_sbe41.hex", 6100);
+    FloatAssembly spooled(true);
+    FloatAssembly sent(true);
+    for (std::size_t i = assembly.files().size(); i-- > 0;) {
+        const std::string record = FloatAssembly::encode(assembly.files()[i]);
+        ASSERT_TRUE(sent.addEncoded(record));
+        // A record cut short is refused, never half taken.
+        EXPECT_FALSE(spooled.addEncoded(std::string_view(record).substr(0, record.size() - 1)));
+    }
+    EXPECT_EQ(spooled.files().size(), 0u);
+    for (std::size_t i = 0; i < assembly.files().size(); ++i)
+        ASSERT_TRUE(spooled.addEncoded(FloatAssembly::encode(assembly.files()[i])));
+    EXPECT_TRUE(spooled.files()[0].spooled);
+    EXPECT_TRUE(spooled.files()[0].bytes.empty());
+    sent.orderByJob();
+    std::vector<Refusal> refused;
+    const std::vector<FloatGroup> groups = assembly.byFloat(refused);
+    ASSERT_EQ(groups.size(), 1u);
+    const FloatIdentity identity{"F7", std::nullopt};
+    auto datasetOf = [&](const FloatAssembly& from) {
+        return viewOf(from.dataset(groups[0].files, "x", identity, "test", state->request.position,
+                                   nullptr, true));
+    };
+    const DatasetView kept = datasetOf(assembly);
+    ASSERT_EQ(kept.phases.size(), 3u);
+    ASSERT_EQ(kept.values.size(), 3 * kDerivedColumns.size());
+    EXPECT_TRUE(std::isfinite(kept.values[0])); // derived: a sound round trip has work to do
+    EXPECT_TRUE(datasetOf(spooled) == kept);
+    EXPECT_TRUE(datasetOf(sent) == kept);
+    // Piece by piece, file by file, the same samples in the same order.
+    const AssembledDataset head = spooled.head(groups[0].files, "x", identity, "test",
+                                               state->request.position, nullptr, true);
+    AssemblyPieces pieces(spooled, head, groups[0].files);
+    DatasetView byPiece;
+    for (std::size_t p = 0; p < pieces.count(); ++p) {
+        const DatasetView piece = viewOf(pieces.piece(p));
+        byPiece.phases.insert(byPiece.phases.end(), piece.phases.begin(), piece.phases.end());
+        byPiece.cycles.insert(byPiece.cycles.end(), piece.cycles.begin(), piece.cycles.end());
+        byPiece.bytes.insert(byPiece.bytes.end(), piece.bytes.begin(), piece.bytes.end());
+        byPiece.flags.insert(byPiece.flags.end(), piece.flags.begin(), piece.flags.end());
+        byPiece.values.insert(byPiece.values.end(), piece.values.begin(), piece.values.end());
+    }
+    EXPECT_TRUE(byPiece == kept);
 }
 
 } // namespace

@@ -13,9 +13,9 @@ namespace xelo {
 // order (with the reason of each file that joins no dataset), writes the
 // combined reports and prints their paths. The exit status: 0 when every
 // file joined a dataset and every combined report is on disk, else 1.
-// The files are decoded in this process whatever settings.jobs says: the
-// samples of a dataset must meet in one process, and the result is the
-// same for every -j.
+// With settings.jobs > 1 (where processes can be forked) worker processes
+// decode the files and send each file's samples back to this process,
+// where the datasets meet; the reports are the same for every -j.
 int runCombined(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings,
                 CombineMode mode);
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace xelo {
@@ -53,35 +54,40 @@ std::unique_ptr<OutputFile> prepare(ProgramState& state, const FloatAssembly& as
         return nullptr;
     }
     const std::string sources = describeFiles(assembly, p.files);
-    if (format == NetcdfOutput) {
-        bool written = false;
-        if (p.cycle) {
+    try {
+        if (format == NetcdfOutput && p.cycle) {
             std::vector<AssembledDataset> sensors;
             for (const std::size_t f : p.files)
                 sensors.push_back(assembly.dataset(
                     {f}, assembly.files()[f].sourceName, assembly.files()[f].identity,
                     state.request.programVersion, state.request.position, &state.request.netcdf,
                     state.request.derive));
-            written = writeCycleNetcdfReport(sensors, p.identity, file->temporaryPath(), error);
-        } else {
-            const AssembledDataset data = assembly.dataset(
-                p.files, sources, p.identity, state.request.programVersion, state.request.position,
-                &state.request.netcdf, state.request.derive);
-            written = writeCombinedNetcdfReport(data, file->temporaryPath(), error);
+            return writeCycleNetcdfReport(sensors, p.identity, file->temporaryPath(), error)
+                       ? std::move(file)
+                       : nullptr;
         }
-        return written ? std::move(file) : nullptr;
-    }
-    const AssembledDataset data =
-        assembly.dataset(p.files, sources, p.identity, state.request.programVersion,
-                         state.request.position, &state.request.netcdf, state.request.derive);
-    FileSink sink(*file, fileError);
-    BlockWriter out(sink, state.output, sizeof state.output);
-    writeCombinedTidyReport(data, state.line, out);
-    if (!out.finish()) {
-        error = fileError.reason();
+        // A float's dataset is read back file by file as it is written: the
+        // memory of the run does not grow with the cycles it combines.
+        const AssembledDataset head =
+            assembly.head(p.files, sources, p.identity, state.request.programVersion,
+                          state.request.position, &state.request.netcdf, state.request.derive);
+        AssemblyPieces pieces(assembly, head, p.files);
+        if (format == NetcdfOutput)
+            return writeCombinedNetcdfReport(head, pieces, file->temporaryPath(), error)
+                       ? std::move(file)
+                       : nullptr;
+        FileSink sink(*file, fileError);
+        BlockWriter out(sink, state.output, sizeof state.output);
+        writeCombinedTidyReport(head, pieces, state.line, out);
+        if (!out.finish()) {
+            error = fileError.reason();
+            return nullptr;
+        }
+        return file;
+    } catch (const std::runtime_error& e) {
+        error = e.what();
         return nullptr;
     }
-    return file;
 }
 
 } // namespace

@@ -3,9 +3,17 @@
 #include "writers/report_writing.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace xelo {
 namespace {
@@ -25,7 +33,249 @@ std::string missingIdentity(const AssembledFile& file) {
     return {};
 }
 
+// Bytes of this process's own making, in its own byte order: the spool and
+// the pipe of a forked worker are read by the same program on the same
+// machine.
+class Writer {
+  public:
+    template <class T> void value(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(std::string_view t) {
+        value<std::uint64_t>(t.size());
+        bytes.append(t);
+    }
+    template <class T> void list(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        value<std::uint64_t>(v.size());
+        bytes.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+    }
+    std::string bytes;
+};
+
+class Reader {
+  public:
+    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    template <class T> bool value(T& v) {
+        if (rest_.size() < sizeof v) return false;
+        std::memcpy(&v, rest_.data(), sizeof v);
+        rest_.remove_prefix(sizeof v);
+        return true;
+    }
+    bool text(std::string& t) {
+        std::uint64_t size = 0;
+        if (!value(size) || rest_.size() < size) return false;
+        t.assign(rest_.substr(0, size));
+        rest_.remove_prefix(size);
+        return true;
+    }
+    template <class T> bool list(std::vector<T>& v) {
+        std::uint64_t size = 0;
+        if (!value(size) || rest_.size() / sizeof(T) < size) return false;
+        v.resize(size);
+        std::memcpy(v.data(), rest_.data(), size * sizeof(T));
+        rest_.remove_prefix(size * sizeof(T));
+        return true;
+    }
+    bool done() const { return rest_.empty(); }
+
+  private:
+    std::string_view rest_;
+};
+
+// A sample's flags as bytes: the five flags, then the first bad test + 1
+// (0: none).
+struct PackedFlags {
+    std::uint8_t time, position, pressure, temperature, salinity, firstBad;
+};
+
+void writeSamples(Writer& out, const AssembledFile& file) {
+    out.list(file.phases);
+    out.list(file.bytes);
+    std::vector<PackedFlags> flags;
+    flags.reserve(file.quality.flags.size());
+    for (const quality::SampleFlags& f : file.quality.flags)
+        flags.push_back({f.time, f.position, f.pressure, f.temperature, f.salinity,
+                         static_cast<std::uint8_t>(
+                             f.firstBad ? static_cast<std::uint8_t>(*f.firstBad) + 1 : 0)});
+    out.list(flags);
+    out.list(file.quality.phases);
+    out.list(file.quality.values);
+}
+
+bool readSamples(Reader& in, std::vector<std::uint8_t>& phases, std::vector<std::uint8_t>& bytes,
+                 FileQuality& quality) {
+    std::vector<PackedFlags> flags;
+    if (!in.list(phases) || !in.list(bytes) || !in.list(flags) || !in.list(quality.phases) ||
+        !in.list(quality.values))
+        return false;
+    quality.flags.clear();
+    quality.flags.reserve(flags.size());
+    for (const PackedFlags& f : flags) {
+        quality::SampleFlags sample;
+        sample.time = f.time;
+        sample.position = f.position;
+        sample.pressure = f.pressure;
+        sample.temperature = f.temperature;
+        sample.salinity = f.salinity;
+        if (f.firstBad != 0) sample.firstBad = static_cast<quality::Test>(f.firstBad - 1);
+        quality.flags.push_back(sample);
+    }
+    return true;
+}
+
 } // namespace
+
+SampleSpool::SampleSpool() {
+#if defined(_WIN32)
+    file_ = std::tmpfile();
+#else
+    // In TMPDIR (else /tmp), unlinked at once: nothing stays behind.
+    const char* folder = std::getenv("TMPDIR");
+    std::string name =
+        (folder && *folder ? std::string(folder) : std::string("/tmp")) + "/xelo-samples-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return;
+    ::unlink(name.c_str());
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) ::close(fd);
+#endif
+}
+
+SampleSpool::~SampleSpool() {
+    if (file_) std::fclose(file_);
+}
+
+bool SampleSpool::append(std::string_view bytes, std::uint64_t& at) {
+    if (!file_) return false;
+    if (!writing_ && std::fseek(file_, 0, SEEK_END) != 0) return false;
+    writing_ = true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        // What was written of it is past the end the spool answers for.
+        std::clearerr(file_);
+        writing_ = false;
+        return false;
+    }
+    at = end_;
+    end_ += bytes.size();
+    return true;
+}
+
+bool SampleSpool::read(std::uint64_t at, std::uint64_t size, std::string& into) {
+    if (!file_ || at + size > end_) return false;
+    if (writing_ && std::fflush(file_) != 0) return false;
+    writing_ = false;
+    if (std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0) return false;
+    into.resize(size);
+    return std::fread(into.data(), 1, size, file_) == size;
+}
+
+FloatAssembly::FloatAssembly(bool spool) {
+    if (spool) {
+        spool_ = std::make_unique<SampleSpool>();
+        if (!spool_->open()) spool_.reset();
+    }
+}
+
+FloatAssembly::~FloatAssembly() = default;
+
+void FloatAssembly::keep(AssembledFile file) {
+    if (spool_) {
+        Writer out;
+        writeSamples(out, file);
+        std::uint64_t at = 0;
+        if (spool_->append(out.bytes, at)) {
+            file.spooled = true;
+            file.spoolAt = at;
+            file.spoolSize = out.bytes.size();
+            // Assigned empty vectors (not `{}`, which keeps the capacity).
+            file.phases = std::vector<std::uint8_t>();
+            file.bytes = std::vector<std::uint8_t>();
+            file.quality.flags = std::vector<quality::SampleFlags>();
+            file.quality.phases = std::vector<std::uint8_t>();
+            file.quality.values = std::vector<DerivedValues>();
+        }
+    }
+    files_.push_back(std::move(file));
+}
+
+std::string FloatAssembly::encode(const AssembledFile& file) {
+    Writer out;
+    out.value<std::uint64_t>(file.job);
+    out.text(file.path);
+    out.text(file.sourceName);
+    out.text(file.identity.floatId);
+    out.value<std::uint8_t>(file.identity.cycle ? 1 : 0);
+    out.value<std::int32_t>(file.identity.cycle.value_or(0));
+    out.value(reinterpret_cast<std::uintptr_t>(file.variant));
+    out.text(file.sensor);
+    out.value(file.formatCode);
+    out.text(file.libraryVersion);
+    out.value(file.decodedAt);
+    out.value(file.quality.field);
+    out.value<std::uint8_t>(file.quality.position);
+    out.value<std::uint8_t>(file.quality.derived);
+    out.value<std::uint8_t>(file.quality.depth);
+    writeSamples(out, file);
+    return std::move(out.bytes);
+}
+
+bool FloatAssembly::addEncoded(std::string_view record) {
+    Reader in(record);
+    AssembledFile file;
+    std::uint64_t job = 0;
+    std::uint8_t hasCycle = 0, position = 0, derived = 0, depth = 0;
+    std::int32_t cycle = 0;
+    std::uintptr_t variant = 0;
+    const bool read = in.value(job) && in.text(file.path) && in.text(file.sourceName) &&
+                      in.text(file.identity.floatId) && in.value(hasCycle) && in.value(cycle) &&
+                      in.value(variant) && in.text(file.sensor) && in.value(file.formatCode) &&
+                      in.text(file.libraryVersion) && in.value(file.decodedAt) &&
+                      in.value(file.quality.field) && in.value(position) && in.value(derived) &&
+                      in.value(depth) && readSamples(in, file.phases, file.bytes, file.quality) &&
+                      in.done() && variant != 0;
+    if (!read) return false;
+    file.job = static_cast<std::size_t>(job);
+    if (hasCycle) file.identity.cycle = cycle;
+    file.variant = reinterpret_cast<const ReportVariant*>(variant);
+    file.quality.position = position != 0;
+    file.quality.derived = derived != 0;
+    file.quality.depth = depth != 0;
+    keep(std::move(file));
+    return true;
+}
+
+void FloatAssembly::orderByJob() {
+    std::stable_sort(files_.begin(), files_.end(),
+                     [](const AssembledFile& a, const AssembledFile& b) { return a.job < b.job; });
+}
+
+FileSamples FloatAssembly::samples(std::size_t index) const {
+    const AssembledFile& file = files_[index];
+    FileSamples samples;
+    samples.quality.field = file.quality.field;
+    samples.quality.position = file.quality.position;
+    samples.quality.derived = file.quality.derived;
+    samples.quality.depth = file.quality.depth;
+    if (!file.spooled) {
+        samples.phases = file.phases;
+        samples.bytes = file.bytes;
+        samples.quality.flags = file.quality.flags;
+        samples.quality.phases = file.quality.phases;
+        samples.quality.values = file.quality.values;
+        return samples;
+    }
+    std::string bytes;
+    if (!spool_ || !spool_->read(file.spoolAt, file.spoolSize, bytes))
+        throw std::runtime_error("cannot read back the decoded samples of \"" + file.path +
+                                 "\" from a temporary file");
+    Reader in(bytes);
+    if (!readSamples(in, samples.phases, samples.bytes, samples.quality) || !in.done())
+        throw std::runtime_error("the decoded samples of \"" + file.path +
+                                 "\" read back from a temporary file are damaged");
+    return samples;
+}
 
 void FloatAssembly::add(std::size_t job, const std::string& path, const DecodedFile& file) {
     AssembledFile kept;
@@ -48,7 +298,7 @@ void FloatAssembly::add(std::size_t job, const std::string& path, const DecodedF
     // Each file's flags as its own reports have them: the tests that compare
     // neighbouring samples never reach across two cycles.
     kept.quality = file.quality ? *file.quality : assessFile(file);
-    files_.push_back(std::move(kept));
+    keep(std::move(kept));
 }
 
 std::vector<FloatGroup> FloatAssembly::byFloat(std::vector<Refusal>& refused) const {
@@ -127,12 +377,11 @@ std::vector<CycleGroup> FloatAssembly::byCycle(std::vector<Refusal>& refused) co
     return groups;
 }
 
-AssembledDataset FloatAssembly::dataset(const std::vector<std::size_t>& files,
-                                        const std::string& sourceText,
-                                        const FloatIdentity& identity,
-                                        const std::string& programVersion,
-                                        const std::optional<Position>& position,
-                                        const NetcdfOptions* netcdf, bool derive) const {
+AssembledDataset FloatAssembly::head(const std::vector<std::size_t>& files,
+                                     const std::string& sourceText, const FloatIdentity& identity,
+                                     const std::string& programVersion,
+                                     const std::optional<Position>& position,
+                                     const NetcdfOptions* netcdf, bool derive) const {
     const AssembledFile& first = files_[files.front()];
     AssembledDataset data{DecodedFile{{},
                                       *first.variant,
@@ -148,6 +397,7 @@ AssembledDataset FloatAssembly::dataset(const std::vector<std::size_t>& files,
                                       nullptr,
                                       &identity},
                           {},
+                          {},
                           {}};
     // The flagged fields, position and derivation are those of the variant
     // and the run, alike in every file.
@@ -155,18 +405,48 @@ AssembledDataset FloatAssembly::dataset(const std::vector<std::size_t>& files,
     data.quality.position = first.quality.position;
     data.quality.derived = first.quality.derived;
     data.quality.depth = first.quality.depth;
-    const std::uint32_t stride = first.variant->format->layout.stride;
-    for (const std::size_t index : files) {
-        const AssembledFile& file = files_[index];
-        for (std::size_t s = 0; s < file.phases.size(); ++s)
-            data.samples.push_back(
-                {file.phases[s], file.identity.cycle, file.bytes.data() + s * stride});
-        const FileQuality& q = file.quality;
-        data.quality.flags.insert(data.quality.flags.end(), q.flags.begin(), q.flags.end());
-        data.quality.phases.insert(data.quality.phases.end(), q.phases.begin(), q.phases.end());
-        data.quality.values.insert(data.quality.values.end(), q.values.begin(), q.values.end());
-    }
     return data;
+}
+
+void FloatAssembly::appendSamples(AssembledDataset& data, const AssembledFile& file,
+                                  const FileSamples& samples) const {
+    const std::uint32_t stride = file.variant->format->layout.stride;
+    data.storage.insert(data.storage.end(), samples.bytes.begin(), samples.bytes.end());
+    for (std::size_t s = 0; s < samples.phases.size(); ++s)
+        data.samples.push_back({samples.phases[s], file.identity.cycle, nullptr});
+    const FileQuality& q = samples.quality;
+    data.quality.flags.insert(data.quality.flags.end(), q.flags.begin(), q.flags.end());
+    data.quality.phases.insert(data.quality.phases.end(), q.phases.begin(), q.phases.end());
+    data.quality.values.insert(data.quality.values.end(), q.values.begin(), q.values.end());
+    // The files of a dataset share one layout; the storage may have moved,
+    // so every sample points into it afresh.
+    for (std::size_t s = 0; s < data.samples.size(); ++s)
+        data.samples[s].bytes = data.storage.data() + s * stride;
+}
+
+AssembledDataset FloatAssembly::dataset(const std::vector<std::size_t>& files,
+                                        const std::string& sourceText,
+                                        const FloatIdentity& identity,
+                                        const std::string& programVersion,
+                                        const std::optional<Position>& position,
+                                        const NetcdfOptions* netcdf, bool derive) const {
+    AssembledDataset data =
+        head(files, sourceText, identity, programVersion, position, netcdf, derive);
+    for (const std::size_t index : files)
+        appendSamples(data, files_[index], samples(index));
+    return data;
+}
+
+const AssembledDataset& AssemblyPieces::piece(std::size_t index) {
+    current_.reset();
+    current_.emplace(AssembledDataset{head_.head, {}, {}, {}});
+    current_->quality.field = head_.quality.field;
+    current_->quality.position = head_.quality.position;
+    current_->quality.derived = head_.quality.derived;
+    current_->quality.depth = head_.quality.depth;
+    const std::size_t file = files_[index];
+    assembly_.appendSamples(*current_, assembly_.files_[file], assembly_.samples(file));
+    return *current_;
 }
 
 std::string describeFiles(const FloatAssembly& assembly, const std::vector<std::size_t>& files) {

@@ -11,7 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xelo {
@@ -30,6 +34,41 @@ struct AssembledFile {
     std::vector<std::uint8_t> phases; // per reported sample
     std::vector<std::uint8_t> bytes;  // the reported samples, one stride each
     FileQuality quality;              // their flags and seawater properties
+    // Where the assembly keeps the samples, phases, flags and values above
+    // once it has moved them out of memory (then those vectors are empty;
+    // the quality's fields, position and derivation stay).
+    bool spooled = false;
+    std::uint64_t spoolAt = 0;
+    std::uint64_t spoolSize = 0;
+};
+
+// The samples of one assembled file, as add() took them.
+struct FileSamples {
+    std::vector<std::uint8_t> phases;
+    std::vector<std::uint8_t> bytes;
+    FileQuality quality;
+};
+
+// A file of its own that holds the samples of the assembled files, so that
+// the memory of an assembly does not grow with the samples it gathers: an
+// unnamed temporary file (removed by the system however the process ends).
+class SampleSpool {
+  public:
+    SampleSpool();
+    ~SampleSpool();
+    SampleSpool(const SampleSpool&) = delete;
+    SampleSpool& operator=(const SampleSpool&) = delete;
+    bool open() const { return file_ != nullptr; }
+    // Appends `bytes`; false when they could not be written (then the
+    // caller keeps them).
+    bool append(std::string_view bytes, std::uint64_t& at);
+    // Reads back `size` bytes from `at`; false when that fails.
+    bool read(std::uint64_t at, std::uint64_t size, std::string& into);
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t end_ = 0;
+    bool writing_ = false;
 };
 
 // What becomes of the files: the datasets, and the files refused.
@@ -54,10 +93,33 @@ struct CycleGroup {
 
 class FloatAssembly {
   public:
+    // `spool`: the samples move to a temporary file as they come (when the
+    // system gives one), else they stay in memory.
+    explicit FloatAssembly(bool spool = false);
+    ~FloatAssembly();
+    FloatAssembly(const FloatAssembly&) = delete;
+    FloatAssembly& operator=(const FloatAssembly&) = delete;
+
     // Copies the reported samples of `file` (a decode of `path`, the
     // caller's job number `job`).
     void add(std::size_t job, const std::string& path, const DecodedFile& file);
     const std::vector<AssembledFile>& files() const { return files_; }
+
+    // One assembled file (with its samples) as bytes, for another process
+    // of this same program (a worker forked from it: the variant is sent as
+    // its address, which the fork keeps), and taken back; false when
+    // `record` is not one.
+    static std::string encode(const AssembledFile& file);
+    bool addEncoded(std::string_view record);
+    // Drops every file.
+    void clear() { files_.clear(); }
+    // Puts the files in the order of their jobs, as one process adding them
+    // one after another would have them.
+    void orderByJob();
+
+    // The samples of file `index`; throws std::runtime_error when they
+    // cannot be read back from the spool.
+    FileSamples samples(std::size_t index) const;
 
     // One group per float and sensor, in the order of the first file of
     // each; files without a float or a cycle, of a second variant of a
@@ -77,8 +139,39 @@ class FloatAssembly {
                              const std::optional<Position>& position,
                              const NetcdfOptions* netcdf = nullptr, bool derive = false) const;
 
+    // The same dataset without its samples (its head and the flagged fields,
+    // position and derivation of its quality), and its samples file by file:
+    // `pieces` reads each file's back when a writer asks for it.
+    AssembledDataset head(const std::vector<std::size_t>& files, const std::string& sourceText,
+                          const FloatIdentity& identity, const std::string& programVersion,
+                          const std::optional<Position>& position,
+                          const NetcdfOptions* netcdf = nullptr, bool derive = false) const;
+
   private:
+    void keep(AssembledFile file);
+    // Adds `file`'s samples to `data` (whose storage holds them).
+    void appendSamples(AssembledDataset& data, const AssembledFile& file,
+                       const FileSamples& samples) const;
+
     std::vector<AssembledFile> files_;
+    std::unique_ptr<SampleSpool> spool_;
+    friend class AssemblyPieces;
+};
+
+// The pieces of a dataset of an assembly: one per file, in the given order.
+class AssemblyPieces final : public DatasetPieces {
+  public:
+    AssemblyPieces(const FloatAssembly& assembly, const AssembledDataset& head,
+                   std::vector<std::size_t> files)
+        : assembly_(assembly), head_(head), files_(std::move(files)) {}
+    std::size_t count() const override { return files_.size(); }
+    const AssembledDataset& piece(std::size_t index) override;
+
+  private:
+    const FloatAssembly& assembly_;
+    const AssembledDataset& head_;
+    std::vector<std::size_t> files_;
+    std::optional<AssembledDataset> current_;
 };
 
 // "F1234_001_sbe41.hex to F1234_010_sbe41.hex (10 files)": the files of a

@@ -30,6 +30,31 @@ struct AssembledDataset {
     DecodedFile head;
     std::vector<AssembledSample> samples;
     FileQuality quality;
+    // The bytes the samples point into, when the dataset holds its own.
+    std::vector<std::uint8_t> storage;
+};
+
+// A dataset handed to a writer piece by piece, so that no writer needs all
+// its samples in memory at once: each piece is a dataset of the same head
+// holding the next samples (and their quality) in the dataset's order.
+class DatasetPieces {
+  public:
+    virtual ~DatasetPieces() = default;
+    virtual std::size_t count() const = 0;
+    // Piece `index` (0 to count() - 1), valid until the next call; throws
+    // std::runtime_error when its samples cannot be read.
+    virtual const AssembledDataset& piece(std::size_t index) = 0;
+};
+
+// A whole dataset as one piece.
+class WholeDataset final : public DatasetPieces {
+  public:
+    explicit WholeDataset(const AssembledDataset& data) : data_(data) {}
+    std::size_t count() const override { return 1; }
+    const AssembledDataset& piece(std::size_t) override { return data_; }
+
+  private:
+    const AssembledDataset& data_;
 };
 
 } // namespace xelo

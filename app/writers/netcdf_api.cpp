@@ -35,6 +35,10 @@ std::string loadOnce() {
         bind(library, "nc_put_var_longlong", a.put_var_longlong) &&
         bind(library, "nc_put_var_schar", a.put_var_schar) &&
         bind(library, "nc_put_var_text", a.put_var_text) &&
+        bind(library, "nc_put_vara_double", a.put_vara_double) &&
+        bind(library, "nc_put_vara_float", a.put_vara_float) &&
+        bind(library, "nc_put_vara_longlong", a.put_vara_longlong) &&
+        bind(library, "nc_put_vara_schar", a.put_vara_schar) &&
         bind(library, "nc_set_fill", a.set_fill) && bind(library, "nc_strerror", a.strerror);
     if (!bound) return XELO_NETCDF_SONAME " lacks a function the NetCDF writer needs";
     return {};

@@ -26,6 +26,10 @@ struct NetcdfApi {
     decltype(&::nc_put_var_longlong) put_var_longlong;
     decltype(&::nc_put_var_schar) put_var_schar;
     decltype(&::nc_put_var_text) put_var_text;
+    decltype(&::nc_put_vara_double) put_vara_double;
+    decltype(&::nc_put_vara_float) put_vara_float;
+    decltype(&::nc_put_vara_longlong) put_vara_longlong;
+    decltype(&::nc_put_vara_schar) put_vara_schar;
     decltype(&::nc_set_fill) set_fill;
     decltype(&::nc_strerror) strerror;
 };

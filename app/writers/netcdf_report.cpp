@@ -54,8 +54,10 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -245,6 +247,23 @@ class NetcdfFile {
     }
     void put(int var, const std::string& text) { check(nc().put_var_text(id_, var, text.data())); }
 
+    // `values` as the rows `first` on of a variable along `obs`: one value
+    // per row, or `width` per row of a two-dimensional variable.
+    template <class T>
+    void putRows(int var, std::size_t first, std::size_t width, const std::vector<T>& values) {
+        if (values.empty()) return;
+        const std::size_t start[2] = {first, 0};
+        const std::size_t count[2] = {values.size() / width, width};
+        if constexpr (std::is_same_v<T, float>)
+            check(nc().put_vara_float(id_, var, start, count, values.data()));
+        else if constexpr (std::is_same_v<T, double>)
+            check(nc().put_vara_double(id_, var, start, count, values.data()));
+        else if constexpr (std::is_same_v<T, long long>)
+            check(nc().put_vara_longlong(id_, var, start, count, values.data()));
+        else
+            check(nc().put_vara_schar(id_, var, start, count, values.data()));
+    }
+
   private:
     int root_ = -1;
     int id_ = -1; // the group being written: the root or one of its groups
@@ -265,7 +284,7 @@ std::string utcNow() {
 // The values of a catalogue field, one variable: the values a sample's line
 // prints, the fill for the rest (never the bytes the area holds there).
 void putField(NetcdfFile& nc, int var, const NcVariable& variable, const ReportFormat& format,
-              const Field& field, const std::vector<SampleRef>& samples) {
+              const Field& field, const std::vector<SampleRef>& samples, std::size_t first) {
     const std::size_t width = fieldWidth(field.type);
     auto eachValue = [&](auto&& store) {
         for (const SampleRef& s : samples) {
@@ -281,7 +300,7 @@ void putField(NetcdfFile& nc, int var, const NcVariable& variable, const ReportF
         values.reserve(samples.size() * field.repeat);
         eachValue(
             [&](const std::uint8_t* at) { values.push_back(at ? read(field.type, at) : fill); });
-        nc.put(var, values);
+        nc.putRows(var, first, field.repeat, values);
     };
     const NcType type = nc.written(variable.type);
     if (field.type == FieldType::F32)
@@ -310,40 +329,56 @@ std::string isoTime(std::uint32_t seconds) {
 }
 
 // The extent of the data that the discovery metadata name: the times, the
-// position, the finite pressures.
+// position, the finite pressures; gathered piece by piece.
+class Extent {
+  public:
+    void add(const DecodedFile& file, const std::vector<SampleRef>& samples) {
+        for (const SampleRef& s : samples) {
+            const std::uint32_t t = loadU32(s.bytes + 1);
+            first_ = anyTime_ ? std::min(first_, t) : t;
+            last_ = anyTime_ ? std::max(last_, t) : t;
+            anyTime_ = true;
+        }
+        for (const CatalogueField& entry : file.variant.fields) {
+            if (entry.name != "pressure" || entry.field.type != FieldType::F32) continue;
+            for (const SampleRef& s : samples) {
+                if (!lineCarries(file.variant.format->sampleFields(s.phase, s.bytes[0]),
+                                 entry.field))
+                    continue;
+                const float p = loadF32(s.bytes + entry.field.offset);
+                if (!std::isfinite(p)) continue;
+                low_ = anyPressure_ ? std::min(low_, p) : p;
+                high_ = anyPressure_ ? std::max(high_, p) : p;
+                anyPressure_ = true;
+            }
+        }
+    }
+    void apply(NcFacts& facts, const DecodedFile& file) const {
+        if (anyTime_) {
+            facts.timeStart = isoTime(first_);
+            facts.timeEnd = isoTime(last_);
+            facts.timeDuration = "PT" + std::to_string(last_ - first_) + "S";
+        }
+        if (file.position) {
+            facts.latitude = exactRealText(file.position->latitude);
+            facts.longitude = exactRealText(file.position->longitude);
+        }
+        if (anyPressure_) {
+            facts.pressureMin = exactRealText(low_);
+            facts.pressureMax = exactRealText(high_);
+        }
+    }
+
+  private:
+    bool anyTime_ = false, anyPressure_ = false;
+    std::uint32_t first_ = 0, last_ = 0;
+    float low_ = 0, high_ = 0;
+};
+
 void setExtent(NcFacts& facts, const DecodedFile& file, const std::vector<SampleRef>& samples) {
-    if (!samples.empty()) {
-        std::uint32_t first = loadU32(samples.front().bytes + 1), last = first;
-        for (const SampleRef& s : samples) {
-            first = std::min(first, loadU32(s.bytes + 1));
-            last = std::max(last, loadU32(s.bytes + 1));
-        }
-        facts.timeStart = isoTime(first);
-        facts.timeEnd = isoTime(last);
-        facts.timeDuration = "PT" + std::to_string(last - first) + "S";
-    }
-    if (file.position) {
-        facts.latitude = exactRealText(file.position->latitude);
-        facts.longitude = exactRealText(file.position->longitude);
-    }
-    for (const CatalogueField& entry : file.variant.fields) {
-        if (entry.name != "pressure" || entry.field.type != FieldType::F32) continue;
-        bool any = false;
-        float low = 0, high = 0;
-        for (const SampleRef& s : samples) {
-            if (!lineCarries(file.variant.format->sampleFields(s.phase, s.bytes[0]), entry.field))
-                continue;
-            const float p = loadF32(s.bytes + entry.field.offset);
-            if (!std::isfinite(p)) continue;
-            low = any ? std::min(low, p) : p;
-            high = any ? std::max(high, p) : p;
-            any = true;
-        }
-        if (any) {
-            facts.pressureMin = exactRealText(low);
-            facts.pressureMax = exactRealText(high);
-        }
-    }
+    Extent extent;
+    extent.add(file, samples);
+    extent.apply(facts, file);
 }
 
 // A global attribute of the file: the schema's (a template of facts) or the
@@ -382,7 +417,8 @@ struct FilePlan {
     std::string now;
     NcFacts facts;
     NetcdfModel model;
-    FileQuality quality; // the samples' flags and seawater properties
+    FileQuality quality;         // the samples' flags and seawater properties
+    std::size_t sampleCount = 0; // the length of `obs`: of `samples`, or of every piece
 };
 
 // The trajectory's name: the float when known, so that the files of a float
@@ -403,6 +439,7 @@ FilePlan planFile(const DecodedFile& file, std::vector<SampleRef> samples, FileQ
                   {},
                   file.netcdf ? file.netcdf->model : NetcdfModel::Netcdf4,
                   std::move(quality)};
+    plan.sampleCount = plan.samples.size();
     addQualityVariables(plan.schema, file.variant, plan.quality);
     plan.globals = globalsOf(plan.schema, file.netcdf);
     plan.name.resize(std::max<std::size_t>(1, plan.name.size()), '\0');
@@ -429,23 +466,54 @@ FilePlan planFile(const DecodedFile& file) {
     return planFile(file, samplesOf(file), file.quality ? *file.quality : assessFile(file));
 }
 
+// The title of a float's dataset of the cycles `first` to `last`.
+void setCombinedTitle(FilePlan& plan, const DecodedFile& head, std::optional<std::int32_t> first,
+                      std::optional<std::int32_t> last) {
+    std::string title =
+        std::string(head.sensor) + " samples of float " + std::string(trajectoryName(head));
+    if (first) title += ", cycles " + std::to_string(*first) + " to " + std::to_string(*last);
+    for (Global& g : plan.globals)
+        if (g.attribute.name == "title" && !g.user)
+            g = {{"title", NcType::Char, title, {}, {}}, true};
+}
+
 // The plan of the samples of several files of one sensor variant: one
 // trajectory (the float), the samples in the dataset's order, and a title
 // that names the float and the cycles it holds (unless the user gave one).
 FilePlan planCombinedFile(const AssembledDataset& data) {
     FilePlan plan = planFile(data.head, samplesOf(data), data.quality);
-    std::string title = std::string(data.head.sensor) + " samples of float " +
-                        std::string(trajectoryName(data.head));
     std::optional<std::int32_t> first, last;
     for (const AssembledSample& s : data.samples) {
         if (!s.cycle) continue;
         if (!first) first = s.cycle;
         last = s.cycle;
     }
-    if (first) title += ", cycles " + std::to_string(*first) + " to " + std::to_string(*last);
-    for (Global& g : plan.globals)
-        if (g.attribute.name == "title" && !g.user)
-            g = {{"title", NcType::Char, title, {}, {}}, true};
+    setCombinedTitle(plan, data.head, first, last);
+    return plan;
+}
+
+// The plan of a dataset read piece by piece: a first pass over the pieces
+// gives the number of samples, the extent and the cycles; the samples stay
+// with the pieces.
+FilePlan planCombinedPieces(const AssembledDataset& head, DatasetPieces& pieces) {
+    FilePlan plan = planFile(head.head, {}, head.quality);
+    Extent extent;
+    std::optional<std::int32_t> first, last;
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < pieces.count(); ++p) {
+        const AssembledDataset& piece = pieces.piece(p);
+        const std::vector<SampleRef> samples = samplesOf(piece);
+        count += samples.size();
+        extent.add(head.head, samples);
+        for (const AssembledSample& s : piece.samples) {
+            if (!s.cycle) continue;
+            if (!first) first = s.cycle;
+            last = s.cycle;
+        }
+    }
+    plan.sampleCount = count;
+    extent.apply(plan.facts, head.head);
+    setCombinedTitle(plan, head.head, first, last);
     return plan;
 }
 
@@ -457,7 +525,7 @@ FilePlan planCycleGroup(const AssembledDataset& data) {
 }
 
 std::size_t dimensionLength(const FilePlan& plan, const NcDimension& d) {
-    return d.length ? d.length : d.name == "obs" ? plan.samples.size() : plan.name.size();
+    return d.length ? d.length : d.name == "obs" ? plan.sampleCount : plan.name.size();
 }
 
 } // namespace
@@ -533,15 +601,13 @@ void writeCycleRoot(NetcdfFile& nc, std::span<const AssembledDataset> sensors,
     if (!sensors.empty()) nc.text(NC_GLOBAL, "source", sensors.front().head.programVersion);
 }
 
-// The dimensions, variables and attributes of `file` as `plan` has them, in
-// the current group of `nc` (its definitions and its data: in a netCDF-4
-// file the library switches between the two by itself).
-void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan) {
-    const ReportFormat& format = *file.variant.format;
+// Defines the dimensions, variables and attributes of `file` as `plan` has
+// them, in the current group of `nc` (in a netCDF-4 file the library
+// switches between definitions and data by itself); answers the variables'
+// ids in the schema's order.
+std::vector<int> defineContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan) {
     const FieldCatalogue catalogue = file.variant.fields;
     const NetcdfSchema& schema = plan.schema;
-    const std::vector<SampleRef>& samples = plan.samples;
-    const FileQuality& quality = plan.quality;
     std::vector<std::pair<std::string_view, int>> dimensions;
     for (const NcDimension& d : schema.dimensions)
         // With no sample the length 0 makes `obs` unlimited, which is still a
@@ -572,43 +638,46 @@ void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan
         nc.attribute(NC_GLOBAL, g.attribute, g.user ? nullptr : &plan.facts);
     writeIdentityAttributes(nc, file);
     nc.endDefinitions();
+    return ids;
+}
 
+// The values of the variables along `obs` for `samples`, whose flags and
+// seawater properties are `quality`, as the rows `first` on.
+void writeRows(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan,
+               const std::vector<int>& ids, const std::vector<SampleRef>& samples,
+               const FileQuality& quality, std::size_t first) {
+    const ReportFormat& format = *file.variant.format;
+    const FieldCatalogue catalogue = file.variant.fields;
+    const NetcdfSchema& schema = plan.schema;
     for (std::size_t v = 0; v < schema.variables.size(); ++v) {
         const NcVariable& variable = schema.variables[v];
         const int var = ids[v];
         switch (variable.source) {
         case NcSource::Trajectory:
-            nc.put(var, plan.name);
-            break;
+        case NcSource::Axis:
+            break; // not along `obs`: writeFixedValues()
         case NcSource::Time:
         case NcSource::Latitude:
         case NcSource::Longitude: {
             std::vector<double> values;
+            values.reserve(samples.size());
             for (const SampleRef& s : samples)
                 values.push_back(
                     variable.source == NcSource::Time ? static_cast<double>(loadU32(s.bytes + 1))
                     : !file.position                  ? ncRealFill(NcType::Double)
                     : variable.source == NcSource::Latitude ? file.position->latitude
                                                             : file.position->longitude);
-            nc.put(var, values);
+            nc.putRows(var, first, 1, values);
             break;
         }
         case NcSource::Phase:
         case NcSource::Mode: {
             std::vector<signed char> values;
+            values.reserve(samples.size());
             for (const SampleRef& s : samples)
                 values.push_back(static_cast<signed char>(
                     variable.source == NcSource::Phase ? s.phase : s.bytes[0]));
-            nc.put(var, values);
-            break;
-        }
-        case NcSource::Axis: {
-            std::vector<long long> values;
-            for (const NcDimension& d : schema.dimensions)
-                if (d.name == variable.dimensions.front())
-                    for (unsigned i = 1; i <= d.length; ++i)
-                        values.push_back(i);
-            nc.put(var, values);
+            nc.putRows(var, first, 1, values);
             break;
         }
         case NcSource::CycleNumber: {
@@ -616,12 +685,12 @@ void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan
             values.reserve(samples.size());
             for (const SampleRef& s : samples)
                 values.push_back(s.cycle);
-            nc.put(var, values);
+            nc.putRows(var, first, 1, values);
             break;
         }
         case NcSource::Field:
             putField(nc, var, variable, format,
-                     catalogue[static_cast<std::size_t>(variable.field)].field, samples);
+                     catalogue[static_cast<std::size_t>(variable.field)].field, samples, first);
             break;
         case NcSource::Quality: {
             std::vector<signed char> values;
@@ -629,7 +698,7 @@ void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan
             for (std::size_t i = 0; i < samples.size(); ++i)
                 values.push_back(
                     static_cast<signed char>(qualityFlagOf(quality, variable.field, i)));
-            nc.put(var, values);
+            nc.putRows(var, first, 1, values);
             break;
         }
         case NcSource::Derived: {
@@ -638,17 +707,62 @@ void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan
             values.reserve(samples.size());
             for (const DerivedValues& d : quality.values)
                 values.push_back(std::isfinite(d.*member) ? d.*member : NC_FILL_DOUBLE);
-            nc.put(var, values);
+            nc.putRows(var, first, 1, values);
             break;
         }
         }
     }
 }
 
+// The values of the variables not along `obs`: the trajectory's name and
+// the axes of the other dimensions.
+void writeFixedValues(NetcdfFile& nc, const FilePlan& plan, const std::vector<int>& ids) {
+    const NetcdfSchema& schema = plan.schema;
+    for (std::size_t v = 0; v < schema.variables.size(); ++v) {
+        const NcVariable& variable = schema.variables[v];
+        if (variable.source == NcSource::Trajectory) {
+            nc.put(ids[v], plan.name);
+        } else if (variable.source == NcSource::Axis) {
+            std::vector<long long> values;
+            for (const NcDimension& d : schema.dimensions)
+                if (d.name == variable.dimensions.front())
+                    for (unsigned i = 1; i <= d.length; ++i)
+                        values.push_back(i);
+            nc.put(ids[v], values);
+        }
+    }
+}
+
+// The dimensions, variables, attributes and values of `file` as `plan` has
+// them, in the current group of `nc`.
+void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan) {
+    const std::vector<int> ids = defineContents(nc, file, plan);
+    writeFixedValues(nc, plan, ids);
+    writeRows(nc, file, plan, ids, plan.samples, plan.quality, 0);
+}
+
 // The file of `plan`, written at `path`.
 void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string& path) {
     NetcdfFile nc(path, plan.model);
     writeContents(nc, file, plan);
+    nc.close();
+}
+
+// The file of a dataset read piece by piece, written at `path`: each
+// piece's rows after the previous piece's.
+void writePiecesFile(const AssembledDataset& head, DatasetPieces& pieces, const FilePlan& plan,
+                     const std::string& path) {
+    NetcdfFile nc(path, plan.model);
+    const std::vector<int> ids = defineContents(nc, head.head, plan);
+    writeFixedValues(nc, plan, ids);
+    std::size_t first = 0;
+    for (std::size_t p = 0; p < pieces.count(); ++p) {
+        const AssembledDataset& piece = pieces.piece(p);
+        const std::vector<SampleRef> samples = samplesOf(piece);
+        writeRows(nc, head.head, plan, ids, samples, piece.quality, first);
+        first += samples.size();
+    }
+    if (first != plan.sampleCount) throw NetcdfError{NC_EEDGE}; // the pieces changed
     nc.close();
 }
 
@@ -732,6 +846,8 @@ bool writeChecked(const std::string& path, std::string& error, Write&& write) {
         error = nc().strerror(e.status);
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
+    } catch (const std::runtime_error& e) {
+        error = e.what();
     }
     std::remove(path.c_str());
     return false;
@@ -754,6 +870,16 @@ bool writeCombinedNetcdfReport(const AssembledDataset& data, const std::string& 
         const FilePlan plan = planCombinedFile(data);
         if (!checkRoom(path, withMargin(sizeBound(plan)), error)) return false;
         writeFile(data.head, plan, path);
+        return true;
+    });
+}
+
+bool writeCombinedNetcdfReport(const AssembledDataset& head, DatasetPieces& pieces,
+                               const std::string& path, std::string& error) {
+    return writeChecked(path, error, [&] {
+        const FilePlan plan = planCombinedPieces(head, pieces);
+        if (!checkRoom(path, withMargin(sizeBound(plan)), error)) return false;
+        writePiecesFile(head, pieces, plan, path);
         return true;
     });
 }
@@ -791,6 +917,12 @@ bool writeNetcdfReport(const DecodedFile&, const std::string&, std::string& erro
 
 std::uint64_t netcdfFileSizeBound(const DecodedFile&) {
     return 0;
+}
+
+bool writeCombinedNetcdfReport(const AssembledDataset&, DatasetPieces&, const std::string&,
+                               std::string& error) {
+    error = "this build of the program cannot write NetCDF files";
+    return false;
 }
 
 bool writeCombinedNetcdfReport(const AssembledDataset&, const std::string&, std::string& error) {

@@ -32,6 +32,11 @@ std::uint64_t netcdfFileSizeBound(const DecodedFile& file);
 // sample.
 bool writeCombinedNetcdfReport(const AssembledDataset& data, const std::string& path,
                                std::string& error);
+// The same, read piece by piece (never all samples in memory at once):
+// `head` describes the dataset (its samples are not read), `pieces` hold
+// its samples in order.
+bool writeCombinedNetcdfReport(const AssembledDataset& head, DatasetPieces& pieces,
+                               const std::string& path, std::string& error);
 
 // Writes the files of one cycle as one NetCDF-4 file: a group per sensor
 // (named by its tag), each in its single file's schema, and the identity

@@ -278,25 +278,33 @@ SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockW
 
 SectionCounts writeCombinedTidyReport(const AssembledDataset& data, LineBuilder& line,
                                       BlockWriter& out) {
-    const DecodedFile& head = data.head;
-    const FieldCatalogue catalogue = head.variant.fields;
-    const FileQuality& quality = data.quality;
-    writeComments(head, line, out);
-    writeQualityComments(quality, out);
+    WholeDataset whole(data);
+    return writeCombinedTidyReport(data, whole, line, out);
+}
+
+SectionCounts writeCombinedTidyReport(const AssembledDataset& head, DatasetPieces& pieces,
+                                      LineBuilder& line, BlockWriter& out) {
+    const FieldCatalogue catalogue = head.head.variant.fields;
+    writeComments(head.head, line, out);
+    writeQualityComments(head.quality, out);
     out.write("cycle,");
-    writeHeader(catalogue, quality, line, out);
-    const CarriedColumns carried(*head.variant.format, catalogue);
+    writeHeader(catalogue, head.quality, line, out);
+    const CarriedColumns carried(*head.head.variant.format, catalogue);
 
     SectionCounts written{};
-    for (std::size_t index = 0; index < data.samples.size(); ++index) {
-        const AssembledSample& sample = data.samples[index];
-        ++written[sample.phase];
-        line.clear();
-        if (sample.cycle) line.appendSigned(*sample.cycle);
-        line.append(',');
-        appendRow(line, catalogue, carried.of(sample.phase, sample.bytes[0]), sample.phase,
-                  sample.bytes, quality, index);
-        out.write(line.view());
+    for (std::size_t p = 0; p < pieces.count(); ++p) {
+        const AssembledDataset& data = pieces.piece(p);
+        const FileQuality& quality = data.quality;
+        for (std::size_t index = 0; index < data.samples.size(); ++index) {
+            const AssembledSample& sample = data.samples[index];
+            ++written[sample.phase];
+            line.clear();
+            if (sample.cycle) line.appendSigned(*sample.cycle);
+            line.append(',');
+            appendRow(line, catalogue, carried.of(sample.phase, sample.bytes[0]), sample.phase,
+                      sample.bytes, quality, index);
+            out.write(line.view());
+        }
     }
     return written;
 }

@@ -20,5 +20,9 @@ SectionCounts writeTidyReport(const DecodedFile& file, LineBuilder& line, BlockW
 // column `cycle`, one row per sample in the dataset's order.
 SectionCounts writeCombinedTidyReport(const AssembledDataset& data, LineBuilder& line,
                                       BlockWriter& out);
+// The same, read piece by piece: `head` gives the comments and columns (its
+// samples are not read), `pieces` the rows.
+SectionCounts writeCombinedTidyReport(const AssembledDataset& head, DatasetPieces& pieces,
+                                      LineBuilder& line, BlockWriter& out);
 
 } // namespace xelo

@@ -110,13 +110,48 @@ def _chunks(items):
     return [items[i:i + size] for i in range(0, len(items), size)]
 
 
-def _decode_all(paths, library, parallel):
+def _float_chunk(paths, library, position):
+    """The columns and flags of a run of files, joined where they were
+    decoded: a dask task sends back one set of numpy arrays and a list of
+    small dicts, whatever the number of its files."""
+    from ._tables import _Columns, _Quality
+    parts = [_columns(p, library) for p in paths]
+    facts = [p.facts for p in parts]
+    if len({f["code"] for f in facts}) != 1:
+        return facts, None, None  # several variants: the caller refuses them
+    quality = _Quality.joined([_Quality(p, position, False) for p in parts])
+    return facts, _Columns.joined(parts), quality
+
+
+def _rejoined(joined):
+    """Joined columns of several runs of files, one after another."""
+    first = joined[0]
+    if len(joined) == 1:
+        return first
+    cols = type(first).__new__(type(first))
+    cols.decoded = None
+    cols.variant = first.variant
+    for name in ("phase", "kind", "time", "cycle", "cycle_known"):
+        setattr(cols, name, numpy.concatenate([getattr(j, name) for j in joined]))
+    cols.values = {f: numpy.concatenate([j.values[f] for j in joined]) for f in first.values}
+    cols.masks = {f: numpy.concatenate([j.masks[f] for j in joined]) for f in first.masks}
+    return cols
+
+
+def _decode_all(paths, library, parallel, position):
+    """The facts of every file, their columns and their flags, joined."""
+    from ._tables import _Quality
     if not parallel:
-        return [_columns(p, library) for p in paths]
-    import dask
-    tasks = [dask.delayed(_columns_of_chunk, pure=True)(chunk, library)
-             for chunk in _chunks(list(paths))]
-    return [cols for chunk in dask.compute(*tasks) for cols in chunk]
+        chunks = [_float_chunk(paths, library, position)]
+    else:
+        import dask
+        tasks = [dask.delayed(_float_chunk, pure=True)(chunk, library, position)
+                 for chunk in _chunks(list(paths))]
+        chunks = dask.compute(*tasks)
+    facts = [f for chunk in chunks for f in chunk[0]]
+    if len({f["code"] for f in facts}) != 1:
+        return facts, None, None
+    return facts, _rejoined([c[1] for c in chunks]), _Quality.joined([c[2] for c in chunks])
 
 
 def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None):
@@ -125,21 +160,19 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     single file's variables along `obs`, in cycle order then sample order,
     `cycle_number` per sample (a coordinate), `trajectory` the float id.
     attrs["platform_id"] is the float."""
-    from ._tables import _Columns, _Quality, _check_position, _dataset
+    from ._tables import _check_position, _dataset
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
-    parts = _decode_all([k[2] for k in keyed], library, parallel)
-    variants = {(p.facts["code"]) for p in parts}
+    position = _check_position(position)
+    parts, cols, quality = _decode_all([k[2] for k in keyed], library, parallel, position)
+    variants = {(p["code"]) for p in parts}
     if len(variants) != 1:
-        labels = sorted({p.facts["variant"] for p in parts})
+        labels = sorted({p["variant"] for p in parts})
         raise ValueError(f"the {sensor} files are of several variants: {', '.join(labels)}")
-    cols = _Columns.joined(parts)
-    head = parts[0].facts
-    names = [p.facts["name"] for p in parts]
+    head = parts[0]
+    names = [p["name"] for p in parts]
     source = names[0] if len(names) == 1 else f"{names[0]} to {names[-1]} ({len(names)} files)"
     facts = {"sensor": head["sensor"], "file": source, "library": head["library"],
              "format_code": head["format_code"]}
-    position = _check_position(position)
-    quality = _Quality.joined([_Quality(p, position, False) for p in parts])
     ds = _dataset(cols, float_id, float_id, facts, position, quality=quality)
     cycles = [k[1] for k in keyed]
     ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
