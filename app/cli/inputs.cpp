@@ -1,11 +1,11 @@
 #include "cli/inputs.h"
-#include "writers/quoted_name.h"
 
 #include "cli/advice.h"
 #include "core/decode_driver.h"
 #include "core/file_system.h"
 #include "core/platform_files.h"
 #include "core/sensor_branches.h"
+#include "writers/quoted_name.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "cli/options.h"
-#include "writers/quoted_name.h"
 
 #include "cli/advice.h"
 #include "core/library_binding.h"
 #include "core/sensor_branches.h"
 #include "floats/identity.h"
+#include "writers/quoted_name.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,4 @@
 #include "core/combined_reports.h"
-#include "writers/quoted_name.h"
 
 #include "core/decode_driver.h"
 #include "core/file_sink.h"
@@ -7,6 +6,7 @@
 #include "core/platform_files.h"
 #include "core/report_batch.h"
 #include "writers/netcdf_report.h"
+#include "writers/quoted_name.h"
 #include "writers/tidy_report.h"
 
 #include <algorithm>

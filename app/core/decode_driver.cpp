@@ -1,5 +1,4 @@
 #include "core/decode_driver.h"
-#include "writers/quoted_name.h"
 
 #include "core/driver_messages.h"
 #include "core/file_sink.h"
@@ -11,6 +10,7 @@
 #include "floats/identity.h"
 #include "writers/classic_report.h"
 #include "writers/quality_columns.h"
+#include "writers/quoted_name.h"
 #include "writers/tidy_report.h"
 #include "xelo_library.h"
 

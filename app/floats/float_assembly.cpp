@@ -1,5 +1,6 @@
 #include "floats/float_assembly.h"
 
+#include "writers/quoted_name.h"
 #include "writers/report_writing.h"
 
 #include <algorithm>
@@ -268,12 +269,12 @@ FileSamples FloatAssembly::samples(std::size_t index) const {
     }
     std::string bytes;
     if (!spool_ || !spool_->read(file.spoolAt, file.spoolSize, bytes))
-        throw std::runtime_error("cannot read back the decoded samples of \"" + file.path +
-                                 "\" from a temporary file");
+        throw std::runtime_error("cannot read back the decoded samples of " +
+                                 quotedName(file.path) + " from a temporary file");
     Reader in(bytes);
     if (!readSamples(in, samples.phases, samples.bytes, samples.quality) || !in.done())
-        throw std::runtime_error("the decoded samples of \"" + file.path +
-                                 "\" read back from a temporary file are damaged");
+        throw std::runtime_error("the decoded samples of " + quotedName(file.path) +
+                                 " read back from a temporary file are damaged");
     return samples;
 }
 
@@ -322,8 +323,9 @@ std::vector<FloatGroup> FloatAssembly::byFloat(std::vector<Refusal>& refused) co
             const AssembledFile& first = files_[group.files.front()];
             if (first.variant != file.variant) {
                 refused.push_back({i, "Not combined: it is another variant of " + file.sensor +
-                                          " (" + std::string(file.variant->label) + ") than \"" +
-                                          first.path + "\" (" + std::string(first.variant->label) +
+                                          " (" + std::string(file.variant->label) + ") than " +
+                                          quotedName(first.path) + " (" +
+                                          std::string(first.variant->label) +
                                           "), whose float file it would join"});
                 continue;
             }
@@ -333,8 +335,8 @@ std::vector<FloatGroup> FloatAssembly::byFloat(std::vector<Refusal>& refused) co
         });
         if (same != group.files.end()) {
             refused.push_back({i, "Not combined: cycle " + cycleText(file.identity) + " of float " +
-                                      file.identity.floatId + " is already given by \"" +
-                                      files_[*same].path + "\""});
+                                      file.identity.floatId + " is already given by " +
+                                      quotedName(files_[*same].path)});
             continue;
         }
         group.files.push_back(i);
@@ -368,8 +370,8 @@ std::vector<CycleGroup> FloatAssembly::byCycle(std::vector<Refusal>& refused) co
         if (same != group.files.end()) {
             refused.push_back({i, "Not combined: the " + file.sensor + " file of cycle " +
                                       cycleText(file.identity) + " of float " +
-                                      file.identity.floatId + " is already \"" +
-                                      files_[*same].path + "\""});
+                                      file.identity.floatId + " is already " +
+                                      quotedName(files_[*same].path)});
             continue;
         }
         group.files.push_back(i);
