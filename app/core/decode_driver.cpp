@@ -8,6 +8,7 @@
 #include "core/sensor_branches.h"
 #include "floats/float_assembly.h"
 #include "floats/identity.h"
+#include "framing/tags.h"
 #include "writers/classic_report.h"
 #include "writers/quality_columns.h"
 #include "writers/quoted_name.h"
@@ -138,6 +139,40 @@ bool writeReports(ProgramState& state, const DecodeRequest& request, const std::
 
 } // namespace
 
+namespace {
+
+// Data that end inside a record decode as if that record were not there.
+// The same data followed by filler tell: after a whole last record only
+// filler follows, which no decoder reads as a record; a cut record is
+// completed by it and gives one record more, in its phase. Only data that
+// open with a phase tag are probed: the others are decoded in the phase the
+// previous file left, which the probe cannot meet again. The probe ends in
+// the library's phase and mode where the decode ended.
+int phaseOfCutRecord(ProgramState& state, DecodeFunction decode, std::int64_t length,
+                     std::int32_t code, const ReportVariant& variant) {
+    constexpr std::size_t kFiller = 4096; // more than any record
+    if (length < 2 || static_cast<std::size_t>(length) + kFiller > kReadBufferSize) return -1;
+    const std::string_view data(reinterpret_cast<const char*>(state.ReadBuffer) + 1,
+                                static_cast<std::size_t>(length) - 1);
+    if (std::none_of(std::begin(kPhaseTags), std::end(kPhaseTags),
+                     [&](const Tag& tag) { return data.starts_with(tag.text); }))
+        return -1;
+    if (!state.probeArea) state.probeArea = std::make_unique<std::uint8_t[]>(kDecodeBufferSize);
+    std::memset(state.ReadBuffer + length, 0x1A, kFiller);
+    const std::int32_t probed = decode(state.probeArea.get(), state.ReadBuffer,
+                                       static_cast<std::int32_t>(length + kFiller));
+    const SectionCounts before = reportedCounts(state.DecodeBuffer, *variant.format);
+    const SectionCounts after = reportedCounts(
+        std::span<const std::uint8_t>(state.probeArea.get(), kDecodeBufferSize), *variant.format);
+    if (probed == code && before == after) return -1;
+    for (int phase = 0; phase < kPhaseCount; ++phase)
+        if (before[static_cast<std::size_t>(phase)] != after[static_cast<std::size_t>(phase)])
+            return phase;
+    return -1;
+}
+
+} // namespace
+
 std::string reportNameFor(const std::string& dataFile, const std::string& outputFolder,
                           OutputFormat format) {
     std::string name = dataFile.substr(0, dataFile.size() >= 3 ? dataFile.size() - 3 : 0);
@@ -253,6 +288,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
         request.assembly || (state.request.formats & (TidyOutput | NetcdfOutput)) != 0;
     if (flagged) {
         quality = assessFile(decoded);
+        quality.cutRecordPhase = phaseOfCutRecord(state, decode, bytesRead, code, *variant);
         decoded.quality = &quality;
     }
     if (request.assembly)
@@ -275,9 +311,12 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
                           ? "The file is empty !"
                           : "Decoding result\r\n" + summary.substr(0, summary.size() - 2);
     // Quality flags never change the outcome; the message says what they saw.
-    if (flagged)
+    if (flagged) {
         if (const std::string line = qualityMessage(quality); !line.empty())
             outcome.message += "\r\n" + line;
+        if (const std::string cut = cutRecordText(quality); !cut.empty())
+            outcome.message += "\r\nQC: " + cut;
+    }
     return finish();
 }
 

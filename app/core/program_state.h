@@ -11,6 +11,7 @@
 #include "writers/text.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,9 @@ struct ProgramState {
                          std::string& error) = writeNetcdfReport;
     MessagePresenter* presenter = nullptr;
     FileSystem* fileSystem = &realFileSystem();
+    // A second result area, for decodes that only probe the data; made when
+    // first needed.
+    std::unique_ptr<std::uint8_t[]> probeArea;
     // Scratch for report lines and their buffered output.
     LineBuilder line;
     char output[65536];

@@ -137,6 +137,13 @@ FileQuality assessFile(const DecodedFile& file) {
     return result;
 }
 
+std::string cutRecordText(const FileQuality& quality) {
+    if (quality.cutRecordPhase < 0 || quality.cutRecordPhase >= 6) return {};
+    return "the data end inside a record of the " +
+           std::string(kPhaseText[quality.cutRecordPhase]) +
+           ", which is left out (the file may be cut short)";
+}
+
 std::string qualityMessage(const FileQuality& quality) {
     std::array<std::uint32_t, quality::kTestCount> byTest{};
     std::array<std::uint32_t, 6> flaggedIn{}, samplesIn{};

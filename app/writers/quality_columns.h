@@ -54,6 +54,9 @@ struct FileQuality {
     bool derived = false;
     bool depth = false;
     std::vector<DerivedValues> values;
+    // The data end inside a record of this phase, which no report holds (the
+    // file was probably cut short); -1 when they end with a whole record.
+    int cutRecordPhase = -1;
 
     // The flag of `variable` in sample `index`.
     std::uint8_t flag(QcVariable variable, std::size_t index) const;
@@ -68,6 +71,11 @@ FileQuality assessFile(const DecodedFile& file);
 // The run's line about samples flagged 3 or 4, or empty when there is none:
 // "QC: 3 of 882 ascent samples flagged bad (spike 2, global range 1)".
 std::string qualityMessage(const FileQuality& quality);
+
+// The line about a record the data end inside, or empty when there is
+// none: "the data end inside a record of the ascent, which is left out (the
+// file may be cut short)".
+std::string cutRecordText(const FileQuality& quality);
 
 // The number of derived columns a file's reports hold.
 std::size_t derivedColumnCount(const FileQuality& quality);

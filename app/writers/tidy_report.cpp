@@ -145,6 +145,11 @@ void appendDerivedHeader(LineBuilder& line, const FileQuality& quality) {
 void writeQualityComments(const FileQuality& quality, BlockWriter& out) {
     out.write("# *_qc: real-time quality flags: 0 no QC, 1 good, 2 probably good, 3 probably "
               "bad, 4 bad, 9 missing\n");
+    if (const std::string cut = cutRecordText(quality); !cut.empty()) {
+        out.write("# warning: ");
+        out.write(cut);
+        out.write("\n");
+    }
     if (quality.derived)
         out.write("# derived with TEOS-10; reference_salinity is Reference Salinity: no "
                   "absolute-salinity anomaly is applied\n");

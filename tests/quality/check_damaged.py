@@ -51,6 +51,41 @@ def check_flags(label, got, want):
                  f"({wrong.size} rows differ)")
 
 
+def check_cut_files(program, library, sample, work):
+    """Data that end inside a record say so in the run's lines and the tidy
+    header; data that end with a whole record, or inside their filler, do not."""
+    with open(sample, "rb") as f:
+        whole = f.read()
+    end = len(whole.rstrip(b"\x1a"))  # the last record's last byte, before the filler
+    warning = ("the data end inside a record of the surface, which is left out "
+               "(the file may be cut short)")
+    full = None
+    for length, cut in ((len(whole), False), (end + 2, False), (end, False), (end - 4, True),
+                        (end - 1, True)):
+        path = os.path.join(work, "cut_sbe41.hex")
+        with open(path, "wb") as f:
+            f.write(whole[:length])
+        run = decode(program, library, path, work, "--format", "tidy")
+        label = f"{length} of {len(whole)} bytes"
+        if run.returncode != 0:
+            fail(f"{label}: exit status {run.returncode}: {run.stderr}")
+            continue
+        said = [line for line in run.stdout.splitlines() if line.startswith("QC: ")]
+        if said != (["QC: " + warning] if cut else []):
+            fail(f"{label}: the run says {said}")
+        tidy = os.path.join(work, "cut_sbe41.tidy.csv")
+        with open(tidy) as f:
+            comments = [line.rstrip("\n") for line in f if line.startswith("#")]
+        if ("# warning: " + warning in comments) != cut:
+            fail(f"{label}: the tidy header is {comments}")
+        frame = pd.read_csv(tidy, comment="#")
+        if full is None:
+            full = frame
+        elif not frame.equals(full.iloc[:len(full) - (1 if cut else 0)]):
+            fail(f"{label}: the rows are not those of the whole file" +
+                 (" less its last" if cut else ""))
+
+
 def main():
     program, library, samples, tools = (os.path.abspath(a) for a in sys.argv[1:5])
     sys.path.insert(0, tools)
@@ -106,6 +141,7 @@ def main():
             if quiet.returncode != 0 or quiet.stdout or quiet.stderr:
                 fail(f"{name} --quiet: exit status {quiet.returncode}, "
                      f"output {quiet.stdout!r} {quiet.stderr!r}")
+        check_cut_files(program, library, os.path.join(samples, "F1234_042_sbe41.hex"), work)
     print("the flags of the CTD samples are as expected" if not failures
           else f"{len(failures)} failures")
     return 1 if failures else 0
