@@ -574,6 +574,20 @@ namespace {
 // `platform_id` (the CF and ACDD name), the cycle as `cycle`. No attribute is
 // named `float`: that is a word of CDL, and ncgen refuses the text ncdump
 // writes for it.
+// Data that end inside a record say so in the file's `comment`, after the
+// user's own comment when there is one.
+void writeCutRecordComment(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan) {
+    if (!file.quality) return;
+    const std::string cut = cutRecordText(*file.quality);
+    if (cut.empty()) return;
+    std::string comment;
+    for (const Global& g : plan.globals)
+        if (g.attribute.name == "comment" && g.attribute.type == NcType::Char)
+            comment = g.user ? g.attribute.text : renderNcText(g.attribute.text, plan.facts);
+    if (!comment.empty()) comment += "\n";
+    nc.text(NC_GLOBAL, "comment", comment + "Warning: " + cut);
+}
+
 void writeIdentityAttributes(NetcdfFile& nc, const DecodedFile& file) {
     if (!file.identity) return;
     if (file.identity->hasFloat()) nc.text(NC_GLOBAL, "platform_id", file.identity->floatId);
@@ -637,6 +651,7 @@ std::vector<int> defineContents(NetcdfFile& nc, const DecodedFile& file, const F
     for (const Global& g : plan.globals)
         nc.attribute(NC_GLOBAL, g.attribute, g.user ? nullptr : &plan.facts);
     writeIdentityAttributes(nc, file);
+    writeCutRecordComment(nc, file, plan);
     nc.endDefinitions();
     return ids;
 }

@@ -65,7 +65,7 @@ def check_cut_files(program, library, sample, work):
         path = os.path.join(work, "cut_sbe41.hex")
         with open(path, "wb") as f:
             f.write(whole[:length])
-        run = decode(program, library, path, work, "--format", "tidy")
+        run = decode(program, library, path, work, "--format", "tidy,netcdf")
         label = f"{length} of {len(whole)} bytes"
         if run.returncode != 0:
             fail(f"{label}: exit status {run.returncode}: {run.stderr}")
@@ -78,6 +78,10 @@ def check_cut_files(program, library, sample, work):
             comments = [line.rstrip("\n") for line in f if line.startswith("#")]
         if ("# warning: " + warning in comments) != cut:
             fail(f"{label}: the tidy header is {comments}")
+        with xr.open_dataset(os.path.join(work, "cut_sbe41.nc")) as ds:
+            # After the file's own comment, when it has one.
+            if ds.attrs.get("comment", "").endswith("Warning: " + warning) != cut:
+                fail(f"{label}: the NetCDF comment is {ds.attrs.get('comment')!r}")
         frame = pd.read_csv(tidy, comment="#")
         if full is None:
             full = frame
