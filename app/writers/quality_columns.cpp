@@ -110,13 +110,15 @@ FileQuality assessFile(const DecodedFile& file) {
 
     if (result.derived) {
         result.values.reserve(samples.size());
+        // One gravity for the file's latitude serves every sample's depth.
+        const double gravity =
+            result.depth ? teos10::surfaceGravity(file.position->latitude) : kNaN;
         for (const quality::Sample& s : samples) {
             const double sr = teos10::referenceSalinity(s.salinity);
             const teos10::Temperatures t = teos10::temperatures(sr, s.temperature, s.pressure);
             result.values.push_back(
                 {sr, t.conservative, t.potential, teos10::sigma0(sr, t.conservative),
-                 result.depth ? -teos10::heightFromPressure(s.pressure, file.position->latitude)
-                              : kNaN});
+                 result.depth ? -teos10::heightFromPressureAtGravity(s.pressure, gravity) : kNaN});
         }
         // The density test uses the same sigma0.
         for (std::size_t i = 0; i < samples.size(); ++i)
