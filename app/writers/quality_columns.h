@@ -8,6 +8,7 @@
 
 #include "quality/realtime_qc.h"
 #include "writers/decoded_file.h"
+#include "writers/text.h"
 
 #include <array>
 #include <string>
@@ -68,6 +69,12 @@ FileQuality assessFile(const DecodedFile& file);
 // The run's line about samples flagged 3 or 4, or empty when there is none:
 // "QC: 3 of 882 ascent samples flagged bad (spike 2, global range 1)".
 std::string qualityMessage(const FileQuality& quality);
+
+// ",<value>" with `decimals` decimals: the same text as a comma and
+// LineBuilder::appendFixed ("%.Nf", exact, ties to even), faster for the
+// derived values of every sample, whose full doubles take the wide exact
+// path there.
+void appendDerivedCell(LineBuilder& line, double value, int decimals);
 
 // The number of derived columns a file's reports hold.
 std::size_t derivedColumnCount(const FileQuality& quality);
