@@ -221,7 +221,7 @@ TemperaturePolynomial gibbsInTemperature(double absoluteSalinity, double pressur
     return inSitu;
 }
 
-// d^n g / dt^n of the polynomial at t (n = 0, 1, 2), by Horner's rule.
+// d^n g / dt^n of the polynomial at t (n = 0 to 3), by Horner's rule.
 template <int n> double evaluateOrder(const TemperaturePolynomial& poly, double temperature) {
     const double y = temperature / kTemperatureUnit;
     double sum = 0.0;
@@ -248,19 +248,23 @@ double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
     }
 }
 
-// Newton's method on s(SA, theta, 0) = s(SA, t, p), s = -g_T, whose
-// derivative is ds/dtheta = -g_TT(SA, theta, 0).
+// Halley's method on s(SA, theta, 0) = s(SA, t, p), s = -g_T, with the
+// residual f = g_T(SA, theta, 0) - g_T(SA, t, p) and its derivatives
+// g_TT and g_TTT at (SA, theta, 0): step = f f' / (f'^2 - f f'' / 2).
 double solvePotentialTemperature(const TemperaturePolynomial& atSurface,
                                  const TemperaturePolynomial& inSitu, double temperature) {
     const double target = evaluateOrder<1>(inSitu, temperature);
     double theta = temperature;
     for (int iteration = 0; iteration < 20; ++iteration) {
         const double residual = evaluateOrder<1>(atSurface, theta) - target;
-        const double step = residual / evaluateOrder<2>(atSurface, theta);
+        const double slope = evaluateOrder<2>(atSurface, theta);
+        const double curvature = evaluateOrder<3>(atSurface, theta);
+        const double step = residual * slope / (slope * slope - 0.5 * residual * curvature);
         theta -= step;
-        // Newton's error after a step of d is about d^2 g_TTT / (2 g_TT),
-        // below 1e-17 K once d is below 1e-8 K.
-        if (!(std::fabs(step) > 1e-8)) break;
+        // Halley's error after a step of d is about d^3 (g_TTT^2 / (4 g_TT^2)
+        // - g_TTTT / (6 g_TT)), whose factor is below 1e-3 1/K^2 in the
+        // ocean's range: below 1e-15 K once d is below 1e-4 K.
+        if (!(std::fabs(step) > 1e-4)) break;
     }
     return theta;
 }
