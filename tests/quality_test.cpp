@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace xelo {
@@ -329,6 +332,78 @@ TEST(QualityMessage, CountsFlaggedSamplesByTheTestThatFlaggedThemFirst) {
     clean.phases.assign(5, kAscent);
     clean.flags.assign(5, SampleFlags{});
     EXPECT_EQ(qualityMessage(clean), "");
+}
+
+// The derived cells' fast formatting must give the text of the exact
+// "%.Nf" (LineBuilder::appendFixed) for every value, ties and near-ties
+// included: a table of the hard cases, then random values near and far from
+// the halfway points.
+std::string derivedCell(double value, int decimals) {
+    LineBuilder line;
+    appendDerivedCell(line, value, decimals);
+    return std::string(line.view());
+}
+
+std::string exactCell(double value, int decimals) {
+    LineBuilder line;
+    line.append(',');
+    line.appendFixed(value, decimals);
+    return std::string(line.view());
+}
+
+TEST(DerivedCell, WritesTheExactFixedTextOfTheHardCases) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    // 0.125 and 0.375 are binary ties (to even); 0.00005, 1.00005 and
+    // 9.99995 are stored just above their halves, 1999.995 just below; the
+    // largest values leave the fast range.
+    const Case cases[] = {
+        {35.16504, 4, ",35.1650"},
+        {-1.5, 4, ",-1.5000"},
+        {0.125, 2, ",0.12"},
+        {0.375, 2, ",0.38"},
+        {-0.125, 2, ",-0.12"},
+        {2.5, 0, ",2"},
+        {3.5, 0, ",4"},
+        {0.00005, 4, ",0.0001"},
+        {1.00005, 4, ",1.0001"},
+        {-0.0, 4, ",-0.0000"},
+        {-1e-9, 4, ",-0.0000"},
+        {0.0, 2, ",0.00"},
+        {9.99995, 4, ",10.0000"},
+        {99999.99999, 4, ",100000.0000"},
+        {214748.36475, 4, ",214748.3648"},
+        {1e12 + 0.5, 2, ",1000000000000.50"},
+        {1999.995, 2, ",1999.99"},
+        {27.123456789, 6, ",27.123457"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(derivedCell(c.value, c.decimals), c.text) << c.value;
+        EXPECT_EQ(derivedCell(c.value, c.decimals), exactCell(c.value, c.decimals)) << c.value;
+    }
+}
+
+TEST(DerivedCell, AgreesWithTheExactTextOnRandomValuesAndNearTies) {
+    std::mt19937_64 random(20231213);
+    std::uniform_real_distribution<double> magnitude(-7.0, 6.0);
+    std::uniform_int_distribution<int> decimals(0, 4);
+    std::uniform_int_distribution<std::int64_t> units(-2000000000, 2000000000);
+    static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    for (int i = 0; i < 200000; ++i) {
+        const int d = decimals(random);
+        double value = std::pow(10.0, magnitude(random)) * (i % 2 ? -1.0 : 1.0);
+        if (i % 3 == 0) {
+            // A halfway point and its neighbouring doubles.
+            value = (static_cast<double>(units(random)) + 0.5) / kScale[d];
+            const int ulps = i % 7 - 3;
+            for (int u = 0; u < std::abs(ulps); ++u)
+                value = std::nextafter(value, ulps > 0 ? 1e300 : -1e300);
+        }
+        ASSERT_EQ(derivedCell(value, d), exactCell(value, d)) << value << " " << d;
+    }
 }
 
 } // namespace

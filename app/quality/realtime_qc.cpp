@@ -67,6 +67,13 @@ class Checker {
         std::vector<std::size_t> tails, previous(candidates.size(), SIZE_MAX);
         for (std::size_t c = 0; c < candidates.size(); ++c) {
             const double p = samples_[candidates[c]].pressure;
+            // The common case, a pressure above every tail, extends the
+            // longest run without a search.
+            if (tails.empty() || samples_[candidates[tails.back()]].pressure < p) {
+                if (!tails.empty()) previous[c] = tails.back();
+                tails.push_back(c);
+                continue;
+            }
             const auto at =
                 std::lower_bound(tails.begin(), tails.end(), p, [&](std::size_t t, double value) {
                     return samples_[candidates[t]].pressure < value;

@@ -1,7 +1,12 @@
 #include "seawater/teos10.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 namespace xelo::teos10 {
 namespace {
@@ -152,6 +157,16 @@ double enthalpyOfStandardOcean(double pressure) {
     return integral * kDbarToPa;
 }
 
+// Runs `f(std::integral_constant<std::size_t, n>)` for n = 0..N-1, unrolled
+// at compile time, so that a table of terms is summed with its exponents and
+// coefficients as constants in the code rather than loaded and indexed.
+template <std::size_t N, class F> inline void forEachTerm(F&& f) {
+    [&]<std::size_t... n>(std::index_sequence<n...>) {
+        (f(std::integral_constant<std::size_t, n>{}), ...);
+    }
+    (std::make_index_sequence<N>{});
+}
+
 // The Gibbs function at fixed SA and p is a polynomial of degree 7 in
 // y = t/40: g = sum_j c_j y^j. Its coefficients are summed once, so that
 // Newton's method on temperature costs a few multiplications per step.
@@ -159,51 +174,44 @@ struct TemperaturePolynomial {
     double c[8] = {};
 };
 
-// The pure-water part of the coefficients at the pressure of `zPowers`.
-void addWater(TemperaturePolynomial& poly, const double (&zPowers)[7]) {
-    for (int j = 0; j < 8; ++j)
-        for (int k = 0; k < 7; ++k)
-            poly.c[j] += kWater[j][k] * zPowers[k];
-}
-
-void pressurePowers(double pressure, double (&zPowers)[7]) {
-    const double z = pressure / kPressureUnit;
-    zPowers[0] = 1.0;
-    for (int m = 1; m < 7; ++m)
-        zPowers[m] = zPowers[m - 1] * z;
-}
-
-// The coefficients at (SA, p) and at (SA, 0), the saline powers of SA
-// computed once for both; the pure water at 0 dbar is the same for all.
-void gibbsInTemperature(double absoluteSalinity, double pressure, TemperaturePolynomial& inSitu,
-                        TemperaturePolynomial& atSurface) {
-    static const TemperaturePolynomial kWaterAtSurface = [] {
-        TemperaturePolynomial poly;
-        double zPowers[7];
-        pressurePowers(0.0, zPowers);
-        addWater(poly, zPowers);
-        return poly;
-    }();
-    double zPowers[7];
-    pressurePowers(pressure, zPowers);
-    inSitu = TemperaturePolynomial{};
-    addWater(inSitu, zPowers);
-    atSurface = kWaterAtSurface;
+// The coefficients g_jk of y^j z^k at SA: the pure-water part (Feistel 2003)
+// plus the saline part with its powers of x (Feistel 2008, eq. 4), that is
+// the Gibbs function as a polynomial in y and z at fixed SA.
+void coefficientsAt(double absoluteSalinity, double (&c)[8][7]) {
+    std::memcpy(c, kWater, sizeof c);
     if (absoluteSalinity > 0.0) {
         const double x2 = absoluteSalinity / kSu;
         const double x = std::sqrt(x2);
-        double xPowers[8] = {1};
-        for (int m = 1; m < 8; ++m)
+        // xPowers[1] holds the x^2 ln x of the i = 1 terms.
+        double xPowers[8];
+        xPowers[0] = 1.0;
+        xPowers[1] = x2 * std::log(x);
+        xPowers[2] = x2;
+        for (int m = 3; m < 8; ++m)
             xPowers[m] = xPowers[m - 1] * x;
-        const double x2LogX = x2 * std::log(x);
-        for (const SalineTerm& term : kSaline) {
-            const double saline = term.g * (term.i == 1 ? x2LogX : xPowers[term.i]);
-            inSitu.c[term.j] += saline * zPowers[term.k];
-            if (term.k == 0) atSurface.c[term.j] += saline;
-        }
+        forEachTerm<std::size(kSaline)>([&](auto n) {
+            constexpr SalineTerm term = kSaline[decltype(n)::value];
+            c[term.j][term.k] += term.g * xPowers[term.i];
+        });
     } else if (std::isnan(absoluteSalinity)) {
-        for (int j = 0; j < 8; ++j)
-            inSitu.c[j] = atSurface.c[j] = absoluteSalinity;
+        for (auto& row : c)
+            for (double& value : row)
+                value = absoluteSalinity;
+    }
+}
+
+// The coefficients at (SA, p) and at (SA, 0), from one sum of the terms.
+void gibbsInTemperature(double absoluteSalinity, double pressure, TemperaturePolynomial& inSitu,
+                        TemperaturePolynomial& atSurface) {
+    double c[8][7];
+    coefficientsAt(absoluteSalinity, c);
+    const double z = pressure / kPressureUnit;
+    for (int j = 0; j < 8; ++j) {
+        double sum = c[j][6];
+        for (int k = 5; k >= 0; --k)
+            sum = sum * z + c[j][k];
+        inSitu.c[j] = sum;
+        atSurface.c[j] = c[j][0];
     }
 }
 
@@ -213,8 +221,8 @@ TemperaturePolynomial gibbsInTemperature(double absoluteSalinity, double pressur
     return inSitu;
 }
 
-// d^n g / dt^n of the polynomial at t (n = 0, 1, 2), by Horner's rule.
-double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
+// d^n g / dt^n of the polynomial at t (n = 0 to 3), by Horner's rule.
+template <int n> double evaluateOrder(const TemperaturePolynomial& poly, double temperature) {
     const double y = temperature / kTemperatureUnit;
     double sum = 0.0;
     for (int j = 7; j >= n; --j) {
@@ -229,29 +237,54 @@ double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
     return sum * scale;
 }
 
-// Newton's method on s(SA, theta, 0) = s(SA, t, p), s = -g_T, whose
-// derivative is ds/dtheta = -g_TT(SA, theta, 0).
+double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
+    switch (n) {
+    case 0:
+        return evaluateOrder<0>(poly, temperature);
+    case 1:
+        return evaluateOrder<1>(poly, temperature);
+    default:
+        return evaluateOrder<2>(poly, temperature);
+    }
+}
+
+// Halley's method on s(SA, theta, 0) = s(SA, t, p), s = -g_T, with the
+// residual f = g_T(SA, theta, 0) - g_T(SA, t, p) and its derivatives
+// g_TT and g_TTT at (SA, theta, 0): step = f f' / (f'^2 - f f'' / 2).
 double solvePotentialTemperature(const TemperaturePolynomial& atSurface,
                                  const TemperaturePolynomial& inSitu, double temperature) {
-    const double target = evaluate(inSitu, 1, temperature);
+    const double target = evaluateOrder<1>(inSitu, temperature);
     double theta = temperature;
     for (int iteration = 0; iteration < 20; ++iteration) {
-        const double residual = evaluate(atSurface, 1, theta) - target;
-        const double step = residual / evaluate(atSurface, 2, theta);
+        const double residual = evaluateOrder<1>(atSurface, theta) - target;
+        const double slope = evaluateOrder<2>(atSurface, theta);
+        const double curvature = evaluateOrder<3>(atSurface, theta);
+        const double step = residual * slope / (slope * slope - 0.5 * residual * curvature);
         theta -= step;
-        // Newton's error after a step of d is about d^2 g_TTT / (2 g_TT),
-        // below 1e-17 K once d is below 1e-8 K.
-        if (!(std::fabs(step) > 1e-8)) break;
+        // Halley's error after a step of d is about d^3 (g_TTT^2 / (4 g_TT^2)
+        // - g_TTTT / (6 g_TT)), whose factor is below 1e-3 1/K^2 in the
+        // ocean's range: below 1e-15 K once d is below 1e-4 K.
+        if (!(std::fabs(step) > 1e-4)) break;
     }
     return theta;
 }
 
 // Potential enthalpy h = g - T g_T at (SA, theta, 0), over cp0.
 double conservativeFromPotential(const TemperaturePolynomial& atSurface, double theta) {
-    const double enthalpy =
-        evaluate(atSurface, 0, theta) - (kCelsiusZero + theta) * evaluate(atSurface, 1, theta);
+    const double enthalpy = evaluateOrder<0>(atSurface, theta) -
+                            (kCelsiusZero + theta) * evaluateOrder<1>(atSurface, theta);
     return enthalpy / kCp0;
 }
+
+// The terms of the 75-term polynomial at 0 dbar (k = 0) as a table of
+// V_ij0 of s^i tau^j, for a Horner sum in s and tau.
+constexpr auto kVolumeAtSurface = [] {
+    std::array<std::array<double, 7>, 7> v{};
+    for (const VolumeTerm& term : kVolume)
+        if (term.k == 0)
+            v[static_cast<std::size_t>(term.j)][static_cast<std::size_t>(term.i)] += term.v;
+    return v;
+}();
 
 } // namespace
 
@@ -294,30 +327,37 @@ double sigma0(double absoluteSalinity, double conservativeTemperature) {
     // At 0 dbar only the terms without zeta remain (v0(0) = 0).
     const double s = reducedSalinity(absoluteSalinity);
     const double tau = conservativeTemperature / 40.0;
-    double sPowers[7] = {1}, tauPowers[7] = {1};
-    for (int n = 1; n < 7; ++n) {
-        sPowers[n] = sPowers[n - 1] * s;
-        tauPowers[n] = tauPowers[n - 1] * tau;
-    }
     double volume = 0.0;
-    for (const VolumeTerm& term : kVolume)
-        if (term.k == 0) volume += term.v * sPowers[term.i] * tauPowers[term.j];
+    for (std::size_t j = 7; j-- > 0;) {
+        const auto& row = kVolumeAtSurface[j];
+        double inS = row[6];
+        for (std::size_t i = 6; i-- > 0;)
+            inS = inS * s + row[i];
+        volume = volume * tau + inS;
+    }
     return 1.0 / volume - 1000.0;
 }
 
-double heightFromPressure(double pressure, double latitude) {
-    // Gravity at the sea surface (Moritz 2000, as in the TEOS-10 Manual eq.
-    // D.3) and its vertical gradient.
-    constexpr double kGamma = 2.26e-7;
+double surfaceGravity(double latitude) {
+    // Moritz 2000, as in the TEOS-10 Manual eq. D.3.
     constexpr double kPi = 3.14159265358979323846;
     const double sine = std::sin(latitude * kPi / 180.0);
     const double x = sine * sine;
-    const double gs = 9.780327 * (1.0 + (5.2792e-3 + 2.32e-5 * x) * x);
+    return 9.780327 * (1.0 + (5.2792e-3 + 2.32e-5 * x) * x);
+}
+
+double heightFromPressureAtGravity(double pressure, double gravity) {
+    // The vertical gradient of gravity (TEOS-10 Manual eq. 3.32.3).
+    constexpr double kGamma = 2.26e-7;
     // gs (z - gamma z^2 / 2) + h(SSO, 0, p) = 0, for the root near the surface.
-    const double a = -0.5 * kGamma * gs;
-    const double b = gs;
+    const double a = -0.5 * kGamma * gravity;
+    const double b = gravity;
     const double c = enthalpyOfStandardOcean(pressure);
     return -2.0 * c / (b + std::sqrt(b * b - 4.0 * a * c));
+}
+
+double heightFromPressure(double pressure, double latitude) {
+    return heightFromPressureAtGravity(pressure, surfaceGravity(latitude));
 }
 
 } // namespace xelo::teos10

@@ -70,4 +70,10 @@ double sigma0(double absoluteSalinity, double conservativeTemperature);
 // specific volume.
 double heightFromPressure(double pressure, double latitude);
 
+// The same in two steps, for many pressures at one latitude: the gravity at
+// the sea surface (Moritz 2000, TEOS-10 Manual eq. D.3) in m/s2, then the
+// height at a pressure under that gravity.
+double surfaceGravity(double latitude);
+double heightFromPressureAtGravity(double pressure, double surfaceGravity);
+
 } // namespace xelo::teos10

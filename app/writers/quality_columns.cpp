@@ -110,13 +110,15 @@ FileQuality assessFile(const DecodedFile& file) {
 
     if (result.derived) {
         result.values.reserve(samples.size());
+        // One gravity for the file's latitude serves every sample's depth.
+        const double gravity =
+            result.depth ? teos10::surfaceGravity(file.position->latitude) : kNaN;
         for (const quality::Sample& s : samples) {
             const double sr = teos10::referenceSalinity(s.salinity);
             const teos10::Temperatures t = teos10::temperatures(sr, s.temperature, s.pressure);
             result.values.push_back(
                 {sr, t.conservative, t.potential, teos10::sigma0(sr, t.conservative),
-                 result.depth ? -teos10::heightFromPressure(s.pressure, file.position->latitude)
-                              : kNaN});
+                 result.depth ? -teos10::heightFromPressureAtGravity(s.pressure, gravity) : kNaN});
         }
         // The density test uses the same sigma0.
         for (std::size_t i = 0; i < samples.size(); ++i)
@@ -142,6 +144,50 @@ std::string cutRecordText(const FileQuality& quality) {
     return "the data end inside a record of the " +
            std::string(kPhaseText[quality.cutRecordPhase]) +
            ", which is left out (the file may be cut short)";
+}
+
+// The fast path: value x 10^decimals
+// is computed in double: below 2^31 its rounding error is under 2^-22, so
+// where its fraction lies farther than 1e-6 from one half the rounded
+// integer is the exact one; closer (and for large values) the exact path
+// decides.
+void appendDerivedCell(LineBuilder& line, double value, int decimals) {
+    if (decimals < 0 || decimals > 4) {
+        line.append(',');
+        line.appendFixed(value, decimals);
+        return;
+    }
+    static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double scaled = std::fabs(value) * kScale[decimals];
+    if (!(scaled < 2147483648.0)) {
+        line.append(',');
+        line.appendFixed(value, decimals);
+        return;
+    }
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole; // exact below 2^52
+    if (std::fabs(fraction - 0.5) <= 1e-6) {
+        line.append(',');
+        line.appendFixed(value, decimals);
+        return;
+    }
+    auto digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    // ",-" and at most 10 digits, the point and a leading zero.
+    char text[16];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int d = 0; d < decimals; ++d) {
+        *--p = static_cast<char>('0' + digits % 10u);
+        digits /= 10u;
+    }
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + digits % 10u);
+        digits /= 10u;
+    } while (digits != 0);
+    if (std::signbit(value)) *--p = '-';
+    *--p = ',';
+    line.append(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 
 std::string qualityMessage(const FileQuality& quality) {

@@ -8,6 +8,7 @@
 
 #include "quality/realtime_qc.h"
 #include "writers/decoded_file.h"
+#include "writers/text.h"
 
 #include <array>
 #include <string>
@@ -76,6 +77,12 @@ std::string qualityMessage(const FileQuality& quality);
 // none: "the data end inside a record of the ascent, which is left out (the
 // file may be cut short)".
 std::string cutRecordText(const FileQuality& quality);
+
+// ",<value>" with `decimals` decimals: the same text as a comma and
+// LineBuilder::appendFixed ("%.Nf", exact, ties to even), faster for the
+// derived values of every sample, whose full doubles take the wide exact
+// path there.
+void appendDerivedCell(LineBuilder& line, double value, int decimals);
 
 // The number of derived columns a file's reports hold.
 std::size_t derivedColumnCount(const FileQuality& quality);

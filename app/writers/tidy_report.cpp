@@ -204,10 +204,14 @@ void appendFlag(LineBuilder& line, std::uint8_t flag) {
 
 // The derived values of sample `index`: empty cells where one is NaN.
 void appendDerivedCells(LineBuilder& line, const FileQuality& quality, std::size_t index) {
-    for (std::size_t d = 0; d < derivedColumnCount(quality); ++d) {
-        line.append(',');
-        const double value = quality.values[index].*kDerivedColumns[d].value;
-        if (std::isfinite(value)) line.appendFixed(value, kDerivedColumns[d].decimals);
+    const std::size_t count = derivedColumnCount(quality);
+    const DerivedValues& values = quality.values[index];
+    for (std::size_t d = 0; d < count; ++d) {
+        const double value = values.*kDerivedColumns[d].value;
+        if (std::isfinite(value))
+            appendDerivedCell(line, value, kDerivedColumns[d].decimals);
+        else
+            line.append(',');
     }
 }
 
