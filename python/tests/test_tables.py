@@ -44,6 +44,54 @@ class ReadTest(unittest.TestCase):
         self.assertFalse(frame.loc[rw, "channel_1"].isna().any())
 
 
+
+class ReportDigitsTest(unittest.TestCase):
+    """The float64 that read() gives for a float32 is what parsing its
+    "%.<d>f" text gives, bit for bit (Python's own formatting, which rounds
+    exact ties to even as the C conversions do, is the reference)."""
+
+    EDGES = [0.125, 0.375, -0.125, 2.5, 0.5, 1.5, -0.001, 0.005, 0.015, 38.17, -5.0,
+             1e-30, -1e-30, 1e-45, -1e-45, 1.17549435e-38, 8388607.5, 16777215.0, 16777216.0,
+             3.4e38, -3.4e38, 0.0, -0.0, float("inf"), float("-inf"), float("nan")]
+
+    def expected(self, values, decimals):
+        return numpy.array([float("%.*f" % (decimals, float(v))) for v in values])
+
+    def assertBitsEqual(self, got, want, what):
+        same = (got.view(numpy.uint64) == want.view(numpy.uint64)) | (
+            numpy.isnan(got) & numpy.isnan(want))
+        bad = numpy.flatnonzero(~same)
+        self.assertEqual(len(bad), 0, f"{what}: first differences at {bad[:5]}: "
+                         f"{got[bad[:5]]} against {want[bad[:5]]}")
+
+    def test_edges_and_ties(self):
+        values = numpy.array(self.EDGES, dtype=numpy.float32)
+        for decimals in range(0, 10):
+            with self.subTest(decimals=decimals):
+                got = xelo._tables._report_digits(values, decimals)
+                self.assertEqual(got.dtype, numpy.float64)
+                self.assertBitsEqual(got, self.expected(values, decimals), decimals)
+
+    def test_every_kind_of_float32(self):
+        rng = numpy.random.default_rng(20201)
+        bits = rng.integers(0, 2**32, 4000, dtype=numpy.uint64).astype(numpy.uint32)
+        # Quiet NaNs only: the reference widens through Python floats.
+        values = bits.view(numpy.float32)
+        values = values[~numpy.isnan(values)]
+        # Values near the reports' magnitudes, where the digits fall in the
+        # middle of the fraction.
+        near = rng.normal(0, 200, 4000).astype(numpy.float32)
+        for decimals in (0, 1, 2, 3, 4, 6, 9):
+            for name, sample in (("bit patterns", values), ("data-like", near)):
+                with self.subTest(decimals=decimals, values=name):
+                    got = xelo._tables._report_digits(sample, decimals)
+                    self.assertBitsEqual(got, self.expected(sample, decimals), name)
+
+    def test_doubles_keep_the_text_path(self):
+        values = numpy.array([0.1234565, -2.5e-7, 1e17, 0.5], dtype=numpy.float64)
+        got = xelo._tables._report_digits(values, 6)
+        self.assertBitsEqual(got, self.expected(values, 6), "float64")
+
 class DatasetTest(unittest.TestCase):
     def test_cf_trajectory(self):
         ds = xelo.open_dataset(SBE41)

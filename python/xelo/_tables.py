@@ -31,8 +31,41 @@ def _report_digits(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     value's decimal text with `decimals` digits): 38.17, not 38.16999816894531."""
     if not len(values):
         return values.astype(numpy.float64)
+    if values.dtype.kind == "f" and values.dtype.itemsize == 4 and 0 <= decimals <= 9:
+        return _rounded_float32(values, decimals)
     text = numpy.char.mod(f"%.{decimals}f", values.astype(numpy.float64))
     return text.astype(numpy.float64)
+
+
+def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+    """What reading back the "%.<decimals>f" text of each float32 gives, in
+    integer arithmetic instead of text. A float32 is m * 2**e exactly, with m
+    below 2**24; m * 10**decimals stays below 2**54, so the product's
+    rounding to an integer k (half to even, as the C conversions round an
+    exact tie) is exact, and k / 10**decimals, one correctly rounded
+    division of two exact doubles, is the double nearest to the decimal
+    text, which is what parsing that text gives. A float32 of 2**24 or more
+    is an integer: its text reads back as itself; so do NaN and the
+    infinities."""
+    bits = numpy.ascontiguousarray(values).view(numpy.uint32).astype(numpy.int64)
+    biased = (bits >> 23) & 0xFF
+    fraction = bits & 0x7FFFFF
+    mantissa = numpy.where(biased > 0, fraction | 0x800000, fraction)
+    # value = mantissa * 2**-shift
+    shift = 150 - numpy.maximum(biased, 1)
+    scaled = mantissa * 10**decimals
+    small = (shift > 0) & (shift < 62)
+    s = numpy.where(small, shift, 1)
+    whole = scaled >> s
+    rest = scaled - (whole << s)
+    half = numpy.int64(1) << (s - 1)
+    up = (rest > half) | ((rest == half) & ((whole & 1) == 1))
+    k = numpy.where(shift >= 62, 0, whole + up)
+    with numpy.errstate(invalid="ignore"):  # a signalling NaN widens quietly
+        wide = values.astype(numpy.float64)
+    result = numpy.copysign(k / float(10**decimals), wide)
+    # Exact integers (no fraction to round), NaN and the infinities as they are.
+    return numpy.where(small | (shift >= 62), result, wide)
 
 
 class _Columns:
