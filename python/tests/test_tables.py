@@ -44,7 +44,6 @@ class ReadTest(unittest.TestCase):
         self.assertFalse(frame.loc[rw, "channel_1"].isna().any())
 
 
-
 class ReportDigitsTest(unittest.TestCase):
     """The float64 that read() gives for a float32 is what parsing its
     "%.<d>f" text gives, bit for bit (Python's own formatting, which rounds
@@ -91,6 +90,50 @@ class ReportDigitsTest(unittest.TestCase):
         values = numpy.array([0.1234565, -2.5e-7, 1e17, 0.5], dtype=numpy.float64)
         got = xelo._tables._report_digits(values, 6)
         self.assertBitsEqual(got, self.expected(values, 6), "float64")
+
+
+class NoisyProfileFlagsTest(unittest.TestCase):
+    """The flags of xelo.read on profiles with spikes, rollovers, steps back
+    in pressure and density inversions scattered at random are those of
+    xelo-decode's tidy report (the program's own implementation, in C++)."""
+
+    def test_flags_equal_the_tidy_report(self):
+        rng = numpy.random.default_rng(7)
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        sections = []
+        for phase in (b"[DESCENT]", b"[DEEP_PROFILE]", b"[ASCENT]"):
+            n = 400
+            pressure = numpy.cumsum(rng.uniform(0.5, 6.0, n))
+            back = rng.random(n) < 0.05
+            pressure[back] -= rng.uniform(1, 30, back.sum())
+            temperature = 20 - pressure / 150 + rng.normal(0, 0.05, n)
+            salinity = 34.5 + pressure / 2000 + rng.normal(0, 0.01, n)
+            spikes = rng.random(n) < 0.04
+            temperature[spikes] += rng.choice([-12.0, -3.0, 3.0, 12.0], spikes.sum())
+            salty = rng.random(n) < 0.04
+            salinity[salty] += rng.choice([-6.0, -1.0, 1.0, 6.0], salty.sum())
+            records = [(round(float(p), 1), round(float(t), 3), round(float(s), 3), b"")
+                       for p, t, s in zip(numpy.clip(pressure, 0, 6000),
+                                          numpy.clip(temperature, -4.9, 60),
+                                          numpy.clip(salinity, 0, 60))]
+            sections.append((phase, b"(AM)", records))
+        path = folder / "F0001_001_sbe41.hex"
+        path.write_bytes(support.sbe41_plain(*sections))
+        subprocess.run([support.DECODE_PROGRAM, "--quiet", "--format", "tidy", str(path)],
+                       check=True)
+        text = pandas.read_csv(folder / "F0001_001_sbe41.tidy.csv", comment="#")
+        text.columns = [re.sub(r" \((.*)\)$", "", c) for c in text.columns]
+        frame = xelo.read(path)
+        flags = [c for c in frame.columns if c.endswith("_qc")]
+        self.assertEqual(flags, [c for c in text.columns if c.endswith("_qc")])
+        for column in flags:
+            numpy.testing.assert_array_equal(frame[column].to_numpy(),
+                                             text[column].to_numpy(), column)
+        # The profiles are noisy enough that every kind of test flagged some.
+        for column in ("pressure_qc", "temperature_qc", "salinity_qc"):
+            self.assertGreater((frame[column] == 4).sum(), 10, column)
+
 
 class DatasetTest(unittest.TestCase):
     def test_cf_trajectory(self):

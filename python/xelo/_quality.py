@@ -10,7 +10,6 @@ program's app/quality room):
 The seawater properties come from python3-gsw (TEOS-10), imported only when
 asked for."""
 import bisect
-import math
 import time as _time
 
 import numpy
@@ -65,15 +64,13 @@ class Assessment:
         self.first_bad = numpy.full(n, -1, dtype=numpy.int8)
 
 
-def _usable(flag):
-    return flag in (GOOD, PROBABLY_GOOD)
-
-
 def assess(phase, times, values, measured, position, now=None):
     """Runs the tests. `values` maps each variable to float arrays (NaN where
     missing); `measured` names the variables the sensor has."""
     n = len(times)
     now = int(_time.time()) if now is None else now
+    # Every test computes in double precision, as the program does.
+    values = {v: numpy.asarray(a, dtype=numpy.float64) for v, a in values.items()}
     out = Assessment(n)
     flags = out.flags
     for v in VARIABLES:
@@ -97,35 +94,53 @@ def assess(phase, times, values, measured, position, now=None):
             raise_(i, v, value, test)
 
     # Test 2, impossible date.
-    for i in range(n):
-        if times[i] < _EARLIEST or times[i] > now:
-            flags["time"][i] = BAD
-            if out.first_bad[i] < 0:
-                out.first_bad[i] = 0
+    times = numpy.asarray(times)
+    impossible = (times < _EARLIEST) | (times > now)
+    flags["time"][impossible] = BAD
+    out.first_bad[impossible & (out.first_bad < 0)] = 0
     # Test 3, impossible location.
     if position is not None:
         lat, lon = position
         if not (-90 <= lat <= 90 and -180 <= lon <= 180):
             flags["position"][:] = BAD
             out.first_bad[out.first_bad < 0] = 1
-    # Test 6, global range.
-    p, t, s = (values[v] for v in VARIABLES)
-    for i in range(n):
-        if flags["pressure"][i] == GOOD:
-            if p[i] < -5:
-                raise_all(i, BAD, 2)
-            elif p[i] <= -2.4:
-                raise_all(i, PROBABLY_BAD, 2)
-        if flags["temperature"][i] != NO_QC and not math.isnan(t[i]) and not -2.5 <= t[i] <= 40:
-            raise_(i, "temperature", BAD, 2)
-        if flags["salinity"][i] != NO_QC and not math.isnan(s[i]) and not 2 <= s[i] <= 41:
-            raise_(i, "salinity", BAD, 2)
 
-    def usable(i, v):
-        return _usable(flags[v][i]) and not math.isnan(values[v][i])
+    def raise_rows(rows, variable, value, test):
+        """raise_ on every sample of the boolean array `rows` at once."""
+        f = flags[variable]
+        hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
+        f[hit] = value
+        if value >= PROBABLY_BAD:
+            out.first_bad[hit & (out.first_bad < 0)] = test
 
+    # Test 6, global range: each sample's checks in the order pressure,
+    # temperature, salinity (a sample's flags never depend on another's).
+    p, t, s = (numpy.asarray(values[v], dtype=numpy.float64) for v in VARIABLES)
+    pressure_good = flags["pressure"] == GOOD
+    for value, rows in ((BAD, pressure_good & (p < -5)),
+                        (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
+        for v in VARIABLES:
+            raise_rows(rows, v, value, 2)
+    raise_rows((flags["temperature"] != NO_QC) & ~numpy.isnan(t) & ~((t >= -2.5) & (t <= 40)),
+               "temperature", BAD, 2)
+    raise_rows((flags["salinity"] != NO_QC) & ~numpy.isnan(s) & ~((s >= 2) & (s <= 41)),
+               "salinity", BAD, 2)
+
+    def usable(rows, *variables):
+        """The samples of the list `rows`, in its order, whose values of
+        every one of `variables` are usable now: flagged good or probably
+        good, and not missing."""
+        rows = numpy.asarray(rows, dtype=numpy.intp)
+        ok = numpy.ones(len(rows), dtype=bool)
+        for v in variables:
+            f = flags[v][rows]
+            ok &= ((f == GOOD) | (f == PROBABLY_GOOD)) & ~numpy.isnan(
+                numpy.asarray(values[v], dtype=numpy.float64)[rows])
+        return rows[ok].tolist()
+
+    phase = numpy.asarray(phase)
     for ph in _PROFILE_PHASES:
-        profile = [i for i in range(n) if phase[i] == ph]
+        profile = numpy.flatnonzero(phase == ph).tolist()
         if ph == _ASCENT:
             profile.reverse()
         if not profile:
@@ -148,20 +163,21 @@ def assess(phase, times, values, measured, position, now=None):
 
 def _pressure_increasing(profile, p, usable, raise_all):
     """Test 8: the longest strictly increasing run of pressures is kept."""
-    candidates = [i for i in profile if usable(i, "pressure")]
+    candidates = usable(profile, "pressure")
+    pressures = p[candidates].tolist()
     tails, tail_values, previous = [], [], [None] * len(candidates)
-    for c, i in enumerate(candidates):
-        k = bisect.bisect_left(tail_values, p[i])
-        if k < len(tails) and tail_values[k] == p[i]:
+    for c, pressure in enumerate(pressures):
+        k = bisect.bisect_left(tail_values, pressure)
+        if k < len(tails) and tail_values[k] == pressure:
             continue  # of equal pressures the first is kept
         if k > 0:
             previous[c] = tails[k - 1]
         if k == len(tails):
             tails.append(c)
-            tail_values.append(p[i])
+            tail_values.append(pressure)
         else:
             tails[k] = c
-            tail_values[k] = p[i]
+            tail_values[k] = pressure
     kept = set()
     c = tails[-1] if tails else None
     while c is not None:
@@ -174,55 +190,56 @@ def _pressure_increasing(profile, p, usable, raise_all):
 
 def _spike(profile, v, values, p, usable, raise_, shallow, deep):
     """Test 9."""
-    good = [i for i in profile if usable(i, v)]
-    x = values[v]
+    good = usable(profile, v)
+    # The values as Python floats (doubles, as the arrays hold), by position
+    # in `good`.
+    x = values[v][good].tolist()
+    deep_enough = (p[good] >= 500).tolist()  # False for a missing pressure
     before = None
     for k, i in enumerate(good):
         if before is None or k + 1 == len(good):
-            before = i
+            before = k
             continue
-        v1, v2, v3 = x[before], x[i], x[good[k + 1]]
+        v1, v2, v3 = x[before], x[k], x[k + 1]
         test = abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2)
-        limit = deep if not math.isnan(p[i]) and p[i] >= 500 else shallow
+        limit = deep if deep_enough[k] else shallow
         if test > limit:
             raise_(i, v, BAD, 4)
         else:
-            before = i
+            before = k
 
 
 def _rollover(profile, v, values, usable, raise_, limit):
     """Test 12."""
-    x = values[v]
+    # A sample's own flag changes only once it has been looked at: the
+    # usable samples can be listed first.
+    good = usable(profile, v)
+    x = values[v][good].tolist()
     last = None
-    for i in profile:
-        if not usable(i, v):
-            continue
-        if last is not None and abs(x[i] - x[last]) > limit:
+    for k, i in enumerate(good):
+        if last is not None and abs(x[k] - last) > limit:
             raise_(i, v, BAD, 5)
         else:
-            last = i
+            last = x[k]
 
 
 def _stuck(profile, v, values, usable, raise_):
     """Test 13."""
-    good = [i for i in profile if usable(i, v)]
-    if len(good) >= 2 and all(values[v][i] == values[v][good[0]] for i in good):
+    good = usable(profile, v)
+    if len(good) >= 2 and (values[v][good] == values[v][good[0]]).all():
         for i in good:
             raise_(i, v, BAD, 6)
 
 
 def _density(profile, values, flags, usable, raise_):
     """Test 14, on sigma0 from TEOS-10 with a tolerance of 0.03 kg/m3."""
-    good = [i for i in profile if usable(i, "temperature") and usable(i, "salinity")
-            and _usable(flags["pressure"][i]) and not math.isnan(values["pressure"][i])]
+    good = usable(profile, "temperature", "salinity", "pressure")
     if not good:
         return
     import gsw
-    sp = numpy.array([values["salinity"][i] for i in good])
-    t = numpy.array([values["temperature"][i] for i in good])
-    p = numpy.array([values["pressure"][i] for i in good])
+    sp, t, p = (values[v][good] for v in ("salinity", "temperature", "pressure"))
     sr = gsw.SR_from_SP(sp)
-    sigma = gsw.sigma0(sr, gsw.CT_from_t(sr, t, p))
+    sigma = gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)).tolist()
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)

@@ -9,7 +9,7 @@ import numpy
 
 from . import _quality
 from ._catalogue import catalogue
-from ._decode import DataArg, Decoded, PathArg, decode
+from ._decode import DataArg, Decoded, PathArg, _phase_data, decode
 from ._version import __version__
 
 # The numpy type of each netCDF type of the report's schema.
@@ -23,7 +23,8 @@ Source = Union[PathArg, Decoded, None]
 def _decoded(path, library, data, sensor, name) -> Decoded:
     if isinstance(path, Decoded):
         return path
-    return decode(path, library, data=data, sensor=sensor, name=name)
+    # The samples are copied out into columns: the thread's reused area does.
+    return decode(path, library, data=data, sensor=sensor, name=name, _scratch=True)
 
 
 def _report_digits(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
@@ -74,18 +75,21 @@ class _Columns:
 
     def __init__(self, decoded):
         cat = catalogue()
-        parts = [(p, decoded.phases[w]) for p, w in enumerate(cat.phases) if w in decoded.written]
         self.decoded = decoded
         self.variant = decoded.catalogue
+        # Each written section's samples and mask, straight from the area
+        # (copied out below), without the masked arrays of Decoded.phases.
+        parts = [(p, *_phase_data(self.variant, decoded.buffer, p, cat.profile_phases[p]))
+                 for p, w in enumerate(cat.phases) if w in decoded.written]
         self.phase = numpy.concatenate(
-            [numpy.full(len(a), p, dtype=numpy.int8) for p, a in parts])
-        self.kind = numpy.concatenate([a.data["kind"] for _, a in parts])
-        self.time = numpy.concatenate([a.data["time"] for _, a in parts])
+            [numpy.full(len(data), p, dtype=numpy.int8) for p, data, _ in parts])
+        self.kind = numpy.concatenate([data["kind"] for _, data, _ in parts])
+        self.time = numpy.concatenate([data["time"] for _, data, _ in parts])
         self.values = {}
         self.masks = {}
         for f in self.variant.fields:
-            self.values[f.name] = numpy.concatenate([a.data[f.name] for _, a in parts])
-            self.masks[f.name] = numpy.concatenate([a.mask[f.name] for _, a in parts])
+            self.values[f.name] = numpy.concatenate([data[f.name] for _, data, _ in parts])
+            self.masks[f.name] = numpy.concatenate([mask[f.name] for _, _, mask in parts])
 
     def __len__(self):
         return len(self.time)
@@ -217,7 +221,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     cols = _Columns(decoded)
     quality = _Quality(cols, position, derive)
     columns = {
-        "time": pandas.to_datetime(cols.time.astype(numpy.int64), unit="s", utc=True),
+        "time": _utc_times(cols.time),
         "time_qc": quality.flag("time"),
         "phase": pandas.Categorical.from_codes(cols.phase, categories=cat.phases, ordered=True),
         "mode": pandas.Categorical.from_codes(
@@ -230,17 +234,22 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     units = {}
     long_names = {}
     for f in cols.variant.fields:
-        values = cols.values[f.name].reshape(len(cols), f.repeat)
-        masks = cols.masks[f.name].reshape(len(cols), f.repeat)
+        # A field at once, its values (one row per value of a list field)
+        # in contiguous rows: one column is then one row, without a copy.
+        values = cols.values[f.name].reshape(len(cols), f.repeat).T
+        masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
+        if f.is_float and raw:
+            field = numpy.where(masks, numpy.float32(numpy.nan), values.astype(numpy.float32))
+        elif f.is_float:
+            field = numpy.where(masks, numpy.nan,
+                                _report_digits(values.ravel(), f.decimals).reshape(values.shape))
+        else:
+            field = numpy.ascontiguousarray(values, dtype=values.dtype.newbyteorder("="))
         for i, column in enumerate(f.columns):
-            v = numpy.ascontiguousarray(values[:, i])
-            m = numpy.ascontiguousarray(masks[:, i])
-            if f.is_float and raw:
-                columns[column] = numpy.where(m, numpy.float32(numpy.nan), v.astype(numpy.float32))
-            elif f.is_float:
-                columns[column] = numpy.where(m, numpy.nan, _report_digits(v, f.decimals))
+            if f.is_float:
+                columns[column] = field[i]
             else:
-                columns[column] = pandas.arrays.IntegerArray(v.astype(v.dtype.newbyteorder("=")), m)
+                columns[column] = pandas.arrays.IntegerArray(field[i], masks[i])
             units[column] = f.unit
             long_names[column] = f.long_name
         if f.name in flag_of:
@@ -249,7 +258,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         columns[column] = quality.derived[column]
         units[column] = unit
         long_names[column] = long_name
-    frame = pandas.DataFrame(columns)
+    frame = _frame(columns, len(cols))
     if qc == "good":
         frame = frame[~quality.bad()].reset_index(drop=True)
     frame.attrs.update({
@@ -272,6 +281,31 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     if cycle is not None:
         frame.attrs["cycle"] = cycle
     return frame
+
+
+def _utc_times(seconds):
+    """Seconds since 1970 as pandas' UTC datetimes (what
+    pandas.to_datetime(seconds, unit="s", utc=True) gives, without its
+    parsing of the input)."""
+    import pandas
+
+    nanoseconds = seconds.astype(numpy.int64) * 1_000_000_000
+    return pandas.DatetimeIndex(nanoseconds.view("datetime64[ns]")).tz_localize("UTC")
+
+
+def _frame(columns, rows):
+    """The DataFrame of a dict of 1-D columns of `rows` values, built from
+    the arrays as they are; pandas' own constructor where it has no such
+    way."""
+    import pandas
+
+    arrays = [c.array if isinstance(c, pandas.Index) else c for c in columns.values()]
+    try:
+        return pandas.DataFrame._from_arrays(arrays, columns=list(columns),
+                                             index=pandas.RangeIndex(rows),
+                                             verify_integrity=False)
+    except (AttributeError, TypeError):
+        return pandas.DataFrame(columns)
 
 
 def _render(text, facts):
