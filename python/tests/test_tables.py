@@ -86,10 +86,24 @@ class ReportDigitsTest(unittest.TestCase):
                     got = xelo._tables._report_digits(sample, decimals)
                     self.assertBitsEqual(got, self.expected(sample, decimals), name)
 
-    def test_doubles_keep_the_text_path(self):
-        values = numpy.array([0.1234565, -2.5e-7, 1e17, 0.5], dtype=numpy.float64)
-        got = xelo._tables._report_digits(values, 6)
-        self.assertBitsEqual(got, self.expected(values, 6), "float64")
+    def test_doubles(self):
+        rng = numpy.random.default_rng(20202)
+        bits = rng.integers(0, 2**63, 4000, dtype=numpy.uint64) * 2
+        bits += rng.integers(0, 2, 4000, dtype=numpy.uint64)
+        patterns = bits.view(numpy.float64)
+        patterns = patterns[~numpy.isnan(patterns)]
+        near = rng.normal(0, 20, 4000)
+        # Exact ties at 2 to 4 decimals, and values one step beside them.
+        ties = numpy.array([0.125, 0.375, 2.5, 0.0625, 1.03125, -0.125, 0.5, 4503599627370495.5])
+        beside = numpy.concatenate([numpy.nextafter(ties, numpy.inf),
+                                    numpy.nextafter(ties, -numpy.inf)])
+        edges = numpy.array(self.EDGES + [0.1234565, -2.5e-7, 1e17, 5e-324, 1.7976931348623157e308])
+        for decimals in (0, 1, 2, 3, 4, 6, 9):
+            for name, sample in (("bit patterns", patterns), ("data-like", near),
+                                 ("ties", numpy.concatenate([ties, beside])), ("edges", edges)):
+                with self.subTest(decimals=decimals, values=name):
+                    got = xelo._tables._report_digits(sample, decimals)
+                    self.assertBitsEqual(got, self.expected(sample, decimals), name)
 
 
 class NoisyProfileFlagsTest(unittest.TestCase):

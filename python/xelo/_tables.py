@@ -34,8 +34,34 @@ def _report_digits(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
         return values.astype(numpy.float64)
     if values.dtype.kind == "f" and values.dtype.itemsize == 4 and 0 <= decimals <= 9:
         return _rounded_float32(values, decimals)
+    if values.dtype.kind == "f" and values.dtype.itemsize == 8 and 0 <= decimals <= 15:
+        return _rounded_float64(values, decimals)
+    return _through_text(values, decimals)
+
+
+def _through_text(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     text = numpy.char.mod(f"%.{decimals}f", values.astype(numpy.float64))
     return text.astype(numpy.float64)
+
+
+def _rounded_float64(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+    """_report_digits of doubles: y = x * 10**decimals in floating point is
+    within |y| * 2**-53 of the exact product, so wherever y is farther than
+    that from the middle between two integers, rounding y to an integer
+    (rint) rounds the exact product too, and k / 10**decimals is the double
+    nearest to the text, as for float32. The few values near a middle (exact
+    ties among them), beyond 2**52 or not finite go through the text."""
+    wide = values.astype(numpy.float64)
+    scale = float(10**decimals)
+    with numpy.errstate(invalid="ignore", over="ignore"):
+        y = wide * scale
+        k = numpy.rint(y)
+        unsure = ~(numpy.abs(y) < 2.0**52)  # also NaN and the infinities
+        unsure |= numpy.abs(numpy.abs(y - numpy.trunc(y)) - 0.5) <= numpy.abs(y) * 2.0**-50
+    result = numpy.copysign(k / scale, wide)
+    if unsure.any():
+        result[unsure] = _through_text(wide[unsure], decimals)
+    return result
 
 
 def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
