@@ -249,10 +249,10 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     columns = {
         "time": _utc_times(cols.time),
         "time_qc": quality.flag("time"),
-        "phase": pandas.Categorical.from_codes(cols.phase, categories=cat.phases, ordered=True),
+        "phase": pandas.Categorical.from_codes(cols.phase, dtype=_categories("phase")),
         "mode": pandas.Categorical.from_codes(
             numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8),
-            categories=cat.modes),
+            dtype=_categories("mode")),
     }
     if position is not None:
         columns["position_qc"] = quality.flag("position")
@@ -307,6 +307,22 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     if cycle is not None:
         frame.attrs["cycle"] = cycle
     return frame
+
+
+_CATEGORIES = {}
+
+
+def _categories(column):
+    """The categorical type of the phase (ordered) or the mode column, made
+    once: pandas checks the categories each time one is made."""
+    if column not in _CATEGORIES:
+        import pandas
+
+        cat = catalogue()
+        _CATEGORIES[column] = (
+            pandas.CategoricalDtype(cat.phases, ordered=True) if column == "phase"
+            else pandas.CategoricalDtype(cat.modes))
+    return _CATEGORIES[column]
 
 
 def _utc_times(seconds):
