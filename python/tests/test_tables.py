@@ -127,6 +127,12 @@ class NoisyProfileFlagsTest(unittest.TestCase):
             temperature[spikes] += rng.choice([-12.0, -3.0, 3.0, 12.0], spikes.sum())
             salty = rng.random(n) < 0.04
             salinity[salty] += rng.choice([-6.0, -1.0, 1.0, 6.0], salty.sum())
+            # Runs of neighbouring spikes and steps that last a few samples,
+            # where the last sample kept is no longer the one before.
+            for start in rng.choice(n - 8, 6, replace=False):
+                length = int(rng.integers(2, 6))
+                temperature[start:start + length] += rng.choice([-11.0, 4.0, 11.0])
+                salinity[start + 2:start + 2 + length] += rng.choice([-5.5, -0.8, 5.5])
             records = [(round(float(p), 1), round(float(t), 3), round(float(s), 3), b"")
                        for p, t, s in zip(numpy.clip(pressure, 0, 6000),
                                           numpy.clip(temperature, -4.9, 60),

@@ -161,9 +161,40 @@ def assess(phase, times, values, measured, position, now=None):
     return out
 
 
+def _scan_kept(n, beside, exceeds):
+    """The positions 1 to n - 1 that a test comparing each position with the
+    last one kept before it flags (position 0 is kept; a flagged position is
+    not kept). exceeds(kept, k) is the test; beside[k] its result for
+    kept = k - 1, for every k at once: as long as no position is flagged the
+    last one kept is the one before, so the scan jumps from one flag of
+    `beside` to the next and tests one position at a time only after a
+    flag, until one is kept again."""
+    flagged = []
+    ahead = numpy.flatnonzero(beside[:n]).tolist()
+    next_ahead = 0
+    kept, k = 0, 1
+    while k < n:
+        if kept == k - 1:
+            while next_ahead < len(ahead) and ahead[next_ahead] < k:
+                next_ahead += 1
+            if next_ahead == len(ahead):
+                break
+            k = ahead[next_ahead]
+            kept = k - 1  # kept, as every one since the last kept was
+            flagged.append(k)
+        elif exceeds(kept, k):
+            flagged.append(k)
+        else:
+            kept = k
+        k += 1
+    return flagged
+
+
 def _pressure_increasing(profile, p, usable, raise_all):
     """Test 8: the longest strictly increasing run of pressures is kept."""
     candidates = usable(profile, "pressure")
+    if len(candidates) < 2 or (numpy.diff(p[candidates]) > 0).all():
+        return  # strictly increasing already: every sample is kept
     pressures = p[candidates].tolist()
     tails, tail_values, previous = [], [], [None] * len(candidates)
     for c, pressure in enumerate(pressures):
@@ -191,22 +222,21 @@ def _pressure_increasing(profile, p, usable, raise_all):
 def _spike(profile, v, values, p, usable, raise_, shallow, deep):
     """Test 9."""
     good = usable(profile, v)
-    # The values as Python floats (doubles, as the arrays hold), by position
-    # in `good`.
-    x = values[v][good].tolist()
-    deep_enough = (p[good] >= 500).tolist()  # False for a missing pressure
-    before = None
-    for k, i in enumerate(good):
-        if before is None or k + 1 == len(good):
-            before = k
-            continue
-        v1, v2, v3 = x[before], x[k], x[k + 1]
-        test = abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2)
-        limit = deep if deep_enough[k] else shallow
-        if test > limit:
-            raise_(i, v, BAD, 4)
-        else:
-            before = k
+    if len(good) < 3:
+        return
+    # Each sample but the first and the last against the last one kept
+    # before it and the next one.
+    x = values[v][good]
+    limit = numpy.where(p[good] >= 500, deep, shallow)  # shallow for a missing pressure
+
+    def spiky(v1, v2, v3, k):
+        return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
+
+    beside = spiky(x[:-2], x[1:-1], x[2:], slice(1, -1))
+    xs = x.tolist()
+    for k in _scan_kept(len(good) - 1, numpy.concatenate([[False], beside]),
+                        lambda kept, k: spiky(xs[kept], xs[k], xs[k + 1], k)):
+        raise_(good[k], v, BAD, 4)
 
 
 def _rollover(profile, v, values, usable, raise_, limit):
@@ -214,13 +244,13 @@ def _rollover(profile, v, values, usable, raise_, limit):
     # A sample's own flag changes only once it has been looked at: the
     # usable samples can be listed first.
     good = usable(profile, v)
-    x = values[v][good].tolist()
-    last = None
-    for k, i in enumerate(good):
-        if last is not None and abs(x[k] - last) > limit:
-            raise_(i, v, BAD, 5)
-        else:
-            last = x[k]
+    if len(good) < 2:
+        return
+    x = values[v][good]
+    beside = numpy.concatenate([[False], numpy.abs(x[1:] - x[:-1]) > limit])
+    xs = x.tolist()
+    for k in _scan_kept(len(good), beside, lambda kept, k: abs(xs[k] - xs[kept]) > limit):
+        raise_(good[k], v, BAD, 5)
 
 
 def _stuck(profile, v, values, usable, raise_):
@@ -239,28 +269,31 @@ def _density(profile, values, flags, usable, raise_):
     import gsw
     sp, t, p = (values[v][good] for v in ("salinity", "temperature", "pressure"))
     sr = gsw.SR_from_SP(sp)
-    sigma = gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)).tolist()
+    sigma = numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)
         raise_(good[k], "salinity", BAD, 7)
 
-    flagged = [False] * len(good)
-    above = None
-    for k in range(len(good)):
-        if above is not None and sigma[above] - sigma[k] > 0.03:
-            flagged[k] = True
-            flag(k)
-        else:
-            above = k
-    below = None
-    for k in reversed(range(len(good))):
-        if flagged[k]:
-            continue
-        if below is not None and sigma[k] - sigma[below] > 0.03:
-            flag(k)
-        else:
-            below = k
+    def inverted(order, sign):
+        """The positions of `order` (positions in `good`) whose sign * sigma0
+        is more than 0.03 below that of the last one kept before them in
+        `order` (negating is exact: the differences are the same numbers)."""
+        s = sign * sigma[order]
+        beside = numpy.concatenate([[False], s[:-1] - s[1:] > 0.03])
+        ss = s.tolist()
+        return [order[k] for k in _scan_kept(len(order), beside,
+                                             lambda kept, k: ss[kept] - ss[k] > 0.03)]
+
+    # Downwards, then upwards over the samples not yet flagged (upwards, a
+    # sample is flagged when its density is above that of the last kept
+    # below it).
+    down = inverted(list(range(len(good))), 1.0)
+    for k in down:
+        flag(k)
+    flagged = set(down)
+    for k in inverted([k for k in reversed(range(len(good))) if k not in flagged], -1.0):
+        flag(k)
 
 
 def derive(values, position):
