@@ -352,6 +352,8 @@ def _frame(columns, rows):
 
 def _render(text, facts):
     """A schema text with each {fact} replaced by its value."""
+    if "{" not in text:
+        return text  # most texts name no fact
     for name, value in facts.items():
         text = text.replace("{" + name + "}", "" if value is None else str(value))
     return text
