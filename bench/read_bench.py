@@ -22,16 +22,24 @@ import tempfile
 import time
 
 
+CPU = {}
+
+
 def alternated(rounds, *calls):
-    """The median wall time of each call, the calls alternated."""
+    """The median wall time of each call, the calls alternated; the median
+    processor time of each goes to CPU[call]."""
     for call in calls:
         call()
     times = [[] for _ in calls]
+    cpu = [[] for _ in calls]
     for _ in range(rounds):
-        for spent, call in zip(times, calls):
-            start = time.perf_counter()
+        for spent, used, call in zip(times, cpu, calls):
+            start, start_cpu = time.perf_counter(), time.process_time()
             call()
+            used.append(time.process_time() - start_cpu)
             spent.append(time.perf_counter() - start)
+    for call, used in zip(calls, cpu):
+        CPU[call] = statistics.median(used)
     return [statistics.median(t) for t in times]
 
 
@@ -63,21 +71,26 @@ def main():
                 with xarray.open_dataset(nc) as ds:
                     ds.load()
 
+            def read():
+                xelo.read(path)
+
+            def dataset():
+                xelo.open_dataset(path)
+
             ours_read, theirs_read, ours_open, theirs_open = (
-                *alternated(rounds, lambda: xelo.read(path), csv),
-                *alternated(rounds, lambda: xelo.open_dataset(path), netcdf))
+                *alternated(rounds, read, csv), *alternated(rounds, dataset, netcdf))
             rows.append((path.name, path.stat().st_size, ours_read, theirs_read, ours_open,
-                         theirs_open))
+                         theirs_open, CPU[csv] / CPU[read], CPU[netcdf] / CPU[dataset]))
     finally:
         shutil.rmtree(work)
 
     print(f"xelo.read and xelo.open_dataset against reading the reports, median of {rounds} "
           "alternated calls (ms)")
     print(f"{'sample':28s} {'bytes':>7s} {'read':>7s} {'read_csv':>9s} {'ratio':>6s} "
-          f"{'open_ds':>8s} {'xr.open':>8s} {'ratio':>6s}")
-    for name, size, a, b, c, d in rows:
+          f"{'open_ds':>8s} {'xr.open':>8s} {'ratio':>6s}  (ratios of processor time)")
+    for name, size, a, b, c, d, cpu_read, cpu_open in rows:
         print(f"{name:28s} {size:7d} {a * 1e3:7.2f} {b * 1e3:9.2f} {b / a:5.2f}x "
-              f"{c * 1e3:8.2f} {d * 1e3:8.2f} {d / c:5.2f}x")
+              f"{c * 1e3:8.2f} {d * 1e3:8.2f} {d / c:5.2f}x  ({cpu_read:.2f}x, {cpu_open:.2f}x)")
     if not rows:
         print("no sample gave both reports")
         return
@@ -86,14 +99,17 @@ def main():
     big = [r for r in rows if r[0] == largest.name]
     print(f"ratio: xelo.read vs pd.read_csv of the tidy CSV, every sample (least) | "
           f"{worst_read[3] / worst_read[2]:.2f}x | >= 3x | least on {worst_read[0]}; "
-          f"median over the samples {statistics.median(r[3] / r[2] for r in rows):.2f}x")
+          f"median over the samples {statistics.median(r[3] / r[2] for r in rows):.2f}x; "
+          f"processor time: least {min(r[6] for r in rows):.2f}x")
     if big:
         r = big[0]
         print(f"ratio: xelo.read vs pd.read_csv, largest sample | {r[3] / r[2]:.2f}x | >= 5x | "
-              f"{r[0]}: {r[2] * 1e3:.2f} ms against {r[3] * 1e3:.2f} ms")
+              f"{r[0]}: {r[2] * 1e3:.2f} ms against {r[3] * 1e3:.2f} ms; processor time "
+              f"{r[6]:.2f}x")
     print(f"ratio: xelo.open_dataset vs xr.open_dataset(...).load(), every sample (least) | "
           f"{worst_open[5] / worst_open[4]:.2f}x | >= 2x | least on {worst_open[0]}; "
-          f"median over the samples {statistics.median(r[5] / r[4] for r in rows):.2f}x")
+          f"median over the samples {statistics.median(r[5] / r[4] for r in rows):.2f}x; "
+          f"processor time: least {min(r[7] for r in rows):.2f}x")
 
 
 if __name__ == "__main__":
