@@ -198,6 +198,11 @@ def _pressure_increasing(profile, p, usable, raise_all):
     pressures = p[candidates].tolist()
     tails, tail_values, previous = [], [], [None] * len(candidates)
     for c, pressure in enumerate(pressures):
+        if tail_values and pressure > tail_values[-1]:
+            previous[c] = tails[-1]  # deeper than every run so far: the longest grows
+            tails.append(c)
+            tail_values.append(pressure)
+            continue
         k = bisect.bisect_left(tail_values, pressure)
         if k < len(tails) and tail_values[k] == pressure:
             continue  # of equal pressures the first is kept
