@@ -14,6 +14,22 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The figures before the start-up, per-file and Python read work, measured on
+# a machine of the same kind (2 cores, idle), for the column "before": the
+# whole file in memory and on disk (then at the default build type),
+# --version against /bin/true (4 ms against 2 ms), xelo.read of the largest
+# sample (6.0 ms against 5.2 ms), xelo.open_dataset (9.7 to 11.7 ms against
+# 14.7 to 15.7 ms), the batches (the README's run).
+BEFORE = {
+    "xelo-decode vs snprintf program, largest SBE41, in memory": "3.80x",
+    "xelo-decode vs snprintf program, largest SBE41, on disk": "2.5x",
+    "xelo-decode --version vs /bin/true": "2.0x",
+    "xelo.read vs pd.read_csv, largest sample": "0.87x",
+    "xelo.open_dataset vs xr.open_dataset(...).load(), every sample (least)": "1.3x",
+    "-j 2 vs -j 1, 1000 files in memory": "1.69x",
+    "-j 2 vs -j 1, 1000 files on disk": "1.10x",
+}
+
 
 def machine():
     """"2-core x86_64 (AMD EPYC ...), Debian GNU/Linux 12, 23 GB"."""
@@ -60,13 +76,15 @@ def run(argv):
 
 
 def table(rows):
-    header = ["what", "ratio", "goal", "figures"]
-    widths = [max(len(r[i]) for r in rows + [header]) for i in range(3)]
+    rows = [[what, BEFORE.get(what, "-"), ratio, goal, note]
+            for what, ratio, goal, note in rows]
+    header = ["what", "before", "now", "goal", "figures"]
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(4)]
     lines = ["| " + " | ".join(h.ljust(w) for h, w in zip(header, widths + [0])).rstrip() + " |"]
-    lines.append("|" + "|".join(["---", "---:", "---:", "---"]) + "|")
-    for what, ratio, goal, note in rows:
-        lines.append(f"| {what.ljust(widths[0])} | {ratio.rjust(widths[1])} | "
-                     f"{goal.rjust(widths[2])} | {note} |")
+    lines.append("|" + "|".join(["---", "---:", "---:", "---:", "---"]) + "|")
+    for what, before, ratio, goal, note in rows:
+        lines.append(f"| {what.ljust(widths[0])} | {before.rjust(widths[1])} | "
+                     f"{ratio.rjust(widths[2])} | {goal.rjust(widths[3])} | {note} |")
     return "\n".join(lines)
 
 
