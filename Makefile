@@ -98,13 +98,13 @@ package:
 	@JOBS=$(JOBS) CMAKE_ARGS="-DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER)" \
 	  tools/package.sh $(PACKAGE_DIR) $(PACKAGE_WIN32_DIR)
 
-# The benchmarks are built only here, into the main tree.
+# The benchmarks are built only here, into the main tree. Each prints its
+# own figures; bench_table.py runs them all and ends with one table of every
+# ratio measured, with the machine and the date (the README keeps the latest).
 bench: build
 	cmake -S . -B $(LINUX_DIR) -DXELO_BENCH=ON
 	cmake --build $(LINUX_DIR) -j $(JOBS) --target xelo_bench
-	$(LINUX_DIR)/bin/xelo_bench
-	sh bench/batch_bench.sh $(LINUX_DIR)/bin/xelo-decode samples/F1234_042_sbe41.hex
-	/usr/bin/python3 bench/float_bench.py $(LINUX_DIR)/bin/xelo-decode $(LINUX_DIR)/python samples/float/F5678_001_sbe41.hex
+	/usr/bin/python3 bench/bench_table.py $(LINUX_DIR) samples
 
 fuzz: deps
 	@tools/fuzz.sh

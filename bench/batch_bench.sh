@@ -37,10 +37,14 @@ measure() {
     t1=$(echo "$one" | median) tn=$(echo "$many" | median)
     printf '| %s | %s | %s s | %s s | %s |\n' "$2" "$files" "$t1" "$tn" \
         "$(awk -v a="$t1" -v b="$tn" 'BEGIN { printf "%.2fx", a / b }')"
+    ratios="${ratios}ratio: -j $jobs vs -j 1, $files files $2 | $(awk -v a="$t1" -v b="$tn" 'BEGIN { printf "%.2fx", a / b }') | - | $t1 s against $tn s
+"
 }
+ratios=""
 
 echo "xelo-decode, $files copies of $(basename "$data"), -j 1 against -j $jobs (median of $runs)"
 echo "| Folder | Files | -j 1 | -j $jobs | Speed-up |"
 echo "|---|---:|---:|---:|---:|"
 [ -d /dev/shm ] && measure /dev/shm "in memory"
 measure "$(dirname "$program")" "on disk"
+printf "%s" "$ratios"

@@ -281,13 +281,21 @@ double median(std::vector<double> values) {
 struct WholeFile {
     std::string folder;
     ProcessTime ours, baseline; // medians
+    // The ratio of each round's two runs: its quartiles, the run-to-run
+    // spread of the ratio.
+    double lowRatio = 0, highRatio = 0;
     bool sameReport = false;
 };
 
-WholeFile compareWholeFile(const Bytes& data) {
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+// In a folder made from `pattern` (mkdtemp), /tmp when it cannot be made.
+WholeFile compareWholeFile(const Bytes& data, std::string pattern) {
     WholeFile result;
-    char pattern[] = "/dev/shm/xelo-bench-XXXXXX";
-    result.folder = mkdtemp(pattern) ? pattern : tempFolder();
+    result.folder = mkdtemp(pattern.data()) ? pattern : tempFolder();
     const std::string input = result.folder + "/largest_sbe41.hex";
     const std::string ourReport = result.folder + "/largest_sbe41.csv";
     const std::string baselineReport = result.folder + "/baseline.csv";
@@ -298,10 +306,11 @@ WholeFile compareWholeFile(const Bytes& data) {
     const std::vector<std::string> baseline = {XELO_BIN_DIR "/xelo_printf_baseline",
                                                XELO_BIN_DIR "/XELOLibrary_2_0.so", input,
                                                baselineReport};
-    std::vector<double> oursWall, oursCpu, baselineWall, baselineCpu;
+    std::vector<double> oursWall, oursCpu, baselineWall, baselineCpu, ratios;
     for (std::size_t round = 0; round < kWholeFileRounds; ++round) {
         const ProcessTime a = timeProcess(ours), b = timeProcess(baseline);
         if (a.wall < 0 || b.wall < 0) break;
+        ratios.push_back(b.wall / a.wall);
         oursWall.push_back(a.wall);
         oursCpu.push_back(a.cpu);
         baselineWall.push_back(b.wall);
@@ -310,6 +319,8 @@ WholeFile compareWholeFile(const Bytes& data) {
     if (oursWall.size() == kWholeFileRounds) {
         result.ours = {median(oursWall), median(oursCpu)};
         result.baseline = {median(baselineWall), median(baselineCpu)};
+        result.lowRatio = quantile(ratios, 0.25);
+        result.highRatio = quantile(ratios, 0.75);
         const std::string a = readFile(ourReport), b = readFile(baselineReport);
         result.sameReport = !a.empty() && a == b;
     }
@@ -317,6 +328,45 @@ WholeFile compareWholeFile(const Bytes& data) {
         std::remove(f.c_str());
     rmdir(result.folder.c_str());
     return result;
+}
+
+// `/bin/true` against `xelo-decode --version`, alternated: the cost of
+// starting the program at all. Medians of wall time.
+struct StartUp {
+    double floor = -1, version = -1;
+    double lowRatio = 0, highRatio = 0;
+};
+
+StartUp compareStartUp() {
+    constexpr std::size_t kRounds = 201;
+    const std::vector<std::string> floor = {"/bin/true"};
+    const std::vector<std::string> version = {XELO_BIN_DIR "/xelo-decode", "--version"};
+    std::vector<double> a, b, ratios;
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        const ProcessTime x = timeProcess(floor), y = timeProcess(version);
+        if (x.wall < 0 || y.wall < 0) return {};
+        a.push_back(x.wall);
+        b.push_back(y.wall);
+        ratios.push_back(y.wall / x.wall);
+    }
+    return {median(a), median(b), quantile(ratios, 0.25), quantile(ratios, 0.75)};
+}
+
+// The lines `bench/bench_table.py` gathers into the one table of `make bench`:
+// "ratio: WHAT | RATIO | GOAL | NOTE".
+void printRatio(const std::string& what, double ratio, const std::string& goal,
+                const std::string& note) {
+    std::printf("ratio: %s | %.2fx | %s | %s\n", what.c_str(), ratio, goal.c_str(), note.c_str());
+}
+
+void printWholeFileRatio(const char* where, const WholeFile& whole, const std::string& goal) {
+    if (whole.ours.wall <= 0) return;
+    char note[160];
+    std::snprintf(note, sizeof note, "%.2f ms against %.2f ms; rounds' quartiles %.2fx-%.2fx%s",
+                  whole.ours.wall * 1e3, whole.baseline.wall * 1e3, whole.lowRatio, whole.highRatio,
+                  whole.sameReport ? "" : "; REPORTS DIFFER");
+    printRatio(std::string("xelo-decode vs snprintf program, largest SBE41, ") + where,
+               whole.baseline.wall / whole.ours.wall, goal, note);
 }
 
 void printTable(const std::vector<Family>& all, const std::map<std::string, double>& rates,
@@ -408,6 +458,9 @@ void printTidyQualityCost(DecodeFunction decode) {
     std::printf("tidy report of largest_sbe41.hex: %.2f ms without quality control, %.2f ms with "
                 "it and --derive: %.2fx (goal: at most 1.5x)\n",
                 a * 1e3, b * 1e3, b / a);
+    char note[96];
+    std::snprintf(note, sizeof note, "%.2f ms against %.2f ms, CPU in process", b * 1e3, a * 1e3);
+    printRatio("tidy report with QC and --derive vs without", b / a, "<= 1.5x", note);
 }
 
 } // namespace
@@ -424,9 +477,31 @@ int main(int argc, char** argv) {
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    const WholeFile whole = compareWholeFile(largestSbe41File());
+    const WholeFile whole = compareWholeFile(largestSbe41File(), "/dev/shm/xelo-bench-XXXXXX");
+    // The report written to disk beside the build, its sync included (the
+    // snprintf program does not sync).
+    const WholeFile onDisk =
+        compareWholeFile(largestSbe41File(), XELO_BIN_DIR "/../xelo-bench-XXXXXX");
+    const StartUp startUp = compareStartUp();
     printTable(all, collector.bytesPerSecond, whole);
+    std::printf("the same on disk (%s, with its sync): xelo-decode %.2f ms, snprintf program "
+                "%.2f ms\n",
+                onDisk.folder.c_str(), onDisk.ours.wall * 1e3, onDisk.baseline.wall * 1e3);
+    if (startUp.floor > 0)
+        std::printf("start-up: /bin/true %.3f ms, xelo-decode --version %.3f ms (medians of "
+                    "alternated runs)\n",
+                    startUp.floor * 1e3, startUp.version * 1e3);
+    printWholeFileRatio("in memory", whole, "-");
+    printWholeFileRatio("on disk", onDisk, ">= 5x");
+    if (startUp.floor > 0) {
+        char note[128];
+        std::snprintf(note, sizeof note, "%.3f ms against %.3f ms; rounds' quartiles %.2fx-%.2fx",
+                      startUp.version * 1e3, startUp.floor * 1e3, startUp.lowRatio,
+                      startUp.highRatio);
+        printRatio("xelo-decode --version vs /bin/true", startUp.version / startUp.floor, "<= 1.5x",
+                   note);
+    }
     for (const Family& family : all)
         if (family.tag == "sbe41." && family.decode) printTidyQualityCost(family.decode);
-    return whole.sameReport ? 0 : 1;
+    return whole.sameReport && onDisk.sameReport ? 0 : 1;
 }

@@ -107,6 +107,12 @@ def main():
           f"{t_combined:.3f} s: {t_combined / t_single:.2f}x (goal <= 1.5x)")
     print(f"  peak memory of --combine float: {peak_small} KiB for {max(1, cycles // 10)} files, "
           f"{peak_all} KiB for {cycles}")
+    print(f"ratio: xr.open_mfdataset vs xelo.open_float, {cycles} cycles | "
+          f"{t_mf / t_serial:.2f}x | >= 5x | {t_mf:.3f} s against {t_serial:.3f} s")
+    print(f"ratio: xelo.open_float serial vs parallel=True (2 workers) | "
+          f"{t_serial / t_parallel:.2f}x | >= 1.6x | {t_serial:.3f} s against {t_parallel:.3f} s")
+    print(f"ratio: --combine float vs -j 1 single NetCDF files (time) | "
+          f"{t_combined / t_single:.2f}x | <= 1.5x | {t_combined:.3f} s against {t_single:.3f} s")
 
 
 if __name__ == "__main__":

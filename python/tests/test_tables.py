@@ -44,6 +44,117 @@ class ReadTest(unittest.TestCase):
         self.assertFalse(frame.loc[rw, "channel_1"].isna().any())
 
 
+class ReportDigitsTest(unittest.TestCase):
+    """The float64 that read() gives for a float32 is what parsing its
+    "%.<d>f" text gives, bit for bit (Python's own formatting, which rounds
+    exact ties to even as the C conversions do, is the reference)."""
+
+    EDGES = [0.125, 0.375, -0.125, 2.5, 0.5, 1.5, -0.001, 0.005, 0.015, 38.17, -5.0,
+             1e-30, -1e-30, 1e-45, -1e-45, 1.17549435e-38, 8388607.5, 16777215.0, 16777216.0,
+             3.4e38, -3.4e38, 0.0, -0.0, float("inf"), float("-inf"), float("nan")]
+
+    def expected(self, values, decimals):
+        return numpy.array([float("%.*f" % (decimals, float(v))) for v in values])
+
+    def assertBitsEqual(self, got, want, what):
+        same = (got.view(numpy.uint64) == want.view(numpy.uint64)) | (
+            numpy.isnan(got) & numpy.isnan(want))
+        bad = numpy.flatnonzero(~same)
+        self.assertEqual(len(bad), 0, f"{what}: first differences at {bad[:5]}: "
+                         f"{got[bad[:5]]} against {want[bad[:5]]}")
+
+    def test_edges_and_ties(self):
+        values = numpy.array(self.EDGES, dtype=numpy.float32)
+        for decimals in range(0, 10):
+            with self.subTest(decimals=decimals):
+                got = xelo._tables._report_digits(values, decimals)
+                self.assertEqual(got.dtype, numpy.float64)
+                self.assertBitsEqual(got, self.expected(values, decimals), decimals)
+
+    def test_every_kind_of_float32(self):
+        rng = numpy.random.default_rng(20201)
+        bits = rng.integers(0, 2**32, 4000, dtype=numpy.uint64).astype(numpy.uint32)
+        # Quiet NaNs only: the reference widens through Python floats.
+        values = bits.view(numpy.float32)
+        values = values[~numpy.isnan(values)]
+        # Values near the reports' magnitudes, where the digits fall in the
+        # middle of the fraction.
+        near = rng.normal(0, 200, 4000).astype(numpy.float32)
+        for decimals in (0, 1, 2, 3, 4, 6, 9):
+            for name, sample in (("bit patterns", values), ("data-like", near)):
+                with self.subTest(decimals=decimals, values=name):
+                    got = xelo._tables._report_digits(sample, decimals)
+                    self.assertBitsEqual(got, self.expected(sample, decimals), name)
+
+    def test_doubles(self):
+        rng = numpy.random.default_rng(20202)
+        bits = rng.integers(0, 2**63, 4000, dtype=numpy.uint64) * 2
+        bits += rng.integers(0, 2, 4000, dtype=numpy.uint64)
+        patterns = bits.view(numpy.float64)
+        patterns = patterns[~numpy.isnan(patterns)]
+        near = rng.normal(0, 20, 4000)
+        # Exact ties at 2 to 4 decimals, and values one step beside them.
+        ties = numpy.array([0.125, 0.375, 2.5, 0.0625, 1.03125, -0.125, 0.5, 4503599627370495.5])
+        beside = numpy.concatenate([numpy.nextafter(ties, numpy.inf),
+                                    numpy.nextafter(ties, -numpy.inf)])
+        edges = numpy.array(self.EDGES + [0.1234565, -2.5e-7, 1e17, 5e-324, 1.7976931348623157e308])
+        for decimals in (0, 1, 2, 3, 4, 6, 9):
+            for name, sample in (("bit patterns", patterns), ("data-like", near),
+                                 ("ties", numpy.concatenate([ties, beside])), ("edges", edges)):
+                with self.subTest(decimals=decimals, values=name):
+                    got = xelo._tables._report_digits(sample, decimals)
+                    self.assertBitsEqual(got, self.expected(sample, decimals), name)
+
+
+class NoisyProfileFlagsTest(unittest.TestCase):
+    """The flags of xelo.read on profiles with spikes, rollovers, steps back
+    in pressure and density inversions scattered at random are those of
+    xelo-decode's tidy report (the program's own implementation, in C++)."""
+
+    def test_flags_equal_the_tidy_report(self):
+        rng = numpy.random.default_rng(7)
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        sections = []
+        for phase in (b"[DESCENT]", b"[DEEP_PROFILE]", b"[ASCENT]"):
+            n = 400
+            pressure = numpy.cumsum(rng.uniform(0.5, 6.0, n))
+            back = rng.random(n) < 0.05
+            pressure[back] -= rng.uniform(1, 30, back.sum())
+            temperature = 20 - pressure / 150 + rng.normal(0, 0.05, n)
+            salinity = 34.5 + pressure / 2000 + rng.normal(0, 0.01, n)
+            spikes = rng.random(n) < 0.04
+            temperature[spikes] += rng.choice([-12.0, -3.0, 3.0, 12.0], spikes.sum())
+            salty = rng.random(n) < 0.04
+            salinity[salty] += rng.choice([-6.0, -1.0, 1.0, 6.0], salty.sum())
+            # Runs of neighbouring spikes and steps that last a few samples,
+            # where the last sample kept is no longer the one before.
+            for start in rng.choice(n - 8, 6, replace=False):
+                length = int(rng.integers(2, 6))
+                temperature[start:start + length] += rng.choice([-11.0, 4.0, 11.0])
+                salinity[start + 2:start + 2 + length] += rng.choice([-5.5, -0.8, 5.5])
+            records = [(round(float(p), 1), round(float(t), 3), round(float(s), 3), b"")
+                       for p, t, s in zip(numpy.clip(pressure, 0, 6000),
+                                          numpy.clip(temperature, -4.9, 60),
+                                          numpy.clip(salinity, 0, 60))]
+            sections.append((phase, b"(AM)", records))
+        path = folder / "F0001_001_sbe41.hex"
+        path.write_bytes(support.sbe41_plain(*sections))
+        subprocess.run([support.DECODE_PROGRAM, "--quiet", "--format", "tidy", str(path)],
+                       check=True)
+        text = pandas.read_csv(folder / "F0001_001_sbe41.tidy.csv", comment="#")
+        text.columns = [re.sub(r" \((.*)\)$", "", c) for c in text.columns]
+        frame = xelo.read(path)
+        flags = [c for c in frame.columns if c.endswith("_qc")]
+        self.assertEqual(flags, [c for c in text.columns if c.endswith("_qc")])
+        for column in flags:
+            numpy.testing.assert_array_equal(frame[column].to_numpy(),
+                                             text[column].to_numpy(), column)
+        # The profiles are noisy enough that every kind of test flagged some.
+        for column in ("pressure_qc", "temperature_qc", "salinity_qc"):
+            self.assertGreater((frame[column] == 4).sum(), 10, column)
+
+
 class DatasetTest(unittest.TestCase):
     def test_cf_trajectory(self):
         ds = xelo.open_dataset(SBE41)

@@ -1,6 +1,7 @@
 """xelo.decode: one data file, one call into the library, and the samples of
 each phase viewed in place as numpy structured arrays."""
 import os
+import threading
 from typing import Dict, List, Optional, Union
 
 import numpy
@@ -54,12 +55,20 @@ class Decoded:
         self.format_code = format_code
         self.library_version = library_version
         self.buffer = buffer
-        self.phases: Dict[str, numpy.ma.MaskedArray] = {}
-        self.written: List[str] = []
-        for phase, word in enumerate(cat.phases):
-            self.phases[word] = _phase_view(variant, buffer, phase, cat.profile_phases[phase])
-            if variant.sections_written[phase]:
-                self.written.append(word)
+        self.written: List[str] = [word for phase, word in enumerate(cat.phases)
+                                   if variant.sections_written[phase]]
+        self._phases: Optional[Dict[str, numpy.ma.MaskedArray]] = None
+
+    @property
+    def phases(self) -> Dict[str, numpy.ma.MaskedArray]:
+        # Viewed when first asked for: the readers take the sections'
+        # samples without the masked arrays.
+        if self._phases is None:
+            cat = catalogue()
+            self._phases = {word: _phase_view(self.catalogue, self.buffer, phase,
+                                              cat.profile_phases[phase])
+                            for phase, word in enumerate(cat.phases)}
+        return self._phases
 
     @property
     def counts(self) -> Dict[str, int]:
@@ -75,21 +84,28 @@ class Decoded:
 
 
 def _phase_view(variant, buffer, phase, profile):
-    """The samples of one section: the area's count, never more than the
-    report reads of the section nor than the buffer holds."""
+    """The samples of one section as a masked array over the area."""
+    data, mask = _phase_data(variant, buffer, phase, profile)
+    return numpy.ma.MaskedArray(data, mask=mask, copy=False)
+
+
+def _phase_data(variant, buffer, phase, profile):
+    """The samples of one section, viewed in the area, and their mask: the
+    area's count, never more than the report reads of the section nor than
+    the buffer holds."""
     start = variant.array_offset[phase]
     count_at = variant.count_offset[phase]
     count = int(buffer[count_at]) | int(buffer[count_at + 1]) << 8
     fits = max(0, (len(buffer) - start) // variant.stride)
     count = min(count, variant.readable[phase], fits)
     data = numpy.ndarray((count,), dtype=variant.dtype, buffer=buffer, offset=start)
-    return numpy.ma.MaskedArray(data, mask=_mask(variant, data, profile), copy=False)
+    return data, _mask(variant, data, profile)
 
 
 def _mask(variant, data, profile):
     """True for every value that the sample's kind does not write, and for
     the values of a counted field beyond its count."""
-    mask = numpy.zeros(len(data), dtype=numpy.ma.make_mask_descr(variant.dtype))
+    mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
     kinds = data["kind"]
     for kind in numpy.unique(kinds):
         line = variant.line(profile, int(kind))
@@ -103,6 +119,32 @@ def _mask(variant, data, profile):
             used = numpy.minimum(counts, field.repeat)
             mask[field.name] |= numpy.arange(field.repeat)[None, :] >= used[:, None]
     return mask
+
+
+_mask_dtypes: Dict[numpy.dtype, numpy.dtype] = {}
+
+
+def _mask_dtype(dtype: numpy.dtype) -> numpy.dtype:
+    """numpy.ma's mask type of a structured type, worked out once per type."""
+    mask = _mask_dtypes.get(dtype)
+    if mask is None:
+        mask = _mask_dtypes[dtype] = numpy.ma.make_mask_descr(dtype)
+    return mask
+
+
+# One result area per thread, reused by every decode of the readers that copy
+# the samples out (xelo.read, xelo.open_dataset): no 2 MB area to allocate,
+# fault in and free per file. Decoders reset their counts themselves, as the
+# program's own area is reused, never cleared.
+_scratch_areas = threading.local()
+
+
+def _scratch_area(size: int) -> numpy.ndarray:
+    area = getattr(_scratch_areas, "area", None)
+    if area is None or len(area) != size:
+        area = numpy.zeros(size, dtype=numpy.uint8)
+        _scratch_areas.area = area
+    return area
 
 
 PathArg = Union[str, "os.PathLike[str]"]
@@ -131,7 +173,7 @@ def _path(path) -> str:
 
 def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
            data: Optional[DataArg] = None, sensor: Optional[str] = None,
-           name: Optional[str] = None) -> Decoded:
+           name: Optional[str] = None, _scratch: bool = False) -> Decoded:
     """Decodes one data file with the decoder its name tag selects, or with
     the decoder of `sensor` ("sbe41", "do", ... as xelo-decode --sensor takes
     them; xelo.catalogue().sensors lists them).
@@ -145,7 +187,10 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
     with errno and filename) when the file cannot be read; DecodeError with
     the program's message when it gives no decoded cycle; ValueError for an
     unknown sensor; xelo.LibraryError when no library is found (see
-    xelo._library for the search order)."""
+    xelo._library for the search order).
+
+    (`_scratch`, for the readers that copy what they take: decode into this
+    thread's reused result area, which the next such call overwrites.)"""
     cat = catalogue()
     if (path is None) == (data is None):
         raise TypeError("decode needs either a path or data=")
@@ -175,7 +220,8 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
     function = lib.decoder(chosen.function)
     if function is None:
         raise DecodeError(None, chosen.no_decoder, path)
-    buffer = numpy.zeros(cat.decode_buffer_size, dtype=numpy.uint8)
+    buffer = (numpy.zeros(cat.decode_buffer_size, dtype=numpy.uint8) if not _scratch
+              else _scratch_area(cat.decode_buffer_size))
     with _library.LOCK:
         code = function(buffer.ctypes.data, contents, len(contents))
     variant = chosen.variant_for(code)

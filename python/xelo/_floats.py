@@ -84,7 +84,7 @@ def _select(paths_or_folder, sensor):
 def _columns(path, library):
     """One file's columns, small enough to travel between processes."""
     from ._tables import _Columns
-    decoded = decode(path, library)
+    decoded = decode(path, library, _scratch=True)  # copied out below
     cols = _Columns(decoded)
     cols.cycle = identity(path)[1]
     cols.facts = {"sensor": decoded.sensor, "library": decoded.library_version,

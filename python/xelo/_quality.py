@@ -10,7 +10,6 @@ program's app/quality room):
 The seawater properties come from python3-gsw (TEOS-10), imported only when
 asked for."""
 import bisect
-import math
 import time as _time
 
 import numpy
@@ -65,15 +64,13 @@ class Assessment:
         self.first_bad = numpy.full(n, -1, dtype=numpy.int8)
 
 
-def _usable(flag):
-    return flag in (GOOD, PROBABLY_GOOD)
-
-
 def assess(phase, times, values, measured, position, now=None):
     """Runs the tests. `values` maps each variable to float arrays (NaN where
     missing); `measured` names the variables the sensor has."""
     n = len(times)
     now = int(_time.time()) if now is None else now
+    # Every test computes in double precision, as the program does.
+    values = {v: numpy.asarray(a, dtype=numpy.float64) for v, a in values.items()}
     out = Assessment(n)
     flags = out.flags
     for v in VARIABLES:
@@ -97,35 +94,53 @@ def assess(phase, times, values, measured, position, now=None):
             raise_(i, v, value, test)
 
     # Test 2, impossible date.
-    for i in range(n):
-        if times[i] < _EARLIEST or times[i] > now:
-            flags["time"][i] = BAD
-            if out.first_bad[i] < 0:
-                out.first_bad[i] = 0
+    times = numpy.asarray(times)
+    impossible = (times < _EARLIEST) | (times > now)
+    flags["time"][impossible] = BAD
+    out.first_bad[impossible & (out.first_bad < 0)] = 0
     # Test 3, impossible location.
     if position is not None:
         lat, lon = position
         if not (-90 <= lat <= 90 and -180 <= lon <= 180):
             flags["position"][:] = BAD
             out.first_bad[out.first_bad < 0] = 1
-    # Test 6, global range.
-    p, t, s = (values[v] for v in VARIABLES)
-    for i in range(n):
-        if flags["pressure"][i] == GOOD:
-            if p[i] < -5:
-                raise_all(i, BAD, 2)
-            elif p[i] <= -2.4:
-                raise_all(i, PROBABLY_BAD, 2)
-        if flags["temperature"][i] != NO_QC and not math.isnan(t[i]) and not -2.5 <= t[i] <= 40:
-            raise_(i, "temperature", BAD, 2)
-        if flags["salinity"][i] != NO_QC and not math.isnan(s[i]) and not 2 <= s[i] <= 41:
-            raise_(i, "salinity", BAD, 2)
 
-    def usable(i, v):
-        return _usable(flags[v][i]) and not math.isnan(values[v][i])
+    def raise_rows(rows, variable, value, test):
+        """raise_ on every sample of the boolean array `rows` at once."""
+        f = flags[variable]
+        hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
+        f[hit] = value
+        if value >= PROBABLY_BAD:
+            out.first_bad[hit & (out.first_bad < 0)] = test
 
+    # Test 6, global range: each sample's checks in the order pressure,
+    # temperature, salinity (a sample's flags never depend on another's).
+    p, t, s = (numpy.asarray(values[v], dtype=numpy.float64) for v in VARIABLES)
+    pressure_good = flags["pressure"] == GOOD
+    for value, rows in ((BAD, pressure_good & (p < -5)),
+                        (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
+        for v in VARIABLES:
+            raise_rows(rows, v, value, 2)
+    raise_rows((flags["temperature"] != NO_QC) & ~numpy.isnan(t) & ~((t >= -2.5) & (t <= 40)),
+               "temperature", BAD, 2)
+    raise_rows((flags["salinity"] != NO_QC) & ~numpy.isnan(s) & ~((s >= 2) & (s <= 41)),
+               "salinity", BAD, 2)
+
+    def usable(rows, *variables):
+        """The samples of the list `rows`, in its order, whose values of
+        every one of `variables` are usable now: flagged good or probably
+        good, and not missing."""
+        rows = numpy.asarray(rows, dtype=numpy.intp)
+        ok = numpy.ones(len(rows), dtype=bool)
+        for v in variables:
+            f = flags[v][rows]
+            ok &= ((f == GOOD) | (f == PROBABLY_GOOD)) & ~numpy.isnan(
+                numpy.asarray(values[v], dtype=numpy.float64)[rows])
+        return rows[ok].tolist()
+
+    phase = numpy.asarray(phase)
     for ph in _PROFILE_PHASES:
-        profile = [i for i in range(n) if phase[i] == ph]
+        profile = numpy.flatnonzero(phase == ph).tolist()
         if ph == _ASCENT:
             profile.reverse()
         if not profile:
@@ -146,22 +161,59 @@ def assess(phase, times, values, measured, position, now=None):
     return out
 
 
+def _scan_kept(n, beside, exceeds):
+    """The positions 1 to n - 1 that a test comparing each position with the
+    last one kept before it flags (position 0 is kept; a flagged position is
+    not kept). exceeds(kept, k) is the test; beside[k] its result for
+    kept = k - 1, for every k at once: as long as no position is flagged the
+    last one kept is the one before, so the scan jumps from one flag of
+    `beside` to the next and tests one position at a time only after a
+    flag, until one is kept again."""
+    flagged = []
+    ahead = numpy.flatnonzero(beside[:n]).tolist()
+    next_ahead = 0
+    kept, k = 0, 1
+    while k < n:
+        if kept == k - 1:
+            while next_ahead < len(ahead) and ahead[next_ahead] < k:
+                next_ahead += 1
+            if next_ahead == len(ahead):
+                break
+            k = ahead[next_ahead]
+            kept = k - 1  # kept, as every one since the last kept was
+            flagged.append(k)
+        elif exceeds(kept, k):
+            flagged.append(k)
+        else:
+            kept = k
+        k += 1
+    return flagged
+
+
 def _pressure_increasing(profile, p, usable, raise_all):
     """Test 8: the longest strictly increasing run of pressures is kept."""
-    candidates = [i for i in profile if usable(i, "pressure")]
+    candidates = usable(profile, "pressure")
+    if len(candidates) < 2 or (numpy.diff(p[candidates]) > 0).all():
+        return  # strictly increasing already: every sample is kept
+    pressures = p[candidates].tolist()
     tails, tail_values, previous = [], [], [None] * len(candidates)
-    for c, i in enumerate(candidates):
-        k = bisect.bisect_left(tail_values, p[i])
-        if k < len(tails) and tail_values[k] == p[i]:
+    for c, pressure in enumerate(pressures):
+        if tail_values and pressure > tail_values[-1]:
+            previous[c] = tails[-1]  # deeper than every run so far: the longest grows
+            tails.append(c)
+            tail_values.append(pressure)
+            continue
+        k = bisect.bisect_left(tail_values, pressure)
+        if k < len(tails) and tail_values[k] == pressure:
             continue  # of equal pressures the first is kept
         if k > 0:
             previous[c] = tails[k - 1]
         if k == len(tails):
             tails.append(c)
-            tail_values.append(p[i])
+            tail_values.append(pressure)
         else:
             tails[k] = c
-            tail_values[k] = p[i]
+            tail_values[k] = pressure
     kept = set()
     c = tails[-1] if tails else None
     while c is not None:
@@ -174,76 +226,79 @@ def _pressure_increasing(profile, p, usable, raise_all):
 
 def _spike(profile, v, values, p, usable, raise_, shallow, deep):
     """Test 9."""
-    good = [i for i in profile if usable(i, v)]
-    x = values[v]
-    before = None
-    for k, i in enumerate(good):
-        if before is None or k + 1 == len(good):
-            before = i
-            continue
-        v1, v2, v3 = x[before], x[i], x[good[k + 1]]
-        test = abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2)
-        limit = deep if not math.isnan(p[i]) and p[i] >= 500 else shallow
-        if test > limit:
-            raise_(i, v, BAD, 4)
-        else:
-            before = i
+    good = usable(profile, v)
+    if len(good) < 3:
+        return
+    # Each sample but the first and the last against the last one kept
+    # before it and the next one.
+    x = values[v][good]
+    limit = numpy.where(p[good] >= 500, deep, shallow)  # shallow for a missing pressure
+
+    def spiky(v1, v2, v3, k):
+        return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
+
+    beside = spiky(x[:-2], x[1:-1], x[2:], slice(1, -1))
+    xs = x.tolist()
+    for k in _scan_kept(len(good) - 1, numpy.concatenate([[False], beside]),
+                        lambda kept, k: spiky(xs[kept], xs[k], xs[k + 1], k)):
+        raise_(good[k], v, BAD, 4)
 
 
 def _rollover(profile, v, values, usable, raise_, limit):
     """Test 12."""
-    x = values[v]
-    last = None
-    for i in profile:
-        if not usable(i, v):
-            continue
-        if last is not None and abs(x[i] - x[last]) > limit:
-            raise_(i, v, BAD, 5)
-        else:
-            last = i
+    # A sample's own flag changes only once it has been looked at: the
+    # usable samples can be listed first.
+    good = usable(profile, v)
+    if len(good) < 2:
+        return
+    x = values[v][good]
+    beside = numpy.concatenate([[False], numpy.abs(x[1:] - x[:-1]) > limit])
+    xs = x.tolist()
+    for k in _scan_kept(len(good), beside, lambda kept, k: abs(xs[k] - xs[kept]) > limit):
+        raise_(good[k], v, BAD, 5)
 
 
 def _stuck(profile, v, values, usable, raise_):
     """Test 13."""
-    good = [i for i in profile if usable(i, v)]
-    if len(good) >= 2 and all(values[v][i] == values[v][good[0]] for i in good):
+    good = usable(profile, v)
+    if len(good) >= 2 and (values[v][good] == values[v][good[0]]).all():
         for i in good:
             raise_(i, v, BAD, 6)
 
 
 def _density(profile, values, flags, usable, raise_):
     """Test 14, on sigma0 from TEOS-10 with a tolerance of 0.03 kg/m3."""
-    good = [i for i in profile if usable(i, "temperature") and usable(i, "salinity")
-            and _usable(flags["pressure"][i]) and not math.isnan(values["pressure"][i])]
+    good = usable(profile, "temperature", "salinity", "pressure")
     if not good:
         return
     import gsw
-    sp = numpy.array([values["salinity"][i] for i in good])
-    t = numpy.array([values["temperature"][i] for i in good])
-    p = numpy.array([values["pressure"][i] for i in good])
+    sp, t, p = (values[v][good] for v in ("salinity", "temperature", "pressure"))
     sr = gsw.SR_from_SP(sp)
-    sigma = gsw.sigma0(sr, gsw.CT_from_t(sr, t, p))
+    sigma = numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)
         raise_(good[k], "salinity", BAD, 7)
 
-    flagged = [False] * len(good)
-    above = None
-    for k in range(len(good)):
-        if above is not None and sigma[above] - sigma[k] > 0.03:
-            flagged[k] = True
-            flag(k)
-        else:
-            above = k
-    below = None
-    for k in reversed(range(len(good))):
-        if flagged[k]:
-            continue
-        if below is not None and sigma[k] - sigma[below] > 0.03:
-            flag(k)
-        else:
-            below = k
+    def inverted(order, sign):
+        """The positions of `order` (positions in `good`) whose sign * sigma0
+        is more than 0.03 below that of the last one kept before them in
+        `order` (negating is exact: the differences are the same numbers)."""
+        s = sign * sigma[order]
+        beside = numpy.concatenate([[False], s[:-1] - s[1:] > 0.03])
+        ss = s.tolist()
+        return [order[k] for k in _scan_kept(len(order), beside,
+                                             lambda kept, k: ss[kept] - ss[k] > 0.03)]
+
+    # Downwards, then upwards over the samples not yet flagged (upwards, a
+    # sample is flagged when its density is above that of the last kept
+    # below it).
+    down = inverted(list(range(len(good))), 1.0)
+    for k in down:
+        flag(k)
+    flagged = set(down)
+    for k in inverted([k for k in reversed(range(len(good))) if k not in flagged], -1.0):
+        flag(k)
 
 
 def derive(values, position):

@@ -9,7 +9,7 @@ import numpy
 
 from . import _quality
 from ._catalogue import catalogue
-from ._decode import DataArg, Decoded, PathArg, decode
+from ._decode import DataArg, Decoded, PathArg, _phase_data, decode
 from ._version import __version__
 
 # The numpy type of each netCDF type of the report's schema.
@@ -23,7 +23,8 @@ Source = Union[PathArg, Decoded, None]
 def _decoded(path, library, data, sensor, name) -> Decoded:
     if isinstance(path, Decoded):
         return path
-    return decode(path, library, data=data, sensor=sensor, name=name)
+    # The samples are copied out into columns: the thread's reused area does.
+    return decode(path, library, data=data, sensor=sensor, name=name, _scratch=True)
 
 
 def _report_digits(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
@@ -31,8 +32,67 @@ def _report_digits(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     value's decimal text with `decimals` digits): 38.17, not 38.16999816894531."""
     if not len(values):
         return values.astype(numpy.float64)
+    if values.dtype.kind == "f" and values.dtype.itemsize == 4 and 0 <= decimals <= 9:
+        return _rounded_float32(values, decimals)
+    if values.dtype.kind == "f" and values.dtype.itemsize == 8 and 0 <= decimals <= 15:
+        return _rounded_float64(values, decimals)
+    return _through_text(values, decimals)
+
+
+def _through_text(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     text = numpy.char.mod(f"%.{decimals}f", values.astype(numpy.float64))
     return text.astype(numpy.float64)
+
+
+def _rounded_float64(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+    """_report_digits of doubles: y = x * 10**decimals in floating point is
+    within |y| * 2**-53 of the exact product, so wherever y is farther than
+    that from the middle between two integers, rounding y to an integer
+    (rint) rounds the exact product too, and k / 10**decimals is the double
+    nearest to the text, as for float32. The few values near a middle (exact
+    ties among them), beyond 2**52 or not finite go through the text."""
+    wide = values.astype(numpy.float64)
+    scale = float(10**decimals)
+    with numpy.errstate(invalid="ignore", over="ignore"):
+        y = wide * scale
+        k = numpy.rint(y)
+        unsure = ~(numpy.abs(y) < 2.0**52)  # also NaN and the infinities
+        unsure |= numpy.abs(numpy.abs(y - numpy.trunc(y)) - 0.5) <= numpy.abs(y) * 2.0**-50
+    result = numpy.copysign(k / scale, wide)
+    if unsure.any():
+        result[unsure] = _through_text(wide[unsure], decimals)
+    return result
+
+
+def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+    """What reading back the "%.<decimals>f" text of each float32 gives, in
+    integer arithmetic instead of text. A float32 is m * 2**e exactly, with m
+    below 2**24; m * 10**decimals stays below 2**54, so the product's
+    rounding to an integer k (half to even, as the C conversions round an
+    exact tie) is exact, and k / 10**decimals, one correctly rounded
+    division of two exact doubles, is the double nearest to the decimal
+    text, which is what parsing that text gives. A float32 of 2**24 or more
+    is an integer: its text reads back as itself; so do NaN and the
+    infinities."""
+    bits = numpy.ascontiguousarray(values).view(numpy.uint32).astype(numpy.int64)
+    biased = (bits >> 23) & 0xFF
+    fraction = bits & 0x7FFFFF
+    mantissa = numpy.where(biased > 0, fraction | 0x800000, fraction)
+    # value = mantissa * 2**-shift
+    shift = 150 - numpy.maximum(biased, 1)
+    scaled = mantissa * 10**decimals
+    small = (shift > 0) & (shift < 62)
+    s = numpy.where(small, shift, 1)
+    whole = scaled >> s
+    rest = scaled - (whole << s)
+    half = numpy.int64(1) << (s - 1)
+    up = (rest > half) | ((rest == half) & ((whole & 1) == 1))
+    k = numpy.where(shift >= 62, 0, whole + up)
+    with numpy.errstate(invalid="ignore"):  # a signalling NaN widens quietly
+        wide = values.astype(numpy.float64)
+    result = numpy.copysign(k / float(10**decimals), wide)
+    # Exact integers (no fraction to round), NaN and the infinities as they are.
+    return numpy.where(small | (shift >= 62), result, wide)
 
 
 class _Columns:
@@ -41,18 +101,21 @@ class _Columns:
 
     def __init__(self, decoded):
         cat = catalogue()
-        parts = [(p, decoded.phases[w]) for p, w in enumerate(cat.phases) if w in decoded.written]
         self.decoded = decoded
         self.variant = decoded.catalogue
+        # Each written section's samples and mask, straight from the area
+        # (copied out below), without the masked arrays of Decoded.phases.
+        parts = [(p, *_phase_data(self.variant, decoded.buffer, p, cat.profile_phases[p]))
+                 for p, w in enumerate(cat.phases) if w in decoded.written]
         self.phase = numpy.concatenate(
-            [numpy.full(len(a), p, dtype=numpy.int8) for p, a in parts])
-        self.kind = numpy.concatenate([a.data["kind"] for _, a in parts])
-        self.time = numpy.concatenate([a.data["time"] for _, a in parts])
+            [numpy.full(len(data), p, dtype=numpy.int8) for p, data, _ in parts])
+        self.kind = numpy.concatenate([data["kind"] for _, data, _ in parts])
+        self.time = numpy.concatenate([data["time"] for _, data, _ in parts])
         self.values = {}
         self.masks = {}
         for f in self.variant.fields:
-            self.values[f.name] = numpy.concatenate([a.data[f.name] for _, a in parts])
-            self.masks[f.name] = numpy.concatenate([a.mask[f.name] for _, a in parts])
+            self.values[f.name] = numpy.concatenate([data[f.name] for _, data, _ in parts])
+            self.masks[f.name] = numpy.concatenate([mask[f.name] for _, _, mask in parts])
 
     def __len__(self):
         return len(self.time)
@@ -184,12 +247,12 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     cols = _Columns(decoded)
     quality = _Quality(cols, position, derive)
     columns = {
-        "time": pandas.to_datetime(cols.time.astype(numpy.int64), unit="s", utc=True),
+        "time": _utc_times(cols.time),
         "time_qc": quality.flag("time"),
-        "phase": pandas.Categorical.from_codes(cols.phase, categories=cat.phases, ordered=True),
+        "phase": pandas.Categorical.from_codes(cols.phase, dtype=_categories("phase")),
         "mode": pandas.Categorical.from_codes(
             numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8),
-            categories=cat.modes),
+            dtype=_categories("mode")),
     }
     if position is not None:
         columns["position_qc"] = quality.flag("position")
@@ -197,17 +260,22 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     units = {}
     long_names = {}
     for f in cols.variant.fields:
-        values = cols.values[f.name].reshape(len(cols), f.repeat)
-        masks = cols.masks[f.name].reshape(len(cols), f.repeat)
+        # A field at once, its values (one row per value of a list field)
+        # in contiguous rows: one column is then one row, without a copy.
+        values = cols.values[f.name].reshape(len(cols), f.repeat).T
+        masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
+        if f.is_float and raw:
+            field = numpy.where(masks, numpy.float32(numpy.nan), values.astype(numpy.float32))
+        elif f.is_float:
+            field = numpy.where(masks, numpy.nan,
+                                _report_digits(values.ravel(), f.decimals).reshape(values.shape))
+        else:
+            field = numpy.ascontiguousarray(values, dtype=values.dtype.newbyteorder("="))
         for i, column in enumerate(f.columns):
-            v = numpy.ascontiguousarray(values[:, i])
-            m = numpy.ascontiguousarray(masks[:, i])
-            if f.is_float and raw:
-                columns[column] = numpy.where(m, numpy.float32(numpy.nan), v.astype(numpy.float32))
-            elif f.is_float:
-                columns[column] = numpy.where(m, numpy.nan, _report_digits(v, f.decimals))
+            if f.is_float:
+                columns[column] = field[i]
             else:
-                columns[column] = pandas.arrays.IntegerArray(v.astype(v.dtype.newbyteorder("=")), m)
+                columns[column] = pandas.arrays.IntegerArray(field[i], masks[i])
             units[column] = f.unit
             long_names[column] = f.long_name
         if f.name in flag_of:
@@ -216,7 +284,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         columns[column] = quality.derived[column]
         units[column] = unit
         long_names[column] = long_name
-    frame = pandas.DataFrame(columns)
+    frame = _frame(columns, len(cols))
     if qc == "good":
         frame = frame[~quality.bad()].reset_index(drop=True)
     frame.attrs.update({
@@ -241,8 +309,51 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     return frame
 
 
+_CATEGORIES = {}
+
+
+def _categories(column):
+    """The categorical type of the phase (ordered) or the mode column, made
+    once: pandas checks the categories each time one is made."""
+    if column not in _CATEGORIES:
+        import pandas
+
+        cat = catalogue()
+        _CATEGORIES[column] = (
+            pandas.CategoricalDtype(cat.phases, ordered=True) if column == "phase"
+            else pandas.CategoricalDtype(cat.modes))
+    return _CATEGORIES[column]
+
+
+def _utc_times(seconds):
+    """Seconds since 1970 as pandas' UTC datetimes (what
+    pandas.to_datetime(seconds, unit="s", utc=True) gives, without its
+    parsing of the input)."""
+    import pandas
+
+    nanoseconds = seconds.astype(numpy.int64) * 1_000_000_000
+    return pandas.DatetimeIndex(nanoseconds.view("datetime64[ns]")).tz_localize("UTC")
+
+
+def _frame(columns, rows):
+    """The DataFrame of a dict of 1-D columns of `rows` values, built from
+    the arrays as they are; pandas' own constructor where it has no such
+    way."""
+    import pandas
+
+    arrays = [c.array if isinstance(c, pandas.Index) else c for c in columns.values()]
+    try:
+        return pandas.DataFrame._from_arrays(arrays, columns=list(columns),
+                                             index=pandas.RangeIndex(rows),
+                                             verify_integrity=False)
+    except (AttributeError, TypeError):
+        return pandas.DataFrame(columns)
+
+
 def _render(text, facts):
     """A schema text with each {fact} replaced by its value."""
+    if "{" not in text:
+        return text  # most texts name no fact
     for name, value in facts.items():
         text = text.replace("{" + name + "}", "" if value is None else str(value))
     return text
