@@ -24,6 +24,7 @@
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
 #include "writers/netcdf_schema.h"
+#include "writers/quality_columns.h"
 #include "writers/sensor_report.h"
 #include "writers/tag_words.h"
 #include "xelo_version.h"
@@ -271,6 +272,9 @@ std::string catalogueJson() {
            "{\"name\": \"time\", \"offset\": 1, \"type\": \"u32\"}],\n";
     out += "  \"phases\": " +
            list(phases, [](std::uint8_t p) { return quoted(phaseWord(p).view()); }) + ",\n";
+    out +=
+        "  \"phase_tags\": " + list(kPhaseTags, [](const Tag& tag) { return quoted(tag.text); }) +
+        ",\n";
     out += "  \"profile_phases\": " +
            list(phases, [](std::uint8_t p) { return boolean(isProfilePhase(p)); }) + ",\n";
     out +=
@@ -278,7 +282,8 @@ std::string catalogueJson() {
         ",\n";
     out += "  \"messages\": {\"not_hex\": " + quoted(kNotHexMessage) +
            ", \"file_open_error\": " + quoted(kFileOpenErrorMessage) +
-           ", \"unknown_sensor\": " + quoted(kUnknownSensorMessage) + "},\n";
+           ", \"unknown_sensor\": " + quoted(kUnknownSensorMessage) +
+           ", \"cut_record\": " + quoted(kCutRecordSentence) + "},\n";
     out += "  \"sensors\": [\n";
     const auto branches = sensorBranches();
     for (std::size_t b = 0; b < branches.size(); ++b) {

@@ -141,9 +141,9 @@ FileQuality assessFile(const DecodedFile& file) {
 
 std::string cutRecordText(const FileQuality& quality) {
     if (quality.cutRecordPhase < 0 || quality.cutRecordPhase >= 6) return {};
-    return "the data end inside a record of the " +
-           std::string(kPhaseText[quality.cutRecordPhase]) +
-           ", which is left out (the file may be cut short)";
+    constexpr std::string_view kPhase = "{phase}";
+    std::string text(kCutRecordSentence);
+    return text.replace(text.find(kPhase), kPhase.size(), kPhaseText[quality.cutRecordPhase]);
 }
 
 // The fast path: value x 10^decimals

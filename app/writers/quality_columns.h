@@ -77,6 +77,10 @@ std::string qualityMessage(const FileQuality& quality);
 // none: "the data end inside a record of the ascent, which is left out (the
 // file may be cut short)".
 std::string cutRecordText(const FileQuality& quality);
+// That sentence, with "{phase}" for the phase's word (the Python package
+// reads it from the catalogue).
+inline constexpr std::string_view kCutRecordSentence =
+    "the data end inside a record of the {phase}, which is left out (the file may be cut short)";
 
 // ",<value>" with `decimals` decimals: the same text as a comma and
 // LineBuilder::appendFixed ("%.Nf", exact, ties to even), faster for the

@@ -37,6 +37,30 @@ class QualityTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder)
 
+    def test_data_cut_inside_a_record_say_so_as_the_program_does(self):
+        whole = SOUND.read_bytes()
+        end = len(whole.rstrip(b"\x1a"))  # before the filler
+        for length, cut in ((len(whole), None), (end, None), (end - 1, "surface"),
+                            (end - 4, "surface")):
+            with self.subTest(length=length):
+                path = self.folder / "cut_sbe41.hex"
+                path.write_bytes(whole[:length])
+                decoded = xelo.decode(path)
+                self.assertEqual(decoded.cut_record, cut)
+                frame = xelo.read(path)
+                run = subprocess.run([support.DECODE_PROGRAM, "--format", "tidy", "-o",
+                                      str(self.folder), str(path)], check=True,
+                                     capture_output=True, text=True)
+                said = [line[len("QC: "):] for line in run.stdout.splitlines()
+                        if line.startswith("QC: ")]
+                self.assertEqual(said, [frame.attrs["warning"]] if cut else [])
+                self.assertEqual("warning" in frame.attrs, cut is not None)
+                if cut:
+                    self.assertIn(cut, frame.attrs["warning"])
+                # The same rows as the program's tidy report.
+                tidy = pandas.read_csv(self.folder / "cut_sbe41.tidy.csv", comment="#")
+                self.assertEqual(len(frame), len(tidy))
+
     def test_exactly_the_damaged_samples_are_bad(self):
         frame = xelo.read(DAMAGED, position=POSITION)
         ascent = numpy.flatnonzero(frame["phase"] == "ascent")

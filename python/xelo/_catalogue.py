@@ -135,6 +135,7 @@ class Catalogue:
         self.version_function = data["version_function"]
         self.phases = data["phases"]
         self.profile_phases = data["profile_phases"]
+        self.phase_tags = [tag.encode("ascii") for tag in data["phase_tags"]]
         self.modes = data["modes"]
         self.messages = data["messages"]
         self.sensors = [Sensor(s, data["sample_head"]) for s in data["sensors"]]

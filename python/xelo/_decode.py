@@ -58,6 +58,25 @@ class Decoded:
         self.written: List[str] = [word for phase, word in enumerate(cat.phases)
                                    if variant.sections_written[phase]]
         self._phases: Optional[Dict[str, numpy.ma.MaskedArray]] = None
+        # (decoder, contents, section counts) until cut_record is asked for
+        self._probe = None
+        self._cut_record: Optional[str] = None
+
+    @property
+    def cut_record(self) -> Optional[str]:
+        """The phase word of a record the data end inside ("surface"), which
+        no phase holds (the file was probably cut short); None when the data
+        end with a whole record, or cannot be probed (data that open with a
+        mode tag go on in the phase the previous decode left).
+
+        The data are decoded again followed by filler bytes (0x1A): filler
+        after a whole record is never read as a record, while a cut record
+        is completed by it and gives one record more, in its phase."""
+        if self._probe is not None:
+            function, contents, counts = self._probe
+            self._probe = None
+            self._cut_record = _cut_record(function, contents, self.catalogue, counts)
+        return self._cut_record
 
     @property
     def phases(self) -> Dict[str, numpy.ma.MaskedArray]:
@@ -151,6 +170,29 @@ PathArg = Union[str, "os.PathLike[str]"]
 DataArg = Union[bytes, bytearray, memoryview]
 
 
+_FILLER = b"\x1a" * 4096  # more than any record
+
+
+def _section_counts(variant, area: numpy.ndarray) -> List[bytes]:
+    return [area[at:at + 2].tobytes() for at in variant.count_offset]
+
+
+def _cut_record(function, contents: bytes, variant, counts: List[bytes]) -> Optional[str]:
+    cat = catalogue()
+    if len(contents) < 2 or not any(contents[1:].startswith(t) for t in cat.phase_tags):
+        return None
+    padded = contents + _FILLER
+    if len(padded) > cat.read_buffer_size:
+        return None
+    area = numpy.zeros(cat.decode_buffer_size, dtype=numpy.uint8)
+    with _library.LOCK:
+        function(area.ctypes.data, padded, len(padded))
+    for word, before, after in zip(cat.phases, counts, _section_counts(variant, area)):
+        if before != after:
+            return word
+    return None
+
+
 def _sensor(cat, sensor: str):
     """The catalogue's sensor of a name as the command line's --sensor takes
     it: "sbe41" or its tag "sbe41."."""
@@ -227,4 +269,6 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
     variant = chosen.variant_for(code)
     if variant is None:
         raise DecodeError(code, chosen.failure_message(code), path if path is not None else label)
-    return Decoded(path, code, variant, contents[0], lib.version, buffer, name=label)
+    decoded = Decoded(path, code, variant, contents[0], lib.version, buffer, name=label)
+    decoded._probe = (function, contents, _section_counts(variant, buffer))
+    return decoded

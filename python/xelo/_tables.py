@@ -301,6 +301,9 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     })
     if position is not None:
         frame.attrs["position"] = position
+    if decoded.cut_record is not None:
+        frame.attrs["warning"] = catalogue().messages["cut_record"].format(
+            phase=decoded.cut_record)
     float_id, cycle = _identity_of(decoded.name)
     if float_id is not None:
         frame.attrs["float"] = float_id
