@@ -1,27 +1,41 @@
 // Fuzz target for the whole driver: the input's first byte picks a sensor
-// tag and whether the variants that the classic report refuses are written;
-// the rest is the data file, written to a private folder and decoded by
-// DecodeDataFile into the classic, the tidy (and, where this build has the
-// netCDF library, the NetCDF) report. Nothing may crash; the reports appear
-// exactly when the decoder's code is one the branch writes, the tidy report
-// holds the classic report's samples with the same digits, and no temporary
-// file remains.
+// tag, whether the variants that the classic report refuses are written, and
+// whether the seawater properties are derived and a position is given; the
+// rest is the data file. It is decoded by DecodeDataFile through a file layer
+// in memory into the classic and the tidy report, and on one input in 16
+// (chosen by a hash of its bytes, so that a finding replays alone) also into
+// the NetCDF report, made with the netCDF library's in-memory mode. Nothing
+// may crash; the reports appear exactly when the decoder's code is one the
+// branch writes; every classic data line is one sample of the result area,
+// its time and values parse back to the area's at the printed precision; the
+// tidy report has one row per sample, as many cells per row as its header,
+// and the classic report's values with the same digits; a NetCDF report
+// reopens with one observation per sample; no temporary file remains.
 #include "core/decode_driver.h"
+#include "core/memory_file_system.h"
 #include "core/sensor_branches.h"
 #include "decoder_catalog.h"
+#include "framing/bytes.h"
 #include "framing/module_state.h"
+#include "framing/tags.h"
 #include "writers/netcdf_report.h"
+#include "writers/quality_columns.h"
+#include "writers/report_writing.h"
 #include "writers/sensor_report.h"
 #include "writers/tag_words.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+#include <utility>
 #include <vector>
+
+#ifdef XELO_FUZZ_NETCDF
+#include <netcdf.h>
+#include <netcdf_mem.h>
+#endif
 
 namespace {
 
@@ -31,26 +45,40 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
+xelo::MemoryFileSystem* gFiles = nullptr;
+
+// The NetCDF report, made in memory and stored under the path the driver
+// gives (the report's temporary file in the file layer).
+bool writeNetcdfInMemory(const xelo::DecodedFile& file, const std::string& path,
+                         std::string& error) {
+    std::string bytes;
+    if (!xelo::writeNetcdfReportToMemory(file, bytes, error)) return false;
+    gFiles->files[path] = std::move(bytes);
+    return true;
+}
+
 struct Setup {
-    std::string folder;
+    xelo::MemoryFileSystem files;
     std::unique_ptr<xelo::ProgramState> state = std::make_unique<xelo::ProgramState>();
+    bool netcdf = xelo::netcdfAvailable();
     Setup() {
-        char pattern[] = "/tmp/xelo-fuzz-driver-XXXXXX";
-        require(mkdtemp(pattern) != nullptr, "cannot make a folder");
-        folder = pattern;
+        gFiles = &files;
         static int handle;
         state->library.handle = &handle;
         for (const auto& info : xelo::fuzz::decoderCatalog())
             state->library.entries[info.entry] = reinterpret_cast<void*>(info.decode);
-        state->request.formats = xelo::ClassicOutput | xelo::TidyOutput;
-        if (xelo::netcdfAvailable()) state->request.formats |= xelo::NetcdfOutput;
+        state->fileSystem = &files;
+        state->netcdfWriter = writeNetcdfInMemory;
         state->request.programVersion = "fuzz_driver";
     }
 };
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// FNV-1a of the input, so that the inputs that write NetCDF are fixed.
+std::uint32_t hashOf(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 16777619u;
+    return h;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -128,6 +156,12 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
             "the tidy report has no header after its comments");
     const std::vector<std::string_view> header = split(rows[r], ',');
     const std::size_t columns = header.size();
+    // The derived seawater columns, at the end of the header.
+    std::vector<bool> derived(columns, false);
+    for (std::size_t c = 0; c < columns; ++c)
+        for (const xelo::DerivedColumn& d : xelo::kDerivedColumns)
+            if (header[c].starts_with(d.name) && header[c].substr(d.name.size()).starts_with(" ("))
+                derived[c] = true;
     ++r;
     for (std::string_view line : split(classic, '\n')) {
         if (line.empty() || line[0] == '[' || line[0] == '(') continue;
@@ -143,6 +177,18 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
         // flag scale each).
         std::string values;
         for (std::size_t c = 2; c < cells.size(); ++c) {
+            if (derived[c]) {
+                // Empty where the property cannot be derived, else a finite
+                // number.
+                if (cells[c].empty()) continue;
+                const std::string cell(cells[c]);
+                char* end = nullptr;
+                const double value = std::strtod(cell.c_str(), &end);
+                require(end == cell.c_str() + cell.size() && std::isfinite(value) &&
+                            cell.find_first_not_of("-.0123456789") == std::string::npos,
+                        "a derived cell that is not a finite number");
+                continue;
+            }
             if (header[c].ends_with("_qc")) {
                 require(cells[c].size() == 1 &&
                             std::string_view("012349").find(cells[c][0]) != std::string_view::npos,
@@ -156,22 +202,203 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
         // counts the columns.
         std::vector<std::string_view> plain;
         for (std::size_t c = 0; c < cells.size(); ++c)
-            if (!header[c].ends_with("_qc")) plain.push_back(cells[c]);
+            if (!header[c].ends_with("_qc") && !derived[c]) plain.push_back(cells[c]);
         require(values == analysisValues(variant, plain, line.substr(20, line.size() - 21)),
                 "a tidy row whose values are not the classic line's");
     }
     require(r == rows.size(), "the tidy report has more samples than the classic one");
 }
 
-int filesIn(const std::string& folder) {
-    int n = 0;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(dir))
-            n += e->d_name[0] != '.';
-        closedir(dir);
-    }
-    return n;
+// One sample of the result area as the reports hold it.
+struct SampleAt {
+    int phase;
+    const std::uint8_t* bytes;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
+// days_from_civil).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
+
+bool digitsAt(std::string_view text, std::size_t at, std::size_t count, unsigned& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return true;
+}
+
+// "yyyy-mm-dd hh:mm:ss" as seconds since 1970; -1 when malformed.
+std::int64_t parseClassicTime(std::string_view text) {
+    unsigned y, mo, d, h, mi, se;
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':' || !digitsAt(text, 0, 4, y) ||
+        !digitsAt(text, 5, 2, mo) || !digitsAt(text, 8, 2, d) || !digitsAt(text, 11, 2, h) ||
+        !digitsAt(text, 14, 2, mi) || !digitsAt(text, 17, 2, se))
+        return -1;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return -1;
+    return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se;
+}
+
+// One printed value against the area's, at the field's printed precision.
+void checkValue(const xelo::Field& field, const std::uint8_t* at, std::string_view text) {
+    const std::string token(text);
+    char* end = nullptr;
+    require(!token.empty(), "an empty classic value");
+    if (field.type == xelo::FieldType::F32 || field.type == xelo::FieldType::F64) {
+        const double value = field.type == xelo::FieldType::F32
+                                 ? static_cast<double>(xelo::loadF32(at))
+                                 : xelo::loadF64(at);
+        if (!std::isfinite(value)) {
+            const double printed = std::strtod(token.c_str(), &end);
+            require(end == token.c_str() + token.size() &&
+                        (std::isnan(value) ? std::isnan(printed) : printed == value),
+                    "a classic value that is not the area's NaN or infinity");
+            return;
+        }
+        // -?digits, and exactly the field's decimals after a point.
+        const std::size_t sign = token[0] == '-' ? 1 : 0;
+        const std::size_t point = token.find_first_not_of("0123456789", sign);
+        const bool shaped =
+            field.decimals == 0
+                ? point == std::string::npos && token.size() > sign
+                : point != std::string::npos && point > sign && token[point] == '.' &&
+                      token.size() - point - 1 == field.decimals &&
+                      token.find_first_not_of("0123456789", point + 1) == std::string::npos;
+        require(shaped, "a classic value without the field's decimals");
+        const double printed = std::strtod(token.c_str(), &end);
+        const double largest = std::max(std::fabs(value), std::fabs(printed));
+        const double half = 0.5 * std::pow(10.0, -static_cast<int>(field.decimals));
+        const double slack = 4 * (std::nextafter(largest, INFINITY) - largest);
+        require(std::fabs(printed - value) <= half * (1 + 1e-9) + slack,
+                "a classic value that does not parse back to the area's");
+        return;
+    }
+    std::int64_t value = 0;
+    switch (field.type) {
+    case xelo::FieldType::U8:
+        value = at[0];
+        break;
+    case xelo::FieldType::I8:
+        value = static_cast<std::int8_t>(at[0]);
+        break;
+    case xelo::FieldType::U16:
+        value = xelo::loadU16(at);
+        break;
+    case xelo::FieldType::I16:
+        value = xelo::loadI16(at);
+        break;
+    case xelo::FieldType::U32:
+        value = xelo::loadU32(at);
+        break;
+    case xelo::FieldType::I32:
+        value = xelo::loadI32(at);
+        break;
+    default:
+        break;
+    }
+    const std::size_t sign = token[0] == '-' ? 1 : 0;
+    require(token.size() > sign && token.find_first_not_of("0123456789", sign) == std::string::npos,
+            "a classic integer that is not digits");
+    require(std::strtoll(token.c_str(), &end, 10) == value,
+            "a classic integer that is not the area's");
+}
+
+// Every classic line against the result area: a section line opens the
+// samples of its phase, a mode line precedes a sample of its kind, and each
+// data line is the next sample, with its time and its line's values in
+// order. Answers the number of samples.
+std::size_t checkClassicAgainstArea(const xelo::ReportFormat& format,
+                                    std::span<const std::uint8_t> area,
+                                    const std::string& classic) {
+    std::vector<SampleAt> samples;
+    xelo::forEachReportedSample(area, format,
+                                [&](int phase, std::uint32_t, const std::uint8_t* at) {
+                                    samples.push_back({phase, at});
+                                });
+    require(classic.empty() || classic.ends_with("\r\n"), "a classic report without a final CR LF");
+    std::size_t next = 0;
+    int section = -1;
+    for (std::string_view line : split(classic, '\n')) {
+        if (line.empty()) continue;
+        require(line.back() == '\r', "a classic line without CR LF");
+        line.remove_suffix(1);
+        if (!line.empty() && line[0] == '[') {
+            require(next < samples.size(), "a section line after the last sample");
+            section = samples[next].phase;
+            require(line == xelo::phaseTagText(static_cast<std::uint8_t>(section)),
+                    "a section line that is not the phase of its samples");
+            continue;
+        }
+        if (!line.empty() && line[0] == '(') {
+            require(next < samples.size() && line == xelo::modeTagText(samples[next].bytes[0]),
+                    "a mode line that is not the kind of its sample");
+            continue;
+        }
+        require(next < samples.size(), "more classic lines than samples in the area");
+        const SampleAt sample = samples[next++];
+        // The reports print times from 2000 on: one before wraps round 2^32.
+        const std::int64_t k2000 = daysFromCivil(2000, 1, 1) * 86400;
+        require(sample.phase == section, "a sample outside its phase's section");
+        const std::uint32_t since2000 =
+            xelo::loadU32(sample.bytes + 1) - static_cast<std::uint32_t>(k2000);
+        require(line.size() >= 20 && line[19] == ',' &&
+                    parseClassicTime(line.substr(0, 19)) == std::int64_t{since2000} + k2000,
+                "a classic time that is not the sample's");
+        const std::vector<std::string_view> tokens = split(line.substr(20), ',');
+        std::size_t t = 0;
+        for (const xelo::Field& field : format.sampleFields(sample.phase, sample.bytes[0])) {
+            const unsigned count = field.valueCount(sample.bytes);
+            for (unsigned i = 0; i < count; ++i, ++t) {
+                require(t < tokens.size(), "a classic line with too few values");
+                checkValue(field, sample.bytes + field.offset + i * xelo::fieldWidth(field.type),
+                           tokens[t]);
+            }
+        }
+        require(t == tokens.size() || (t == 0 && tokens.size() == 1 && tokens[0].empty()),
+                "a classic line with too many values");
+    }
+    require(next == samples.size(), "fewer classic lines than samples in the area");
+    return samples.size();
+}
+
+// The tidy report's data rows: its lines after the comments and the header.
+std::size_t tidyRows(const std::string& tidy) {
+    std::size_t rows = 0;
+    bool header = false;
+    for (std::string_view line : split(tidy, '\n')) {
+        if (line.empty() || line[0] == '#') continue;
+        if (!header) {
+            header = true;
+            continue;
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+#ifdef XELO_FUZZ_NETCDF
+// The length of the NetCDF file's `obs` dimension, reopened from memory.
+std::size_t netcdfObservations(std::string bytes) {
+    int id = -1;
+    require(nc_open_mem("report.nc", NC_NOWRITE, bytes.size(), bytes.data(), &id) == NC_NOERR,
+            "a NetCDF report that does not reopen");
+    int dimension = -1;
+    std::size_t length = 0;
+    require(nc_inq_dimid(id, "obs", &dimension) == NC_NOERR &&
+                nc_inq_dimlen(id, dimension, &length) == NC_NOERR,
+            "a NetCDF report without its obs dimension");
+    nc_close(id);
+    return length;
+}
+#endif
 
 } // namespace
 
@@ -180,15 +407,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0 || size > 262145 + 1) return 0;
     const auto branches = xelo::sensorBranches();
     const xelo::SensorBranch& branch = branches[bytes[0] % branches.size()];
-    setup.state->request.allVariants = (bytes[0] / branches.size()) % 2 == 1;
-    const std::string stem = setup.folder + "/F_" + std::string(branch.tag);
+    const std::size_t options = bytes[0] / branches.size();
+    xelo::OutputRequest& request = setup.state->request;
+    request.allVariants = options % 2 == 1;
+    request.derive = (options >> 1) % 2 == 1;
+    request.position = (options >> 2) % 2 == 1
+                           ? std::optional<xelo::Position>(xelo::Position{-42.5, 171.25})
+                           : std::nullopt;
+    const std::uint32_t hash = hashOf(bytes, size);
+    const bool netcdf = setup.netcdf && hash % 16 == 0;
+    request.formats = static_cast<std::uint8_t>(xelo::ClassicOutput | xelo::TidyOutput |
+                                                (netcdf ? xelo::NetcdfOutput : 0));
+    request.netcdf.model =
+        (hash >> 4) % 2 ? xelo::NetcdfModel::Classic : xelo::NetcdfModel::Netcdf4;
+
+    const std::string stem = "/fuzz/F_" + std::string(branch.tag);
     const std::string data = stem + "hex";
     const std::string reports[] = {stem + "csv", stem + "tidy.csv", stem + "nc"};
-    const bool netcdf = (setup.state->request.formats & xelo::NetcdfOutput) != 0;
-    std::ofstream(data, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes + 1), static_cast<std::streamsize>(size - 1));
-    for (const std::string& report : reports)
-        std::remove(report.c_str());
+    auto& files = setup.files.files;
+    files.clear();
+    files[data].assign(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
     // The code the decoder gives from the module state the driver will meet.
     const xelo::ModuleState start = xelo::processState();
@@ -207,20 +445,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const xelo::ReportVariant* variant = nullptr;
     if (decodable) {
         variant = branch.report->variantFor(code);
-        accepted = variant && (variant->classic || setup.state->request.allVariants);
+        accepted = variant && (variant->classic || request.allVariants);
     }
     require(outcome.reportWritten == accepted,
             "a report without an accepted code, or none with one");
     for (const std::string& report : reports)
-        require(access(report.c_str(), F_OK) ==
-                    (accepted && (netcdf || &report != &reports[2]) ? 0 : -1),
+        require(files.count(report) == (accepted && (netcdf || &report != &reports[2]) ? 1u : 0u),
                 "a report file disagrees with the outcome");
+    require(files.size() == 1 + (accepted ? (netcdf ? 3u : 2u) : 0u),
+            "a temporary file was left behind");
     require(outcome.kind == (accepted ? xelo::MessageKind::Information : xelo::MessageKind::Error),
             "the message kind disagrees with the outcome");
-    if (accepted) checkTidyAgainstClassic(*variant, readAll(reports[0]), readAll(reports[1]));
-    std::remove(data.c_str());
-    for (const std::string& report : reports)
-        std::remove(report.c_str());
-    require(filesIn(setup.folder) == 0, "a temporary file was left behind");
+    if (!accepted) return 0;
+    const std::string& classic = files[reports[0]];
+    const std::string& tidy = files[reports[1]];
+    const std::span<const std::uint8_t> area(setup.state->DecodeBuffer,
+                                             sizeof setup.state->DecodeBuffer);
+    const std::size_t samples = checkClassicAgainstArea(*variant->format, area, classic);
+    require(tidyRows(tidy) == samples, "the tidy report has not one row per sample");
+    checkTidyAgainstClassic(*variant, classic, tidy);
+#ifdef XELO_FUZZ_NETCDF
+    if (netcdf)
+        require(netcdfObservations(files[reports[2]]) == samples,
+                "a NetCDF report without one observation per sample");
+#endif
     return 0;
 }
