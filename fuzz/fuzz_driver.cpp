@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +57,27 @@ bool writeNetcdfInMemory(const xelo::DecodedFile& file, const std::string& path,
     if (!xelo::writeNetcdfReportToMemory(file, bytes, error)) return false;
     gFiles->files[path] = std::move(bytes);
     return true;
+}
+
+// The decoder the driver calls, wrapped: the call's data must be the data
+// file's bytes (at most the read buffer's size), and its code is kept for
+// the checks.
+struct DecoderCall {
+    DecodeFunction decoder = nullptr;
+    const std::uint8_t* expected = nullptr;
+    std::size_t expectedSize = 0;
+    int calls = 0;
+    std::int32_t code = 0;
+} gCall;
+
+std::int32_t XELO_CDECL recordedDecode(void* result, const std::uint8_t* data,
+                                       std::int32_t length) {
+    require(length >= 0 && static_cast<std::size_t>(length) == gCall.expectedSize &&
+                (length == 0 || std::memcmp(data, gCall.expected, gCall.expectedSize) == 0),
+            "the decoder was not given the data file's bytes");
+    ++gCall.calls;
+    gCall.code = gCall.decoder(result, data, length);
+    return gCall.code;
 }
 
 struct Setup {
@@ -418,28 +441,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool netcdf = setup.netcdf && hash % 16 == 0;
     request.formats = static_cast<std::uint8_t>(xelo::ClassicOutput | xelo::TidyOutput |
                                                 (netcdf ? xelo::NetcdfOutput : 0));
+    // netCDF-4 on one NetCDF input in four: the HDF5 library under it keeps
+    // memory from one file to the next, and libFuzzer then looks for a leak
+    // at length (the writer's code is the same for both models but for the
+    // types).
     request.netcdf.model =
-        (hash >> 4) % 2 ? xelo::NetcdfModel::Classic : xelo::NetcdfModel::Netcdf4;
+        (hash >> 4) % 4 == 0 ? xelo::NetcdfModel::Netcdf4 : xelo::NetcdfModel::Classic;
 
     const std::string stem = "/fuzz/F_" + std::string(branch.tag);
     const std::string data = stem + "hex";
     const std::string reports[] = {stem + "csv", stem + "tidy.csv", stem + "nc"};
     auto& files = setup.files.files;
-    files.clear();
+    // Every file goes with the run: a run that ends holding more memory than
+    // it began with makes libFuzzer look for a leak, which costs more than
+    // the run itself.
+    struct Clear {
+        std::map<std::string, std::string>& files;
+        ~Clear() { files.clear(); }
+    } clear{files};
     files[data].assign(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
-    // The code the decoder gives from the module state the driver will meet.
-    const xelo::ModuleState start = xelo::processState();
-    std::int32_t code = 0;
-    bool decodable = false;
-    if (auto decode =
-            reinterpret_cast<DecodeFunction>(setup.state->library.entries[branch.entry])) {
-        code = decode(setup.state->DecodeBuffer, bytes + 1,
-                      static_cast<std::int32_t>(std::min<std::size_t>(size - 1, 262144)));
-        decodable = true;
-    }
-    xelo::processState() = start;
+    // The decoder's code, from the one call the driver makes.
+    void*& entry = setup.state->library.entries[branch.entry];
+    gCall = DecoderCall{reinterpret_cast<DecodeFunction>(entry), bytes + 1,
+                        std::min<std::size_t>(size - 1, xelo::kReadBufferSize), 0, 0};
+    const bool decodable = gCall.decoder != nullptr;
+    if (decodable) entry = reinterpret_cast<void*>(&recordedDecode);
     const auto outcome = xelo::DecodeDataFile(*setup.state, data.c_str(), 0);
+    if (decodable) entry = reinterpret_cast<void*>(gCall.decoder);
+    require(gCall.calls == (decodable ? 1 : 0), "the driver did not call the decoder once");
+    const std::int32_t code = gCall.code;
 
     bool accepted = false;
     const xelo::ReportVariant* variant = nullptr;

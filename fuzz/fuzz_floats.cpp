@@ -207,6 +207,9 @@ Summary assemble(Setup& setup, const std::uint8_t* bytes, std::size_t size) {
         summary.groups.push_back(text);
     }
     checkPartition(members, refused);
+    // Nothing stays from one run to the next (libFuzzer takes memory that
+    // a run keeps for a leak, and checks at length).
+    files.clear();
     return summary;
 }
 
