@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace xelo::teos10 {
 namespace {
@@ -253,21 +254,28 @@ double conservativeFromPotential(const TemperaturePolynomial& atSurface, double 
     return enthalpy / kCp0;
 }
 
+// A property that overflows (from inputs far outside the ranges the
+// functions are fitted for) is missing: NaN, never an infinity.
+double finiteOrMissing(double value) {
+    return std::isinf(value) ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
 } // namespace
 
 double referenceSalinity(double practicalSalinity) {
-    return practicalSalinity * kUps;
+    return finiteOrMissing(practicalSalinity * kUps);
 }
 
 double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, double pressure) {
-    return evaluate(gibbsInTemperature(absoluteSalinity, pressure), temperatureOrder, temperature);
+    return finiteOrMissing(
+        evaluate(gibbsInTemperature(absoluteSalinity, pressure), temperatureOrder, temperature));
 }
 
 Temperatures temperatures(double absoluteSalinity, double temperature, double pressure) {
     TemperaturePolynomial inSitu, atSurface;
     gibbsInTemperature(absoluteSalinity, pressure, inSitu, atSurface);
-    const double theta = solvePotentialTemperature(atSurface, inSitu, temperature);
-    return {theta, conservativeFromPotential(atSurface, theta)};
+    const double theta = finiteOrMissing(solvePotentialTemperature(atSurface, inSitu, temperature));
+    return {theta, finiteOrMissing(conservativeFromPotential(atSurface, theta))};
 }
 
 double potentialTemperature(double absoluteSalinity, double temperature, double pressure) {
@@ -287,7 +295,7 @@ double specificVolume(double absoluteSalinity, double conservativeTemperature, d
         delta = delta * zeta + c[k];
         reference = reference * zeta + kProfile[k];
     }
-    return reference * zeta + delta;
+    return finiteOrMissing(reference * zeta + delta);
 }
 
 double sigma0(double absoluteSalinity, double conservativeTemperature) {
@@ -302,7 +310,7 @@ double sigma0(double absoluteSalinity, double conservativeTemperature) {
     double volume = 0.0;
     for (const VolumeTerm& term : kVolume)
         if (term.k == 0) volume += term.v * sPowers[term.i] * tauPowers[term.j];
-    return 1.0 / volume - 1000.0;
+    return finiteOrMissing(1.0 / volume - 1000.0);
 }
 
 double heightFromPressure(double pressure, double latitude) {
@@ -317,7 +325,7 @@ double heightFromPressure(double pressure, double latitude) {
     const double a = -0.5 * kGamma * gs;
     const double b = gs;
     const double c = enthalpyOfStandardOcean(pressure);
-    return -2.0 * c / (b + std::sqrt(b * b - 4.0 * a * c));
+    return finiteOrMissing(-2.0 * c / (b + std::sqrt(b * b - 4.0 * a * c)));
 }
 
 } // namespace xelo::teos10
