@@ -104,34 +104,77 @@ std::uint32_t hashOf(const std::uint8_t* bytes, std::size_t size) {
     return h;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
+// The parts of `text` between separators, into `parts` (whose memory is
+// kept from one call to the next: the checks run per line).
+void splitInto(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+    parts.clear();
     while (true) {
         const std::size_t at = text.find(separator);
         parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return parts;
+        if (at == std::string_view::npos) return;
         text.remove_prefix(at + 1);
     }
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    splitInto(text, separator, parts);
+    return parts;
+}
+
+// A number as text ("-12.345", "nan", "1e5"); NaN when it is none. Plain
+// decimals of up to 17 digits are read exactly as an integer over a power of
+// ten (one rounding), others by strtod.
+double parseNumber(std::string_view text) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = !text.empty() && text[0] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++digits > 17) {
+            char buffer[512];
+            if (text.size() >= sizeof buffer) return NAN;
+            std::memcpy(buffer, text.data(), text.size());
+            buffer[text.size()] = '\0';
+            char* end = nullptr;
+            const double value = std::strtod(buffer, &end);
+            return end == buffer + text.size() && text.size() > 0 ? value : NAN;
+        }
+        mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        if (decimals >= 0) ++decimals;
+    }
+    if (digits == 0) return NAN;
+    const double value = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+    return negative ? -value : value;
 }
 
 // The values of a classic line ("12,29.90,...") that the tidy row of `cells`
 // must hold: those of the fields the analysis line of the row's phase and
 // mode carries. A field it leaves out is a stand-in the classic line prints
 // as 0, and its tidy cells are empty.
-std::string analysisValues(const xelo::ReportVariant& variant,
-                           const std::vector<std::string_view>& cells, std::string_view values) {
+void analysisValues(const xelo::ReportVariant& variant, const std::vector<std::string_view>& cells,
+                    std::string_view values, std::string& kept) {
+    kept.assign(values);
     int phase = -1, kind = -1;
     for (std::uint8_t p = 0; p < xelo::kPhaseCount; ++p)
         if (xelo::phaseWord(p).view() == cells[1]) phase = p;
     for (std::uint8_t k = 0; k < xelo::kModeCount; ++k)
         if (xelo::modeWord(k).view() == cells[2]) kind = k;
-    if (phase < 0 || kind < 0) return std::string(values);
+    if (phase < 0 || kind < 0) return;
     const xelo::ReportFormat& format = *variant.format;
     const xelo::LineFields classic = format.sampleFields(phase, static_cast<std::uint8_t>(kind));
     const xelo::LineFields analysis = format.analysisFields(phase, static_cast<std::uint8_t>(kind));
-    if (classic.size() == analysis.size()) return std::string(values);
-    const std::vector<std::string_view> printed = split(values, ',');
-    std::string kept;
+    if (classic.size() == analysis.size()) return;
+    static std::vector<std::string_view> printed;
+    splitInto(values, ',', printed);
+    kept.clear();
     std::size_t next = 0;
     for (const xelo::Field& field : classic) {
         std::size_t column = 3;
@@ -158,7 +201,6 @@ std::string analysisValues(const xelo::ReportVariant& variant,
     }
     for (; next < printed.size(); ++next)
         kept.append(kept.empty() ? "" : ",").append(printed[next]);
-    return kept;
 }
 
 // The tidy report holds the classic report's samples in its order: per data
@@ -179,40 +221,43 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
             "the tidy report has no header after its comments");
     const std::vector<std::string_view> header = split(rows[r], ',');
     const std::size_t columns = header.size();
-    // The derived seawater columns, at the end of the header.
-    std::vector<bool> derived(columns, false);
-    for (std::size_t c = 0; c < columns; ++c)
+    // The derived seawater columns, at the end of the header, and the
+    // quality flags.
+    std::vector<bool> derived(columns, false), flag(columns, false);
+    for (std::size_t c = 0; c < columns; ++c) {
+        flag[c] = header[c].ends_with("_qc");
         for (const xelo::DerivedColumn& d : xelo::kDerivedColumns)
             if (header[c].starts_with(d.name) && header[c].substr(d.name.size()).starts_with(" ("))
                 derived[c] = true;
+    }
+    static std::vector<std::string_view> cells, plain;
+    static std::string values, expected;
     ++r;
     for (std::string_view line : split(classic, '\n')) {
         if (line.empty() || line[0] == '[' || line[0] == '(') continue;
         require(line.size() >= 22 && line.substr(line.size() - 1) == "\r",
                 "a classic line without CR LF");
         require(r < rows.size(), "the tidy report has fewer samples than the classic one");
-        const std::vector<std::string_view> cells = split(rows[r++], ',');
+        splitInto(rows[r++], ',', cells);
         require(cells.size() == columns, "a tidy row without the header's number of cells");
-        std::string time(line.substr(0, 19));
-        time[10] = 'T';
-        require(cells[0] == time + "Z", "a tidy time that is not the classic one");
+        require(cells[0].size() == 20 && cells[0].substr(0, 10) == line.substr(0, 10) &&
+                    cells[0][10] == 'T' && cells[0].substr(11, 8) == line.substr(11, 8) &&
+                    cells[0][19] == 'Z',
+                "a tidy time that is not the classic one");
         // The value cells, apart from the quality flags (one digit of the
         // flag scale each).
-        std::string values;
+        values.clear();
         for (std::size_t c = 2; c < cells.size(); ++c) {
             if (derived[c]) {
                 // Empty where the property cannot be derived, else a finite
                 // number.
                 if (cells[c].empty()) continue;
-                const std::string cell(cells[c]);
-                char* end = nullptr;
-                const double value = std::strtod(cell.c_str(), &end);
-                require(end == cell.c_str() + cell.size() && std::isfinite(value) &&
-                            cell.find_first_not_of("-.0123456789") == std::string::npos,
+                require(cells[c].find_first_not_of("-.0123456789") == std::string_view::npos &&
+                            std::isfinite(parseNumber(cells[c])),
                         "a derived cell that is not a finite number");
                 continue;
             }
-            if (header[c].ends_with("_qc")) {
+            if (flag[c]) {
                 require(cells[c].size() == 1 &&
                             std::string_view("012349").find(cells[c][0]) != std::string_view::npos,
                         "a tidy quality flag outside the flag scale");
@@ -223,11 +268,11 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
         }
         // The row's cells without its quality flags, as the field catalogue
         // counts the columns.
-        std::vector<std::string_view> plain;
+        plain.clear();
         for (std::size_t c = 0; c < cells.size(); ++c)
-            if (!header[c].ends_with("_qc") && !derived[c]) plain.push_back(cells[c]);
-        require(values == analysisValues(variant, plain, line.substr(20, line.size() - 21)),
-                "a tidy row whose values are not the classic line's");
+            if (!flag[c] && !derived[c]) plain.push_back(cells[c]);
+        analysisValues(variant, plain, line.substr(20, line.size() - 21), expected);
+        require(values == expected, "a tidy row whose values are not the classic line's");
     }
     require(r == rows.size(), "the tidy report has more samples than the classic one");
 }
@@ -271,34 +316,39 @@ std::int64_t parseClassicTime(std::string_view text) {
 }
 
 // One printed value against the area's, at the field's printed precision.
-void checkValue(const xelo::Field& field, const std::uint8_t* at, std::string_view text) {
-    const std::string token(text);
-    char* end = nullptr;
+void checkValue(const xelo::Field& field, const std::uint8_t* at, std::string_view token) {
     require(!token.empty(), "an empty classic value");
+    const std::size_t sign = token[0] == '-' ? 1 : 0;
     if (field.type == xelo::FieldType::F32 || field.type == xelo::FieldType::F64) {
         const double value = field.type == xelo::FieldType::F32
                                  ? static_cast<double>(xelo::loadF32(at))
                                  : xelo::loadF64(at);
-        if (!std::isfinite(value)) {
-            const double printed = std::strtod(token.c_str(), &end);
-            require(end == token.c_str() + token.size() &&
-                        (std::isnan(value) ? std::isnan(printed) : printed == value),
-                    "a classic value that is not the area's NaN or infinity");
+        if (std::isnan(value)) {
+            require(token.substr(sign) == "nan", "a classic value that is not the area's NaN");
+            return;
+        }
+        if (std::isinf(value)) {
+            require(token.substr(sign) == "inf" && (sign == 1) == (value < 0),
+                    "a classic value that is not the area's infinity");
             return;
         }
         // -?digits, and exactly the field's decimals after a point.
-        const std::size_t sign = token[0] == '-' ? 1 : 0;
         const std::size_t point = token.find_first_not_of("0123456789", sign);
         const bool shaped =
             field.decimals == 0
-                ? point == std::string::npos && token.size() > sign
-                : point != std::string::npos && point > sign && token[point] == '.' &&
+                ? point == std::string_view::npos && token.size() > sign
+                : point != std::string_view::npos && point > sign && token[point] == '.' &&
                       token.size() - point - 1 == field.decimals &&
-                      token.find_first_not_of("0123456789", point + 1) == std::string::npos;
+                      token.find_first_not_of("0123456789", point + 1) == std::string_view::npos;
         require(shaped, "a classic value without the field's decimals");
-        const double printed = std::strtod(token.c_str(), &end);
+        static constexpr double kHalfUnit[] = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
+                                               5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
+                                               5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
+        const double half = field.decimals < std::size(kHalfUnit)
+                                ? kHalfUnit[field.decimals]
+                                : 0.5 * std::pow(10.0, -static_cast<int>(field.decimals));
+        const double printed = parseNumber(token);
         const double largest = std::max(std::fabs(value), std::fabs(printed));
-        const double half = 0.5 * std::pow(10.0, -static_cast<int>(field.decimals));
         const double slack = 4 * (std::nextafter(largest, INFINITY) - largest);
         require(std::fabs(printed - value) <= half * (1 + 1e-9) + slack,
                 "a classic value that does not parse back to the area's");
@@ -327,11 +377,14 @@ void checkValue(const xelo::Field& field, const std::uint8_t* at, std::string_vi
     default:
         break;
     }
-    const std::size_t sign = token[0] == '-' ? 1 : 0;
-    require(token.size() > sign && token.find_first_not_of("0123456789", sign) == std::string::npos,
+    // At most 10 digits: a 32-bit value.
+    require(token.size() > sign && token.size() - sign <= 10 &&
+                token.find_first_not_of("0123456789", sign) == std::string_view::npos,
             "a classic integer that is not digits");
-    require(std::strtoll(token.c_str(), &end, 10) == value,
-            "a classic integer that is not the area's");
+    std::int64_t printed = 0;
+    for (std::size_t i = sign; i < token.size(); ++i)
+        printed = printed * 10 + (token[i] - '0');
+    require((sign ? -printed : printed) == value, "a classic integer that is not the area's");
 }
 
 // Every classic line against the result area: a section line opens the
@@ -375,7 +428,8 @@ std::size_t checkClassicAgainstArea(const xelo::ReportFormat& format,
         require(line.size() >= 20 && line[19] == ',' &&
                     parseClassicTime(line.substr(0, 19)) == std::int64_t{since2000} + k2000,
                 "a classic time that is not the sample's");
-        const std::vector<std::string_view> tokens = split(line.substr(20), ',');
+        static std::vector<std::string_view> tokens;
+        splitInto(line.substr(20), ',', tokens);
         std::size_t t = 0;
         for (const xelo::Field& field : format.sampleFields(sample.phase, sample.bytes[0])) {
             const unsigned count = field.valueCount(sample.bytes);
@@ -396,13 +450,14 @@ std::size_t checkClassicAgainstArea(const xelo::ReportFormat& format,
 std::size_t tidyRows(const std::string& tidy) {
     std::size_t rows = 0;
     bool header = false;
-    for (std::string_view line : split(tidy, '\n')) {
-        if (line.empty() || line[0] == '#') continue;
-        if (!header) {
+    for (std::size_t at = 0; at < tidy.size();) {
+        std::size_t end = tidy.find('\n', at);
+        if (end == std::string::npos) end = tidy.size();
+        if (end > at && tidy[at] != '#') {
+            rows += header;
             header = true;
-            continue;
         }
-        ++rows;
+        at = end + 1;
     }
     return rows;
 }
