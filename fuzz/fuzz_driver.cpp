@@ -24,6 +24,7 @@
 #include "writers/sensor_report.h"
 #include "writers/tag_words.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,11 +163,20 @@ double parseNumber(std::string_view text) {
 void analysisValues(const xelo::ReportVariant& variant, const std::vector<std::string_view>& cells,
                     std::string_view values, std::string& kept) {
     kept.assign(values);
+    // The words of the phases and modes, read once.
+    static const auto words = [] {
+        std::array<std::string, xelo::kPhaseCount + xelo::kModeCount> all;
+        for (std::uint8_t p = 0; p < xelo::kPhaseCount; ++p)
+            all[p] = std::string(xelo::phaseWord(p).view());
+        for (std::uint8_t k = 0; k < xelo::kModeCount; ++k)
+            all[xelo::kPhaseCount + k] = std::string(xelo::modeWord(k).view());
+        return all;
+    }();
     int phase = -1, kind = -1;
-    for (std::uint8_t p = 0; p < xelo::kPhaseCount; ++p)
-        if (xelo::phaseWord(p).view() == cells[1]) phase = p;
-    for (std::uint8_t k = 0; k < xelo::kModeCount; ++k)
-        if (xelo::modeWord(k).view() == cells[2]) kind = k;
+    for (int p = 0; p < xelo::kPhaseCount; ++p)
+        if (words[static_cast<std::size_t>(p)] == cells[1]) phase = p;
+    for (int k = 0; k < xelo::kModeCount; ++k)
+        if (words[static_cast<std::size_t>(xelo::kPhaseCount + k)] == cells[2]) kind = k;
     if (phase < 0 || kind < 0) return;
     const xelo::ReportFormat& format = *variant.format;
     const xelo::LineFields classic = format.sampleFields(phase, static_cast<std::uint8_t>(kind));
