@@ -83,3 +83,8 @@ for name in $targets; do
     printf '%-24s %12s %10s %8s %s\n' "$name" "${execs:-?}" "$size" "$found" "$(target_lines "$name")"
 done
 echo "library/ coverage (regions, functions, lines, branches): $coverage"
+# What the driver target reaches of app/: every line of the files it builds
+# with, run or not (the window and the command line are not linked in).
+driver_app=$(llvm-cov report -instr-profile="$COV_DIR/driver.profdata" "$COV_DIR/bin/fuzz_driver" \
+    "$ROOT/app" | awk '$1 == "TOTAL" { printf "%s of %d lines", $10, $8 }')
+echo "app/ line coverage by the driver target: $driver_app"

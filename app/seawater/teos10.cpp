@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -286,21 +287,28 @@ constexpr auto kVolumeAtSurface = [] {
     return v;
 }();
 
+// A property that overflows (from inputs far outside the ranges the
+// functions are fitted for) is missing: NaN, never an infinity.
+double finiteOrMissing(double value) {
+    return std::isinf(value) ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
 } // namespace
 
 double referenceSalinity(double practicalSalinity) {
-    return practicalSalinity * kUps;
+    return finiteOrMissing(practicalSalinity * kUps);
 }
 
 double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, double pressure) {
-    return evaluate(gibbsInTemperature(absoluteSalinity, pressure), temperatureOrder, temperature);
+    return finiteOrMissing(
+        evaluate(gibbsInTemperature(absoluteSalinity, pressure), temperatureOrder, temperature));
 }
 
 Temperatures temperatures(double absoluteSalinity, double temperature, double pressure) {
     TemperaturePolynomial inSitu, atSurface;
     gibbsInTemperature(absoluteSalinity, pressure, inSitu, atSurface);
-    const double theta = solvePotentialTemperature(atSurface, inSitu, temperature);
-    return {theta, conservativeFromPotential(atSurface, theta)};
+    const double theta = finiteOrMissing(solvePotentialTemperature(atSurface, inSitu, temperature));
+    return {theta, finiteOrMissing(conservativeFromPotential(atSurface, theta))};
 }
 
 double potentialTemperature(double absoluteSalinity, double temperature, double pressure) {
@@ -320,7 +328,7 @@ double specificVolume(double absoluteSalinity, double conservativeTemperature, d
         delta = delta * zeta + c[k];
         reference = reference * zeta + kProfile[k];
     }
-    return reference * zeta + delta;
+    return finiteOrMissing(reference * zeta + delta);
 }
 
 double sigma0(double absoluteSalinity, double conservativeTemperature) {
@@ -335,7 +343,7 @@ double sigma0(double absoluteSalinity, double conservativeTemperature) {
             inS = inS * s + row[i];
         volume = volume * tau + inS;
     }
-    return 1.0 / volume - 1000.0;
+    return finiteOrMissing(1.0 / volume - 1000.0);
 }
 
 double surfaceGravity(double latitude) {
@@ -353,7 +361,7 @@ double heightFromPressureAtGravity(double pressure, double gravity) {
     const double a = -0.5 * kGamma * gravity;
     const double b = gravity;
     const double c = enthalpyOfStandardOcean(pressure);
-    return -2.0 * c / (b + std::sqrt(b * b - 4.0 * a * c));
+    return finiteOrMissing(-2.0 * c / (b + std::sqrt(b * b - 4.0 * a * c)));
 }
 
 double heightFromPressure(double pressure, double latitude) {

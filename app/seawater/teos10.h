@@ -22,7 +22,8 @@
 // dbar), temperatures ITS-90 in degC, practical salinity on PSS-78. No
 // absolute-salinity anomaly atlas is used: salinities are Reference
 // Salinity, which equals Absolute Salinity where the anomaly is zero.
-// Every function is pure and answers NaN for NaN input.
+// Every function is pure and answers NaN for NaN input, and NaN where the
+// result would overflow (inputs far outside the ranges of the fits).
 #pragma once
 
 namespace xelo::teos10 {

@@ -41,6 +41,11 @@ std::string loadOnce() {
         bind(library, "nc_put_vara_schar", a.put_vara_schar) &&
         bind(library, "nc_set_fill", a.set_fill) && bind(library, "nc_strerror", a.strerror);
     if (!bound) return XELO_NETCDF_SONAME " lacks a function the NetCDF writer needs";
+    if (!bind(library, "nc_create_mem", a.create_mem) ||
+        !bind(library, "nc_close_memio", a.close_memio)) {
+        a.create_mem = nullptr;
+        a.close_memio = nullptr;
+    }
     return {};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <netcdf.h>
+#include <netcdf_mem.h>
 
 #include <string>
 
@@ -32,6 +33,10 @@ struct NetcdfApi {
     decltype(&::nc_put_vara_schar) put_vara_schar;
     decltype(&::nc_set_fill) set_fill;
     decltype(&::nc_strerror) strerror;
+    // The in-memory mode (writing a report without a file, for the fuzz
+    // target and the tests): null where the library lacks it.
+    decltype(&::nc_create_mem) create_mem;
+    decltype(&::nc_close_memio) close_memio;
 };
 
 // The library's functions, loaded at the first call; null with the loader's

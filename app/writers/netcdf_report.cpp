@@ -152,9 +152,15 @@ static_assert(ncRealFill(NcType::Float) == static_cast<double>(NC_FILL_FLOAT) &&
 // then removed by the caller).
 class NetcdfFile {
   public:
-    NetcdfFile(const std::string& path, NetcdfModel model)
-        : classic_(model == NetcdfModel::Classic) {
-        check(nc().create(path.c_str(), classic_ ? NC_CLOBBER : NC_CLOBBER | NC_NETCDF4, &id_));
+    // With `memory`, the file is made in memory (`path` only names it) and
+    // its bytes go there when it is closed.
+    NetcdfFile(const std::string& path, NetcdfModel model, std::string* memory = nullptr)
+        : classic_(model == NetcdfModel::Classic), memory_(memory) {
+        const int mode = classic_ ? NC_CLOBBER : NC_CLOBBER | NC_NETCDF4;
+        if (memory_)
+            check(nc().create_mem(path.c_str(), mode, kMemoryStart, &id_));
+        else
+            check(nc().create(path.c_str(), mode, &id_));
         root_ = id_;
         open_ = true;
         int previous = 0;
@@ -169,7 +175,14 @@ class NetcdfFile {
 
     void close() {
         open_ = false;
-        check(nc().close(root_));
+        if (!memory_) {
+            check(nc().close(root_));
+            return;
+        }
+        NC_memio bytes{};
+        check(nc().close_memio(root_, &bytes));
+        memory_->assign(static_cast<const char*>(bytes.memory), bytes.size);
+        std::free(bytes.memory);
     }
 
     // The type a schema type is written in.
@@ -269,6 +282,8 @@ class NetcdfFile {
     int id_ = -1; // the group being written: the root or one of its groups
     bool open_ = false;
     bool classic_ = false;
+    std::string* memory_ = nullptr;
+    static constexpr std::size_t kMemoryStart = 65536;
 };
 
 // "2024-05-01T12:00:00Z" of now.
@@ -757,8 +772,9 @@ void writeContents(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan
 }
 
 // The file of `plan`, written at `path`.
-void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string& path) {
-    NetcdfFile nc(path, plan.model);
+void writeFile(const DecodedFile& file, const FilePlan& plan, const std::string& path,
+               std::string* memory = nullptr) {
+    NetcdfFile nc(path, plan.model, memory);
     writeContents(nc, file, plan);
     nc.close();
 }
@@ -879,6 +895,23 @@ bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::st
     });
 }
 
+bool writeNetcdfReportToMemory(const DecodedFile& file, std::string& bytes, std::string& error) {
+    if (!loadNetcdf(error)) return false;
+    if (!nc().create_mem || !nc().close_memio) {
+        error = "this netCDF library cannot write a file in memory";
+        return false;
+    }
+    try {
+        writeFile(file, planFile(file), std::string(file.sourceName), &bytes);
+        return true;
+    } catch (const NetcdfError& e) {
+        error = nc().strerror(e.status);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+    }
+    return false;
+}
+
 bool writeCombinedNetcdfReport(const AssembledDataset& data, const std::string& path,
                                std::string& error) {
     return writeChecked(path, error, [&] {
@@ -936,6 +969,11 @@ std::uint64_t netcdfFileSizeBound(const DecodedFile&) {
 
 bool writeCombinedNetcdfReport(const AssembledDataset&, DatasetPieces&, const std::string&,
                                std::string& error) {
+    error = "this build of the program cannot write NetCDF files";
+    return false;
+}
+
+bool writeNetcdfReportToMemory(const DecodedFile&, std::string&, std::string& error) {
     error = "this build of the program cannot write NetCDF files";
     return false;
 }

@@ -23,6 +23,10 @@ bool netcdfAvailable();
 // file stays behind.
 bool writeNetcdfReport(const DecodedFile& file, const std::string& path, std::string& error);
 
+// Writes the same report in memory, with the netCDF library's in-memory
+// mode, into `bytes`; no file is made. False with the reason in `error`.
+bool writeNetcdfReportToMemory(const DecodedFile& file, std::string& bytes, std::string& error);
+
 // An upper bound of the size of the NetCDF report of `file`, computed from
 // its schema and its samples; the write asks the disk for this plus a margin.
 std::uint64_t netcdfFileSizeBound(const DecodedFile& file);
