@@ -69,16 +69,32 @@ struct DecoderCall {
     std::size_t expectedSize = 0;
     int calls = 0;
     std::int32_t code = 0;
+    void* area = nullptr; // the result area of the first call
 } gCall;
 
+// The first call decodes the data file's bytes. A second one may probe
+// whether the data end inside a record: the same bytes followed by filler
+// only, into another result area.
 std::int32_t XELO_CDECL recordedDecode(void* result, const std::uint8_t* data,
                                        std::int32_t length) {
-    require(length >= 0 && static_cast<std::size_t>(length) == gCall.expectedSize &&
-                (length == 0 || std::memcmp(data, gCall.expected, gCall.expectedSize) == 0),
-            "the decoder was not given the data file's bytes");
+    const bool probe = gCall.calls == 1;
+    require(gCall.calls < 2, "the driver called the decoder more than twice");
+    require(
+        length >= 0 &&
+            (probe ? static_cast<std::size_t>(length) > gCall.expectedSize
+                   : static_cast<std::size_t>(length) == gCall.expectedSize) &&
+            (gCall.expectedSize == 0 || std::memcmp(data, gCall.expected, gCall.expectedSize) == 0),
+        "the decoder was not given the data file's bytes");
     ++gCall.calls;
-    gCall.code = gCall.decoder(result, data, length);
-    return gCall.code;
+    if (!probe) {
+        gCall.area = result;
+        gCall.code = gCall.decoder(result, data, length);
+        return gCall.code;
+    }
+    require(result != gCall.area, "a probe decoded into the reports' result area");
+    for (std::int32_t i = static_cast<std::int32_t>(gCall.expectedSize); i < length; ++i)
+        require(data[i] == 0x1A, "a probe appended something else than filler");
+    return gCall.decoder(result, data, length);
 }
 
 struct Setup {
@@ -534,7 +550,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (decodable) entry = reinterpret_cast<void*>(&recordedDecode);
     const auto outcome = xelo::DecodeDataFile(*setup.state, data.c_str(), 0);
     if (decodable) entry = reinterpret_cast<void*>(gCall.decoder);
-    require(gCall.calls == (decodable ? 1 : 0), "the driver did not call the decoder once");
+    require(decodable ? gCall.calls >= 1 : gCall.calls == 0,
+            "the driver did not call the decoder once");
     const std::int32_t code = gCall.code;
 
     bool accepted = false;
