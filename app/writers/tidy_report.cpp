@@ -205,6 +205,7 @@ void appendFlag(LineBuilder& line, std::uint8_t flag) {
 // The derived values of sample `index`: empty cells where one is NaN.
 void appendDerivedCells(LineBuilder& line, const FileQuality& quality, std::size_t index) {
     const std::size_t count = derivedColumnCount(quality);
+    if (count == 0) return; // no values were derived: nothing to read
     const DerivedValues& values = quality.values[index];
     for (std::size_t d = 0; d < count; ++d) {
         const double value = values.*kDerivedColumns[d].value;
