@@ -50,7 +50,7 @@ class Writer {
     template <class T> void list(const std::vector<T>& v) {
         static_assert(std::is_trivially_copyable_v<T>);
         value<std::uint64_t>(v.size());
-        bytes.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+        if (!v.empty()) bytes.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
     }
     std::string bytes;
 };
@@ -75,7 +75,7 @@ class Reader {
         std::uint64_t size = 0;
         if (!value(size) || rest_.size() / sizeof(T) < size) return false;
         v.resize(size);
-        std::memcpy(v.data(), rest_.data(), size * sizeof(T));
+        if (size != 0) std::memcpy(v.data(), rest_.data(), size * sizeof(T));
         rest_.remove_prefix(size * sizeof(T));
         return true;
     }
