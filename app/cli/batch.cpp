@@ -406,6 +406,8 @@ void answerLostJobs(ProgramState& state, Worker& worker, pid_t pid, const std::v
         removeTemporariesOf(folder, pid);
 }
 
+} // namespace
+
 std::string stopReason(int status) {
     if (WIFSIGNALED(status))
         return "its decoding process was stopped by signal " + std::to_string(WTERMSIG(status)) +
@@ -427,6 +429,8 @@ std::vector<std::vector<std::size_t>> jobRuns(ProgramState& state, const std::ve
     }
     return runs;
 }
+
+namespace {
 
 int decodeHere(ProgramState& state, const std::vector<Job>& jobs, const BatchSettings& settings) {
     bool allWritten = true;

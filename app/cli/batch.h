@@ -77,6 +77,15 @@ int runBatch(ProgramState& state, const std::vector<Job>& jobs, const BatchSetti
 int standardOutputError();
 void noteStandardOutputError(int error);
 
+#if !defined(_WIN32)
+// Why a worker stopped before it answered for a file, from its wait status.
+std::string stopReason(int status);
+// Runs of jobs that must be decoded one after another in one process: a
+// run starts at a file that sets the library's phase itself.
+std::vector<std::vector<std::size_t>> jobRuns(ProgramState& state, const std::vector<Job>& jobs,
+                                              const BatchSettings& settings);
+#endif
+
 // The number of processors this process may run on.
 unsigned processorCount();
 

@@ -125,28 +125,6 @@ struct Worker {
     std::string received;
 };
 
-std::string stopReason(int status) {
-    if (WIFSIGNALED(status))
-        return "its decoding process was stopped by signal " + std::to_string(WTERMSIG(status)) +
-               " (" + strsignal(WTERMSIG(status)) + ")";
-    return "its decoding process stopped before it decoded this file";
-}
-
-// Runs of jobs that must be decoded one after another in one process: a
-// run starts at a file that sets the library's phase itself.
-std::vector<std::vector<std::size_t>> jobRuns(ProgramState& state, const std::vector<Job>& jobs,
-                                              const BatchSettings& settings) {
-    std::vector<std::vector<std::size_t>> runs;
-    PhaseCarry carry(state);
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (runs.empty() ||
-            (jobs[i].refusal.empty() && carry.startsAfresh(jobs[i].path, settings.sensor)))
-            runs.emplace_back();
-        runs.back().push_back(i);
-    }
-    return runs;
-}
-
 // Decodes the jobs in up to `count` worker processes, each file's samples
 // sent back into `assembly`; false (nothing decoded) when fewer than two
 // workers can be used. Each job's lines land in `results`.
