@@ -274,6 +274,8 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
          "cannot be set"},
         {{"--metadata", "missing.json", "--format", "netcdf"},
          "--metadata: cannot read \"missing.json\""},
+        // A folder opens, but reading it fails.
+        {{"--metadata", ".", "--format", "netcdf"}, "--metadata: cannot read \".\""},
         {{"--attribute", "institution=Lab"},
          "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
          "netcdf"},

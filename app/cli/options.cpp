@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <span>
-#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,14 +47,20 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
 // Reads the attributes of a --metadata file; a usage error, or empty.
 std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
     if (path.empty()) return "--metadata needs a JSON file";
-    std::ifstream in(path, std::ios::binary);
+    // C streams rather than iostreams: the program then links none of the
+    // iostream and locale machinery, whose start-up and size every run paid.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return "--metadata: cannot read " + quotedName(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return "--metadata: cannot read " + quotedName(path);
+    std::string text;
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) return "--metadata: cannot read " + quotedName(path);
     std::string error;
-    if (!parseMetadataJson(text.str(), attributes, error))
-        return "--metadata " + path + ": " + error;
+    if (!parseMetadataJson(text, attributes, error)) return "--metadata " + path + ": " + error;
     return {};
 }
 
