@@ -249,17 +249,56 @@ double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
     }
 }
 
+// 40^-j, for the polynomials in t itself rather than in y = t / 40.
+constexpr auto kInverseUnitPowers = [] {
+    std::array<double, 8> powers{};
+    double power = 1.0;
+    for (double& p : powers) {
+        p = 1.0 / power;
+        power *= kTemperatureUnit;
+    }
+    return powers;
+}();
+
+// The polynomial and its first three derivatives with the scaling of y
+// folded into their coefficients, so that each evaluation at a temperature
+// is a Horner sum in t with no division: d[n][j] is the coefficient of t^j
+// in d^n g / dt^n.
+struct TemperatureDerivatives {
+    double d[4][8] = {};
+};
+
+TemperatureDerivatives derivativesInT(const TemperaturePolynomial& poly) {
+    TemperatureDerivatives result;
+    for (int j = 0; j < 8; ++j) {
+        const double a = poly.c[j] * kInverseUnitPowers[static_cast<std::size_t>(j)];
+        double factor = 1.0;
+        for (int n = 0; n <= 3 && n <= j; ++n) {
+            result.d[n][j - n] = factor * a;
+            factor *= j - n;
+        }
+    }
+    return result;
+}
+
+template <int n> double evaluateInT(const TemperatureDerivatives& poly, double t) {
+    double sum = poly.d[n][7 - n];
+    for (int j = 6 - n; j >= 0; --j)
+        sum = sum * t + poly.d[n][j];
+    return sum;
+}
+
 // Halley's method on s(SA, theta, 0) = s(SA, t, p), s = -g_T, with the
 // residual f = g_T(SA, theta, 0) - g_T(SA, t, p) and its derivatives
 // g_TT and g_TTT at (SA, theta, 0): step = f f' / (f'^2 - f f'' / 2).
-double solvePotentialTemperature(const TemperaturePolynomial& atSurface,
-                                 const TemperaturePolynomial& inSitu, double temperature) {
-    const double target = evaluateOrder<1>(inSitu, temperature);
+double solvePotentialTemperature(const TemperatureDerivatives& atSurface,
+                                 const TemperatureDerivatives& inSitu, double temperature) {
+    const double target = evaluateInT<1>(inSitu, temperature);
     double theta = temperature;
     for (int iteration = 0; iteration < 20; ++iteration) {
-        const double residual = evaluateOrder<1>(atSurface, theta) - target;
-        const double slope = evaluateOrder<2>(atSurface, theta);
-        const double curvature = evaluateOrder<3>(atSurface, theta);
+        const double residual = evaluateInT<1>(atSurface, theta) - target;
+        const double slope = evaluateInT<2>(atSurface, theta);
+        const double curvature = evaluateInT<3>(atSurface, theta);
         const double step = residual * slope / (slope * slope - 0.5 * residual * curvature);
         theta -= step;
         // Halley's error after a step of d is about d^3 (g_TTT^2 / (4 g_TT^2)
@@ -271,9 +310,9 @@ double solvePotentialTemperature(const TemperaturePolynomial& atSurface,
 }
 
 // Potential enthalpy h = g - T g_T at (SA, theta, 0), over cp0.
-double conservativeFromPotential(const TemperaturePolynomial& atSurface, double theta) {
-    const double enthalpy = evaluateOrder<0>(atSurface, theta) -
-                            (kCelsiusZero + theta) * evaluateOrder<1>(atSurface, theta);
+double conservativeFromPotential(const TemperatureDerivatives& atSurface, double theta) {
+    const double enthalpy = evaluateInT<0>(atSurface, theta) -
+                            (kCelsiusZero + theta) * evaluateInT<1>(atSurface, theta);
     return enthalpy / kCp0;
 }
 
@@ -307,8 +346,10 @@ double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, 
 Temperatures temperatures(double absoluteSalinity, double temperature, double pressure) {
     TemperaturePolynomial inSitu, atSurface;
     gibbsInTemperature(absoluteSalinity, pressure, inSitu, atSurface);
-    const double theta = finiteOrMissing(solvePotentialTemperature(atSurface, inSitu, temperature));
-    return {theta, finiteOrMissing(conservativeFromPotential(atSurface, theta))};
+    const TemperatureDerivatives surface = derivativesInT(atSurface);
+    const double theta =
+        finiteOrMissing(solvePotentialTemperature(surface, derivativesInT(inSitu), temperature));
+    return {theta, finiteOrMissing(conservativeFromPotential(surface, theta))};
 }
 
 double potentialTemperature(double absoluteSalinity, double temperature, double pressure) {
