@@ -463,6 +463,43 @@ void printTidyQualityCost(DecodeFunction decode) {
     printRatio("tidy report with QC and --derive vs without", b / a, "<= 1.5x", note);
 }
 
+// The same cost as a user meets it: the whole xelo-decode process writing
+// the tidy report of the largest SBE41 file on disk (its sync included),
+// with --derive and a position against without them. Quality flags are part
+// of every tidy report, so both runs assess them; what the ratio adds is the
+// TEOS-10 properties and the position's flag. Medians of alternated rounds.
+void printTidyDeriveProcessCost(const Bytes& data) {
+    std::string folder = XELO_BIN_DIR "/../xelo-bench-XXXXXX";
+    if (!mkdtemp(folder.data())) folder = tempFolder();
+    const std::string input = folder + "/largest_sbe41.hex";
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+    const std::string program = XELO_BIN_DIR "/xelo-decode";
+    const std::vector<std::string> plain = {program, "--quiet", "--format", "tidy", input};
+    const std::vector<std::string> derived = {
+        program, "--quiet", "--format", "tidy", "--derive", "--position=43.5,7.25", input};
+    std::vector<double> a, b, ratios;
+    for (std::size_t round = 0; round < kWholeFileRounds; ++round) {
+        const ProcessTime x = timeProcess(plain), y = timeProcess(derived);
+        if (x.wall < 0 || y.wall < 0) {
+            std::printf("tidy report with --derive: a program failed to run\n");
+            return;
+        }
+        a.push_back(x.wall);
+        b.push_back(y.wall);
+        ratios.push_back(y.wall / x.wall);
+    }
+    std::remove(input.c_str());
+    std::remove((folder + "/largest_sbe41.tidy.csv").c_str());
+    rmdir(folder.c_str());
+    char note[128];
+    std::snprintf(note, sizeof note, "%.2f ms against %.2f ms; rounds' quartiles %.2fx-%.2fx",
+                  median(b) * 1e3, median(a) * 1e3, quantile(ratios, 0.25), quantile(ratios, 0.75));
+    printRatio("xelo-decode tidy report with --derive vs without, whole process on disk",
+               median(b) / median(a), "<= 1.5x", note);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -503,5 +540,6 @@ int main(int argc, char** argv) {
     }
     for (const Family& family : all)
         if (family.tag == "sbe41." && family.decode) printTidyQualityCost(family.decode);
+    printTidyDeriveProcessCost(largestSbe41File());
     return whole.sameReport && onDisk.sameReport ? 0 : 1;
 }
