@@ -527,10 +527,10 @@ bool decodeAndCheck(const std::uint8_t* bytes, std::size_t size) {
     const bool netcdf = setup.netcdf && hash % 16 == 0;
     request.formats = static_cast<std::uint8_t>(xelo::ClassicOutput | xelo::TidyOutput |
                                                 (netcdf ? xelo::NetcdfOutput : 0));
-    // netCDF-4 on one NetCDF input in four: the HDF5 library under it keeps
-    // memory from one file to the next, and libFuzzer then looks for a leak
-    // at length (the writer's code is the same for both models but for the
-    // types).
+    // netCDF-4 on one NetCDF input in four: the HDF5 library under it is
+    // slower and keeps memory from one file to the next, so these runs go
+    // without the leak check (the writer's code is the same for both models
+    // but for the types).
     request.netcdf.model =
         (hash >> 4) % 4 == 0 ? xelo::NetcdfModel::Netcdf4 : xelo::NetcdfModel::Classic;
 
