@@ -622,12 +622,13 @@ void countFree(const volatile void*) {
 // input again and then scans the whole process for unreferenced blocks. The
 // HDF5 library under a netCDF-4 report keeps some 50 blocks more for every
 // file it writes (referenced from its own tables, and as many on a second
-// run of the same input), so every netCDF-4 run was scanned, at more than
-// the cost of all other runs together, and after 1,000 such runs libFuzzer
+// run of the same input), so every netCDF-4 run was scanned, at about the
+// cost of all other runs together, and after 1,000 such runs libFuzzer
 // stops looking for leaks at all. The target does what libFuzzer does for
 // every run but those: the writer's code for netCDF-4 is the classic
 // model's but for the types, and the classic runs check it. So libFuzzer's
-// own check is off, unless the command line asks for it.
+// own check is off; a -detect_leaks= of the command line leaves leaks to
+// libFuzzer alone.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i)
         if (std::strncmp((*argv)[i], "-detect_leaks=", 14) == 0) return 0;
