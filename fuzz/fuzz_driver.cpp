@@ -35,6 +35,11 @@
 #include <utility>
 #include <vector>
 
+#if XELO_FUZZ_OWN_LEAK_CHECK
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #ifdef XELO_FUZZ_NETCDF
 #include <netcdf.h>
 #include <netcdf_mem.h>
@@ -504,11 +509,11 @@ std::size_t netcdfObservations(std::string bytes) {
 }
 #endif
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+// One input decoded and checked. Answers whether it wrote a netCDF-4
+// report (see LLVMFuzzerTestOneInput).
+bool decodeAndCheck(const std::uint8_t* bytes, std::size_t size) {
     static Setup setup;
-    if (size == 0 || size > 262145 + 1) return 0;
+    if (size == 0 || size > 262145 + 1) return false;
     const auto branches = xelo::sensorBranches();
     const xelo::SensorBranch& branch = branches[bytes[0] % branches.size()];
     const std::size_t options = bytes[0] / branches.size();
@@ -522,10 +527,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool netcdf = setup.netcdf && hash % 16 == 0;
     request.formats = static_cast<std::uint8_t>(xelo::ClassicOutput | xelo::TidyOutput |
                                                 (netcdf ? xelo::NetcdfOutput : 0));
-    // netCDF-4 on one NetCDF input in four: the HDF5 library under it keeps
-    // memory from one file to the next, and libFuzzer then looks for a leak
-    // at length (the writer's code is the same for both models but for the
-    // types).
+    // netCDF-4 on one NetCDF input in four: the HDF5 library under it is
+    // slower and keeps memory from one file to the next, so these runs go
+    // without the leak check (the writer's code is the same for both models
+    // but for the types).
     request.netcdf.model =
         (hash >> 4) % 4 == 0 ? xelo::NetcdfModel::Netcdf4 : xelo::NetcdfModel::Classic;
 
@@ -569,7 +574,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             "a temporary file was left behind");
     require(outcome.kind == (accepted ? xelo::MessageKind::Information : xelo::MessageKind::Error),
             "the message kind disagrees with the outcome");
-    if (!accepted) return 0;
+    if (!accepted) return false;
     const std::string& classic = files[reports[0]];
     const std::string& tidy = files[reports[1]];
     const std::span<const std::uint8_t> area(setup.state->DecodeBuffer,
@@ -581,6 +586,80 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (netcdf)
         require(netcdfObservations(files[reports[2]]) == samples,
                 "a NetCDF report without one observation per sample");
+#endif
+    return netcdf && request.netcdf.model == xelo::NetcdfModel::Netcdf4;
+}
+
+#if XELO_FUZZ_OWN_LEAK_CHECK
+// Allocations and frees made during a run, counted by the allocator's hooks.
+struct AllocationCount {
+    std::size_t allocations = 0, frees = 0;
+    bool counting = false;
+    void start() {
+        allocations = frees = 0;
+        counting = true;
+    }
+    // Whether the run ended holding more blocks than it began with.
+    bool stop() {
+        counting = false;
+        return allocations > frees;
+    }
+} gAllocationCount;
+
+void countAllocation(const volatile void*, std::size_t) {
+    if (gAllocationCount.counting) ++gAllocationCount.allocations;
+}
+void countFree(const volatile void*) {
+    if (gAllocationCount.counting) ++gAllocationCount.frees;
+}
+#endif
+
+} // namespace
+
+#if XELO_FUZZ_OWN_LEAK_CHECK
+// Leaks are looked for here, not by libFuzzer. libFuzzer suspects one after
+// every run that ends holding more blocks than it began with: it runs the
+// input again and then scans the whole process for unreferenced blocks. The
+// HDF5 library under a netCDF-4 report keeps some 50 blocks more for every
+// file it writes (referenced from its own tables, and as many on a second
+// run of the same input), so every netCDF-4 run was scanned, at about the
+// cost of all other runs together, and after 1,000 such runs libFuzzer
+// stops looking for leaks at all. The target does what libFuzzer does for
+// every run but those: the writer's code for netCDF-4 is the classic
+// model's but for the types, and the classic runs check it. So libFuzzer's
+// own check is off; a -detect_leaks= of the command line leaves leaks to
+// libFuzzer alone.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], "-detect_leaks=", 14) == 0) return 0;
+    static std::vector<char*> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    static char noLeakCheck[] = "-detect_leaks=0";
+    arguments.insert(arguments.begin() + 1, noLeakCheck);
+    arguments.push_back(nullptr);
+    *argv = arguments.data();
+    *argc = static_cast<int>(arguments.size() - 1);
+    __sanitizer_install_malloc_and_free_hooks(countAllocation, countFree);
+    return 0;
+}
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+#if XELO_FUZZ_OWN_LEAK_CHECK
+    gAllocationCount.start();
+    const bool hdf5 = decodeAndCheck(bytes, size);
+    if (!gAllocationCount.stop() || hdf5) return 0;
+    // Blocks kept on a first run (a cache filled, a buffer grown) are not
+    // kept again by a second run of the same input; what the second run
+    // allocates is not reported.
+    __lsan_disable();
+    gAllocationCount.start();
+    decodeAndCheck(bytes, size);
+    const bool held = gAllocationCount.stop();
+    __lsan_enable();
+    if (held) require(__lsan_do_recoverable_leak_check() == 0, "memory leaked");
+#else
+    decodeAndCheck(bytes, size);
 #endif
     return 0;
 }
