@@ -124,20 +124,45 @@ def _phase_data(variant, buffer, phase, profile):
 def _mask(variant, data, profile):
     """True for every value that the sample's kind does not write, and for
     the values of a counted field beyond its count."""
-    mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
     kinds = data["kind"]
-    for kind in numpy.unique(kinds):
-        line = variant.line(profile, int(kind))
-        rows = kinds == kind
-        for index, field in enumerate(variant.fields):
-            if index not in line:
-                mask[field.name][rows] = True
+    if kinds.dtype.kind == "u" and kinds.dtype.itemsize <= 2:
+        mask = _mask_table(variant, profile)[kinds]
+    else:
+        mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
+        for kind in numpy.unique(kinds):
+            line = variant.line(profile, int(kind))
+            rows = kinds == kind
+            for index, field in enumerate(variant.fields):
+                if index not in line:
+                    mask[field.name][rows] = True
     for field in variant.fields:
         if field.count_from >= 0:
             counts = data.view(numpy.uint8).reshape(len(data), variant.stride)[:, field.count_from]
             used = numpy.minimum(counts, field.repeat)
             mask[field.name] |= numpy.arange(field.repeat)[None, :] >= used[:, None]
     return mask
+
+
+_mask_tables: Dict[tuple, numpy.ndarray] = {}
+
+
+def _mask_table(variant, profile):
+    """The mask of a sample of each kind (every value of the sample's type
+    of kind), made once per variant and section type: a section's mask is
+    then one lookup of its samples' kinds."""
+    key = (variant, bool(profile))
+    table = _mask_tables.get(key)
+    if table is None:
+        kinds = 1 << (8 * variant.dtype["kind"].itemsize)
+        table = numpy.zeros(kinds, dtype=_mask_dtype(variant.dtype))
+        for kind in range(kinds):
+            line = variant.line(profile, kind)
+            for index, field in enumerate(variant.fields):
+                if index not in line:
+                    table[field.name][kind] = True
+        table.flags.writeable = False
+        _mask_tables[key] = table
+    return table
 
 
 _mask_dtypes: Dict[numpy.dtype, numpy.dtype] = {}
@@ -158,11 +183,11 @@ def _mask_dtype(dtype: numpy.dtype) -> numpy.dtype:
 _scratch_areas = threading.local()
 
 
-def _scratch_area(size: int) -> numpy.ndarray:
-    area = getattr(_scratch_areas, "area", None)
+def _scratch_area(size: int, use: str = "area") -> numpy.ndarray:
+    area = getattr(_scratch_areas, use, None)
     if area is None or len(area) != size:
         area = numpy.zeros(size, dtype=numpy.uint8)
-        _scratch_areas.area = area
+        setattr(_scratch_areas, use, area)
     return area
 
 
@@ -184,7 +209,8 @@ def _cut_record(function, contents: bytes, variant, counts: List[bytes]) -> Opti
     padded = contents + _FILLER
     if len(padded) > cat.read_buffer_size:
         return None
-    area = numpy.zeros(cat.decode_buffer_size, dtype=numpy.uint8)
+    # Only the counts are read back: a reused area of this thread's does.
+    area = _scratch_area(cat.decode_buffer_size, "probe")
     with _library.LOCK:
         function(area.ctypes.data, padded, len(padded))
     for word, before, after in zip(cat.phases, counts, _section_counts(variant, area)):

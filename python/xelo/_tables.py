@@ -64,7 +64,7 @@ def _rounded_float64(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     return result
 
 
-def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
     """What reading back the "%.<decimals>f" text of each float32 gives, in
     integer arithmetic instead of text. A float32 is m * 2**e exactly, with m
     below 2**24; m * 10**decimals stays below 2**54, so the product's
@@ -73,14 +73,19 @@ def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     division of two exact doubles, is the double nearest to the decimal
     text, which is what parsing that text gives. A float32 of 2**24 or more
     is an integer: its text reads back as itself; so do NaN and the
-    infinities."""
+    infinities.
+
+    `decimals` is one number, or an integer array that broadcasts against
+    `values` (the decimals of each row of a block of columns): the same
+    operations on each value either way."""
+    scale = 10**decimals
     bits = numpy.ascontiguousarray(values).view(numpy.uint32).astype(numpy.int64)
     biased = (bits >> 23) & 0xFF
     fraction = bits & 0x7FFFFF
     mantissa = numpy.where(biased > 0, fraction | 0x800000, fraction)
     # value = mantissa * 2**-shift
     shift = 150 - numpy.maximum(biased, 1)
-    scaled = mantissa * 10**decimals
+    scaled = mantissa * scale
     small = (shift > 0) & (shift < 62)
     s = numpy.where(small, shift, 1)
     whole = scaled >> s
@@ -90,7 +95,7 @@ def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     k = numpy.where(shift >= 62, 0, whole + up)
     with numpy.errstate(invalid="ignore"):  # a signalling NaN widens quietly
         wide = values.astype(numpy.float64)
-    result = numpy.copysign(k / float(10**decimals), wide)
+    result = numpy.copysign(k / numpy.float64(scale), wide)
     # Exact integers (no fraction to round), NaN and the infinities as they are.
     return numpy.where(small | (shift >= 62), result, wide)
 
@@ -103,19 +108,18 @@ class _Columns:
         cat = catalogue()
         self.decoded = decoded
         self.variant = decoded.catalogue
-        # Each written section's samples and mask, straight from the area
-        # (copied out below), without the masked arrays of Decoded.phases.
+        # Each written section's samples and mask, straight from the area,
+        # copied out at once; each field is a view of the copy.
         parts = [(p, *_phase_data(self.variant, decoded.buffer, p, cat.profile_phases[p]))
                  for p, w in enumerate(cat.phases) if w in decoded.written]
-        self.phase = numpy.concatenate(
-            [numpy.full(len(data), p, dtype=numpy.int8) for p, data, _ in parts])
-        self.kind = numpy.concatenate([data["kind"] for _, data, _ in parts])
-        self.time = numpy.concatenate([data["time"] for _, data, _ in parts])
-        self.values = {}
-        self.masks = {}
-        for f in self.variant.fields:
-            self.values[f.name] = numpy.concatenate([data[f.name] for _, data, _ in parts])
-            self.masks[f.name] = numpy.concatenate([mask[f.name] for _, _, mask in parts])
+        samples = numpy.concatenate([data for _, data, _ in parts])
+        masks = numpy.concatenate([mask for _, _, mask in parts])
+        self.phase = numpy.repeat(numpy.array([p for p, _, _ in parts], dtype=numpy.int8),
+                                  [len(data) for _, data, _ in parts])
+        self.kind = samples["kind"]
+        self.time = samples["time"]
+        self.values = {f.name: samples[f.name] for f in self.variant.fields}
+        self.masks = {f.name: masks[f.name] for f in self.variant.fields}
 
     def __len__(self):
         return len(self.time)
@@ -249,16 +253,16 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     columns = {
         "time": _utc_times(cols.time),
         "time_qc": quality.flag("time"),
-        "phase": pandas.Categorical.from_codes(cols.phase, dtype=_categories("phase")),
-        "mode": pandas.Categorical.from_codes(
-            numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8),
-            dtype=_categories("mode")),
+        "phase": _categorical(cols.phase, "phase"),
+        "mode": _categorical(
+            numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8), "mode"),
     }
     if position is not None:
         columns["position_qc"] = quality.flag("position")
     flag_of = {f.name: v for v, f in quality.fields.items()}
     units = {}
     long_names = {}
+    rounded = {} if raw else _rounded_fields(cols)
     for f in cols.variant.fields:
         # A field at once, its values (one row per value of a list field)
         # in contiguous rows: one column is then one row, without a copy.
@@ -266,6 +270,8 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
         if f.is_float and raw:
             field = numpy.where(masks, numpy.float32(numpy.nan), values.astype(numpy.float32))
+        elif f.name in rounded:
+            field = rounded[f.name]
         elif f.is_float:
             field = numpy.where(masks, numpy.nan,
                                 _report_digits(values.ravel(), f.decimals).reshape(values.shape))
@@ -312,6 +318,32 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     return frame
 
 
+def _rounded_fields(cols):
+    """_report_digits of every float32 field at once, NaN where the sample
+    leaves a value out: {field name: its rows (one per value of a list
+    field) of one block of rounded columns}."""
+    n = len(cols)
+    fields = [f for f in cols.variant.fields
+              if f.dtype == numpy.float32 and 0 <= f.decimals <= 9]
+    if not n or not fields:
+        return {}
+    rows = sum(f.repeat for f in fields)
+    block = numpy.empty((rows, n), dtype=numpy.float32)
+    hidden = numpy.empty((rows, n), dtype=bool)
+    decimals = numpy.empty((rows, 1), dtype=numpy.int64)
+    places = {}
+    at = 0
+    for f in fields:
+        block[at:at + f.repeat] = cols.values[f.name].reshape(n, f.repeat).T
+        hidden[at:at + f.repeat] = cols.masks[f.name].reshape(n, f.repeat).T
+        decimals[at:at + f.repeat] = f.decimals
+        places[f.name] = at
+        at += f.repeat
+    rounded = _rounded_float32(block, decimals)
+    rounded[hidden] = numpy.nan
+    return {f.name: rounded[places[f.name]:places[f.name] + f.repeat] for f in fields}
+
+
 _CATEGORIES = {}
 
 
@@ -328,14 +360,58 @@ def _categories(column):
     return _CATEGORIES[column]
 
 
+def _categorical(codes, column):
+    """The phase or mode column of its int8 codes, all valid (-1 for none):
+    pandas' own constructor checks them, which costs more than the rest."""
+    import pandas
+
+    dtype = _categories(column)
+    try:
+        return pandas.Categorical._simple_new(codes, dtype)
+    except (AttributeError, TypeError):
+        return pandas.Categorical.from_codes(codes, dtype=dtype)
+
+
+_UTC = []
+
+
 def _utc_times(seconds):
     """Seconds since 1970 as pandas' UTC datetimes (what
     pandas.to_datetime(seconds, unit="s", utc=True) gives, without its
     parsing of the input)."""
     import pandas
 
-    nanoseconds = seconds.astype(numpy.int64) * 1_000_000_000
-    return pandas.DatetimeIndex(nanoseconds.view("datetime64[ns]")).tz_localize("UTC")
+    nanoseconds = (seconds.astype(numpy.int64) * 1_000_000_000).view("datetime64[ns]")
+    if not _UTC:
+        # The type as pandas makes it, and whether the array can be had
+        # without a DatetimeIndex.
+        made = pandas.DatetimeIndex(nanoseconds[:0]).tz_localize("UTC")
+        _UTC.append(made.dtype)
+        try:
+            direct = pandas.arrays.DatetimeArray._simple_new(nanoseconds[:0], dtype=made.dtype)
+            _UTC.append(direct.dtype == made.dtype and direct.tz == made.tz)
+        except (AttributeError, TypeError, ValueError):
+            _UTC.append(False)
+    if _UTC[1]:
+        return pandas.arrays.DatetimeArray._simple_new(nanoseconds, dtype=_UTC[0])
+    return pandas.DatetimeIndex(nanoseconds).tz_localize("UTC")
+
+
+_COLUMN_NAMES = {}
+
+
+def _column_index(names):
+    """The frame's column Index (each frame its own object: pandas lets a
+    frame's columns be renamed in place), its names made once."""
+    import pandas
+
+    names = tuple(names)
+    values = _COLUMN_NAMES.get(names)
+    if values is None:
+        if len(_COLUMN_NAMES) > 256:
+            _COLUMN_NAMES.clear()
+        values = _COLUMN_NAMES[names] = numpy.array(names, dtype=object)
+    return pandas.Index(values, dtype=object, copy=False)
 
 
 def _frame(columns, rows):
@@ -345,12 +421,55 @@ def _frame(columns, rows):
     import pandas
 
     arrays = [c.array if isinstance(c, pandas.Index) else c for c in columns.values()]
+    index = _column_index(columns)
+    frame = _frame_of_blocks(arrays, index, rows)
+    if frame is not None:
+        return frame
     try:
-        return pandas.DataFrame._from_arrays(arrays, columns=list(columns),
+        return pandas.DataFrame._from_arrays(arrays, columns=index,
                                              index=pandas.RangeIndex(rows),
                                              verify_integrity=False)
     except (AttributeError, TypeError):
         return pandas.DataFrame(columns)
+
+
+def _frame_of_blocks(arrays, index, rows):
+    """The frame as pandas keeps it once consolidated: the numpy columns of
+    one type stacked in one 2-D block, each extension array (datetimes,
+    categoricals, nullable integers) a block of its own. Built directly,
+    pandas' constructor checks and infers column by column, which costs
+    more than the reading. None where this pandas (2.x and later, which
+    wants no BlockManager passed) is not the one it is written for."""
+    import pandas
+
+    if not pandas.__version__.startswith("1."):
+        return None
+    try:
+        from pandas._libs.internals import BlockPlacement
+        from pandas.core.internals import BlockManager
+        from pandas.core.internals.api import make_block
+        from pandas.core.internals.blocks import ExtensionBlock
+    except ImportError:
+        return None
+    stacks = {}
+    blocks = []
+    for i, a in enumerate(arrays):
+        if len(a) != rows:
+            return None
+        if isinstance(a, numpy.ndarray):
+            if a.ndim != 1 or a.dtype.kind not in "fiub":
+                return None
+            stack = stacks.setdefault(a.dtype, ([], []))
+            stack[0].append(i)
+            stack[1].append(a)
+        elif type(a) is pandas.arrays.IntegerArray:
+            # What make_block makes of it, without looking its type up.
+            blocks.append(ExtensionBlock(a, BlockPlacement(slice(i, i + 1)), 2))
+        else:
+            blocks.append(make_block(a, placement=[i], ndim=2))
+    for places, stacked in stacks.values():
+        blocks.append(make_block(numpy.vstack(stacked), placement=places, ndim=2))
+    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)]))
 
 
 def _render(text, facts):
