@@ -112,20 +112,27 @@ def _phase_data(variant, buffer, phase, profile):
     """The samples of one section, viewed in the area, and their mask: the
     area's count, never more than the report reads of the section nor than
     the buffer holds."""
+    start, count = _section(variant, buffer, phase)
+    data = numpy.ndarray((count,), dtype=variant.dtype, buffer=buffer, offset=start)
+    return data, _mask(variant, data, profile)
+
+
+def _section(variant, buffer, phase):
+    """Where a section's samples start in the area, and how many are read:
+    the area's count, never more than the report reads of the section nor
+    than the buffer holds."""
     start = variant.array_offset[phase]
     count_at = variant.count_offset[phase]
     count = int(buffer[count_at]) | int(buffer[count_at + 1]) << 8
     fits = max(0, (len(buffer) - start) // variant.stride)
-    count = min(count, variant.readable[phase], fits)
-    data = numpy.ndarray((count,), dtype=variant.dtype, buffer=buffer, offset=start)
-    return data, _mask(variant, data, profile)
+    return start, min(count, variant.readable[phase], fits)
 
 
 def _mask(variant, data, profile):
     """True for every value that the sample's kind does not write, and for
     the values of a counted field beyond its count."""
     kinds = data["kind"]
-    if kinds.dtype.kind == "u" and kinds.dtype.itemsize <= 2:
+    if _kinds_tabled(kinds):
         mask = _mask_table(variant, profile)[kinds]
     else:
         mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
@@ -135,12 +142,21 @@ def _mask(variant, data, profile):
             for index, field in enumerate(variant.fields):
                 if index not in line:
                     mask[field.name][rows] = True
+    _mask_counted(variant, data, mask)
+    return mask
+
+
+def _kinds_tabled(kinds):
+    return kinds.dtype.kind == "u" and kinds.dtype.itemsize <= 1
+
+
+def _mask_counted(variant, data, mask):
+    """Masks the values of each counted field beyond its count."""
     for field in variant.fields:
         if field.count_from >= 0:
             counts = data.view(numpy.uint8).reshape(len(data), variant.stride)[:, field.count_from]
             used = numpy.minimum(counts, field.repeat)
             mask[field.name] |= numpy.arange(field.repeat)[None, :] >= used[:, None]
-    return mask
 
 
 _mask_tables: Dict[tuple, numpy.ndarray] = {}
@@ -239,6 +255,20 @@ def _path(path) -> str:
     return os.fsdecode(path) if isinstance(path, bytes) else path
 
 
+_libraries: Dict[tuple, "_library.Library"] = {}
+
+
+def _load(library):
+    """_library.load, its search made once per argument, environment and
+    folder: a library found is loaded for the process's life anyway."""
+    key = (None if library is None else os.fspath(library), os.environ.get("XELO_LIBRARY"),
+           os.getcwd())
+    found = _libraries.get(key)
+    if found is None:
+        found = _libraries[key] = _library.load(library)
+    return found
+
+
 def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
            data: Optional[DataArg] = None, sensor: Optional[str] = None,
            name: Optional[str] = None, _scratch: bool = False) -> Decoded:
@@ -284,7 +314,7 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
             chosen = cat.sensor_for_name(os.path.basename(path))
             if chosen is None:
                 raise DecodeError(None, cat.messages["unknown_sensor"], path)
-    lib = _library.load(library)
+    lib = _load(library)
     function = lib.decoder(chosen.function)
     if function is None:
         raise DecodeError(None, chosen.no_decoder, path)

@@ -86,11 +86,16 @@ def assess(phase, times, values, measured, position, now=None):
     flags["time"] = numpy.full(n, GOOD, dtype=numpy.int8)
     flags["position"] = numpy.full(n, NO_QC if position is None else GOOD, dtype=numpy.int8)
 
+    # Per variable, True where its value is usable now (see usable), kept
+    # until one of its flags changes.
+    usable_now = {}
+
     def raise_(i, variable, value, test):
         f = flags[variable]
         if f[i] in (NO_QC, MISSING) or value <= f[i]:
             return
         f[i] = value
+        usable_now.pop(variable, None)
         if value >= PROBABLY_BAD and out.first_bad[i] < 0:
             out.first_bad[i] = test
 
@@ -113,8 +118,11 @@ def assess(phase, times, values, measured, position, now=None):
     def raise_rows(rows, variable, value, test):
         """raise_ on every sample of the boolean array `rows` at once."""
         f = flags[variable]
+        if not numpy.count_nonzero(rows):
+            return
         hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
         f[hit] = value
+        usable_now.pop(variable, None)
         if value >= PROBABLY_BAD:
             out.first_bad[hit & (out.first_bad < 0)] = test
 
@@ -124,7 +132,7 @@ def assess(phase, times, values, measured, position, now=None):
     pressure_good = flags["pressure"] == GOOD
     for value, rows in ((BAD, pressure_good & (p < -5)),
                         (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
-        if rows.any():
+        if numpy.count_nonzero(rows):
             for v in VARIABLES:
                 raise_rows(rows, v, value, 2)
     raise_rows((flags["temperature"] != NO_QC) & ~missing["temperature"]
@@ -138,14 +146,16 @@ def assess(phase, times, values, measured, position, now=None):
         good, and not missing."""
         ok = None
         for v in variables:
-            f = flags[v]
-            now_usable = ((f == GOOD) | (f == PROBABLY_GOOD)) & ~missing[v]
-            ok = now_usable if ok is None else ok & now_usable
+            state = usable_now.get(v)
+            if state is None:
+                f = flags[v]
+                state = usable_now[v] = ((f == GOOD) | (f == PROBABLY_GOOD)) & ~missing[v]
+            ok = state if ok is None else ok & state
         return rows[ok[rows]]
 
     phase = numpy.asarray(phase)
     for ph in _PROFILE_PHASES:
-        profile = numpy.flatnonzero(phase == ph)
+        profile = (phase == ph).nonzero()[0]
         if not len(profile):
             continue
         if ph == _ASCENT:
@@ -175,7 +185,7 @@ def _scan_kept(n, beside, exceeds):
     `beside` to the next and tests one position at a time only after a
     flag, until one is kept again."""
     flagged = []
-    ahead = numpy.flatnonzero(beside[:n]).tolist()
+    ahead = beside[:n].nonzero()[0].tolist()
     next_ahead = 0
     kept, k = 0, 1
     while k < n:
@@ -202,7 +212,7 @@ def _pressure_increasing(profile, p, usable, raise_all):
         return
     pressures = p[candidates]
     rising = pressures[1:] > pressures[:-1]
-    if rising.all():
+    if numpy.count_nonzero(rising) == len(rising):
         return  # strictly increasing already: every sample is kept
     for i in candidates[~_longest_rising(pressures, rising)].tolist():
         raise_all(i, BAD, 3)
@@ -212,22 +222,27 @@ def _longest_rising(pressures, rising):
     """True for the positions of the longest strictly increasing run of
     `pressures` (rising[c]: pressures[c + 1] > pressures[c]), the one that
     patience sorting finds: each pressure goes on the pile of the first top
-    not below it (of equal pressures the first is kept), and the run is
-    read back from the last pile. A pressure above every top starts a pile,
-    and so does each of the rising pressures that follow it: those are
-    piled at once."""
+    not below it (of equal pressures the first is kept), links to the top of
+    the pile before, and the run is read back from the last pile's top. A
+    pressure above every top starts a pile, and so does each of the rising
+    pressures that follow it, each linked to the one before: such a stretch
+    is piled at once, and read back at once."""
     values = pressures.tolist()
     n = len(values)
-    breaks = numpy.append(numpy.flatnonzero(~rising), n - 1)
+    breaks = numpy.append((~rising).nonzero()[0], n - 1)
     run_end = breaks[numpy.searchsorted(breaks, numpy.arange(n))].tolist()
-    tails, tail_values, previous = [], [], [None] * n
+    tails, tail_values = [], []
+    # previous[c]: the position c links to, for the first of a stretch
+    # (every other one links to the position before it); first[c]: the
+    # first of the stretch of c.
+    previous, first = [None] * n, list(range(n))
     c = 0
     while c < n:
         pressure = values[c]
         if not tails or pressure > tail_values[-1]:
             end = run_end[c] + 1
             previous[c] = tails[-1] if tails else None
-            previous[c + 1:end] = range(c, end - 1)
+            first[c:end] = [c] * (end - c)
             tails.extend(range(c, end))
             tail_values.extend(values[c:end])
             c = end
@@ -240,12 +255,11 @@ def _longest_rising(pressures, rising):
             tail_values[k] = pressure
         c += 1
     kept = numpy.zeros(n, dtype=bool)
-    run = []
     c = tails[-1]
     while c is not None:
-        run.append(c)
-        c = previous[c]
-    kept[run] = True
+        start = first[c]
+        kept[start:c + 1] = True
+        c = previous[start]
     return kept
 
 
@@ -263,7 +277,7 @@ def _spike(profile, v, values, p, usable, raise_, shallow, deep):
         return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
 
     beside = spiky(x[:-2], x[1:-1], x[2:], slice(1, -1))
-    if not beside.any():
+    if not numpy.count_nonzero(beside):
         return  # each sample is kept: each is tested against the one before
     xs = x.tolist()
     for k in _scan_kept(len(good) - 1, numpy.concatenate([[False], beside]),
@@ -280,7 +294,7 @@ def _rollover(profile, v, values, usable, raise_, limit):
         return
     x = values[v][good]
     beside = numpy.abs(x[1:] - x[:-1]) > limit
-    if not beside.any():
+    if not numpy.count_nonzero(beside):
         return
     xs = x.tolist()
     for k in _scan_kept(len(good), numpy.concatenate([[False], beside]),
@@ -336,7 +350,7 @@ def _density(profile, values, flags, usable, raise_):
         `order` (negating is exact: the differences are the same numbers)."""
         s = sign * sigma[order]
         beside = s[:-1] - s[1:] > 0.03
-        if not beside.any():
+        if not numpy.count_nonzero(beside):
             return []  # each one is kept
         ss = s.tolist()
         return [order[k] for k in _scan_kept(len(order), numpy.concatenate([[False], beside]),
@@ -351,7 +365,9 @@ def _density(profile, values, flags, usable, raise_):
         flag(k)
     upwards = everyone[::-1]
     if down:
-        upwards = upwards[~numpy.isin(upwards, down)]
+        kept = numpy.ones(len(good), dtype=bool)
+        kept[down] = False
+        upwards = upwards[kept[upwards]]
     for k in inverted(upwards, -1.0):
         flag(k)
 

@@ -9,7 +9,8 @@ import numpy
 
 from . import _quality
 from ._catalogue import catalogue
-from ._decode import DataArg, Decoded, PathArg, _phase_data, decode
+from ._decode import (DataArg, Decoded, PathArg, _kinds_tabled, _mask, _mask_counted,
+                      _mask_dtype, _mask_table, _section, decode)
 from ._version import __version__
 
 # The numpy type of each netCDF type of the report's schema.
@@ -108,18 +109,27 @@ class _Columns:
         cat = catalogue()
         self.decoded = decoded
         self.variant = decoded.catalogue
-        # Each written section's samples and mask, straight from the area,
-        # copied out at once; each field is a view of the copy.
-        parts = [(p, *_phase_data(self.variant, decoded.buffer, p, cat.profile_phases[p]))
-                 for p, w in enumerate(cat.phases) if w in decoded.written]
-        samples = numpy.concatenate([data for _, data, _ in parts])
-        masks = numpy.concatenate([mask for _, _, mask in parts])
-        self.phase = numpy.repeat(numpy.array([p for p, _, _ in parts], dtype=numpy.int8),
-                                  [len(data) for _, data, _ in parts])
+        # The written sections' samples, copied out of the area byte for
+        # byte into one array; each field is a view of it.
+        variant = self.variant
+        stride = variant.stride
+        sections = [(p, *_section(variant, decoded.buffer, p))
+                    for p, w in enumerate(cat.phases) if w in decoded.written]
+        total = sum(count for _, _, count in sections)
+        raw = numpy.empty(total * stride, dtype=numpy.uint8)
+        at = 0
+        for _, start, count in sections:
+            raw[at:at + count * stride] = decoded.buffer[start:start + count * stride]
+            at += count * stride
+        samples = raw.view(variant.dtype)
+        counts = [count for _, _, count in sections]
+        self.phase = numpy.repeat(numpy.array([p for p, _, _ in sections], dtype=numpy.int8),
+                                  counts)
         self.kind = samples["kind"]
         self.time = samples["time"]
-        self.values = {f.name: samples[f.name] for f in self.variant.fields}
-        self.masks = {f.name: masks[f.name] for f in self.variant.fields}
+        masks = _masks(variant, samples, [cat.profile_phases[p] for p, _, _ in sections], counts)
+        self.values = {f.name: samples[f.name] for f in variant.fields}
+        self.masks = {f.name: masks[f.name] for f in variant.fields}
 
     def __len__(self):
         return len(self.time)
@@ -155,6 +165,38 @@ class _Columns:
         joined.cycle_known = numpy.concatenate(
             [numpy.full(len(p), p.cycle is not None) for p in parts])
         return joined
+
+
+def _masks(variant, samples, profiles, counts):
+    """The masks of the samples of several sections one after another (as
+    _decode._mask gives each section's), in one lookup of the kinds."""
+    kinds = samples["kind"]
+    if not _kinds_tabled(kinds):
+        masks = numpy.empty(len(samples), dtype=_mask_dtype(variant.dtype))
+        at = 0
+        for profile, count in zip(profiles, counts):
+            masks[at:at + count] = _mask(variant, samples[at:at + count], profile)
+            at += count
+        return masks
+    # The tables of profile and park samples one after the other: a park
+    # sample's kind looks up the second.
+    both = _both_tables(variant)
+    park = numpy.repeat(numpy.array([0 if p else len(both) // 2 for p in profiles],
+                                    dtype=numpy.intp), counts)
+    masks = both[kinds + park]
+    _mask_counted(variant, samples, masks)
+    return masks
+
+
+_BOTH_TABLES = {}
+
+
+def _both_tables(variant):
+    both = _BOTH_TABLES.get(variant)
+    if both is None:
+        both = _BOTH_TABLES[variant] = numpy.concatenate(
+            [_mask_table(variant, True), _mask_table(variant, False)])
+    return both
 
 
 def _check_position(position):
@@ -397,21 +439,21 @@ def _utc_times(seconds):
     return pandas.DatetimeIndex(nanoseconds).tz_localize("UTC")
 
 
-_COLUMN_NAMES = {}
+_COLUMN_INDEXES = {}
 
 
 def _column_index(names):
-    """The frame's column Index (each frame its own object: pandas lets a
-    frame's columns be renamed in place), its names made once."""
+    """The frame's column Index, made once per list of names; each frame has
+    its own view of it (pandas lets a frame's columns be renamed in place)."""
     import pandas
 
     names = tuple(names)
-    values = _COLUMN_NAMES.get(names)
-    if values is None:
-        if len(_COLUMN_NAMES) > 256:
-            _COLUMN_NAMES.clear()
-        values = _COLUMN_NAMES[names] = numpy.array(names, dtype=object)
-    return pandas.Index(values, dtype=object, copy=False)
+    index = _COLUMN_INDEXES.get(names)
+    if index is None:
+        if len(_COLUMN_INDEXES) > 256:
+            _COLUMN_INDEXES.clear()
+        index = _COLUMN_INDEXES[names] = pandas.Index(list(names))
+    return index.view()
 
 
 def _frame(columns, rows):
