@@ -66,39 +66,27 @@ def _rounded_float64(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
 
 
 def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
-    """What reading back the "%.<decimals>f" text of each float32 gives, in
-    integer arithmetic instead of text. A float32 is m * 2**e exactly, with m
-    below 2**24; m * 10**decimals stays below 2**54, so the product's
-    rounding to an integer k (half to even, as the C conversions round an
-    exact tie) is exact, and k / 10**decimals, one correctly rounded
-    division of two exact doubles, is the double nearest to the decimal
-    text, which is what parsing that text gives. A float32 of 2**24 or more
-    is an integer: its text reads back as itself; so do NaN and the
-    infinities.
+    """What reading back the "%.<decimals>f" text of each float32 gives,
+    without the text. A float32 is m * 2**e exactly, with m below 2**24, and
+    10**decimals = 5**decimals * 2**decimals with 5**decimals below 2**21:
+    widened to a double, the product x * 10**decimals is m * 5**decimals
+    (below 2**45) times a power of two, which a double holds exactly, from
+    the smallest float32 to the largest. Rounding it to an integer k (rint:
+    half to even, as the C conversions round an exact tie) is then exact,
+    and k / 10**decimals, one correctly rounded division of two exact
+    doubles, is the double nearest to the decimal text, which is what
+    parsing that text gives. NaN stays as it is; the infinities and the
+    signs of zero come through the same operations.
 
-    `decimals` is one number, or an integer array that broadcasts against
-    `values` (the decimals of each row of a block of columns): the same
-    operations on each value either way."""
-    scale = 10**decimals
-    bits = numpy.ascontiguousarray(values).view(numpy.uint32).astype(numpy.int64)
-    biased = (bits >> 23) & 0xFF
-    fraction = bits & 0x7FFFFF
-    mantissa = numpy.where(biased > 0, fraction | 0x800000, fraction)
-    # value = mantissa * 2**-shift
-    shift = 150 - numpy.maximum(biased, 1)
-    scaled = mantissa * scale
-    small = (shift > 0) & (shift < 62)
-    s = numpy.where(small, shift, 1)
-    whole = scaled >> s
-    rest = scaled - (whole << s)
-    half = numpy.int64(1) << (s - 1)
-    up = (rest > half) | ((rest == half) & ((whole & 1) == 1))
-    k = numpy.where(shift >= 62, 0, whole + up)
+    `decimals` (0 to 9) is one number, or an integer array that broadcasts
+    against `values` (the decimals of each row of a block of columns): the
+    same operations on each value either way."""
+    scale = numpy.float64(10.0) ** decimals
     with numpy.errstate(invalid="ignore"):  # a signalling NaN widens quietly
         wide = values.astype(numpy.float64)
-    result = numpy.copysign(k / numpy.float64(scale), wide)
-    # Exact integers (no fraction to round), NaN and the infinities as they are.
-    return numpy.where(small | (shift >= 62), result, wide)
+    result = numpy.rint(wide * scale)
+    result /= scale
+    return numpy.where(numpy.isnan(wide), wide, result)
 
 
 class _Columns:
