@@ -477,8 +477,7 @@ def _frame_of_blocks(arrays, index, rows):
     try:
         from pandas._libs.internals import BlockPlacement
         from pandas.core.internals import BlockManager
-        from pandas.core.internals.api import make_block
-        from pandas.core.internals.blocks import ExtensionBlock
+        from pandas.core.internals.blocks import get_block_type
     except ImportError:
         return None
     stacks = {}
@@ -492,13 +491,16 @@ def _frame_of_blocks(arrays, index, rows):
             stack = stacks.setdefault(a.dtype, ([], []))
             stack[0].append(i)
             stack[1].append(a)
-        elif type(a) is pandas.arrays.IntegerArray:
-            # What make_block makes of it, without looking its type up.
-            blocks.append(ExtensionBlock(a, BlockPlacement(slice(i, i + 1)), 2))
-        else:
-            blocks.append(make_block(a, placement=[i], ndim=2))
+            continue
+        if not isinstance(a, (pandas.arrays.IntegerArray, pandas.Categorical,
+                              pandas.arrays.DatetimeArray)) or getattr(a, "freq", None):
+            return None
+        if isinstance(a, pandas.arrays.DatetimeArray):
+            a = a.reshape(1, -1)  # kept 2-D in its block, as pandas' make_block does
+        blocks.append(get_block_type(a.dtype)(a, BlockPlacement(slice(i, i + 1)), 2))
     for places, stacked in stacks.values():
-        blocks.append(make_block(numpy.vstack(stacked), placement=places, ndim=2))
+        values = numpy.vstack(stacked)
+        blocks.append(get_block_type(values.dtype)(values, BlockPlacement(places), 2))
     return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)]))
 
 
