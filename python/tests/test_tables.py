@@ -44,6 +44,30 @@ class ReadTest(unittest.TestCase):
         self.assertFalse(frame.loc[rw, "channel_1"].isna().any())
 
 
+class IndependentFramesTest(unittest.TestCase):
+    """read decodes into a result area reused by the next read, and builds
+    its frame's blocks itself: each frame owns its values and its column
+    index."""
+
+    def test_a_frame_outlives_the_next_reads(self):
+        first = xelo.read(SBE41)
+        kept = first.copy(deep=True)
+        for other in ("F1234_043_ocr.hex", "F1234_050_sbe41.hex", "F1234_042_sbe41.hex"):
+            xelo.read(support.SOURCE / "samples" / other)
+        pandas.testing.assert_frame_equal(first, kept)
+
+    def test_changing_a_frame_changes_no_other(self):
+        first = xelo.read(SBE41)
+        first.columns.name = "renamed"
+        first.iloc[0, first.columns.get_loc("pressure")] = -1.0
+        first["temperature"] += 100
+        second = xelo.read(SBE41)
+        self.assertIsNone(second.columns.name)
+        self.assertNotEqual(second["pressure"].iloc[0], -1.0)
+        self.assertTrue((second["temperature"].dropna() < 100).all())
+        self.assertTrue(second._mgr.is_consolidated())
+
+
 class ReportDigitsTest(unittest.TestCase):
     """The float64 that read() gives for a float32 is what parsing its
     "%.<d>f" text gives, bit for bit (Python's own formatting, which rounds
@@ -85,6 +109,20 @@ class ReportDigitsTest(unittest.TestCase):
                 with self.subTest(decimals=decimals, values=name):
                     got = xelo._tables._report_digits(sample, decimals)
                     self.assertBitsEqual(got, self.expected(sample, decimals), name)
+
+    def test_a_block_rounds_each_row_to_its_own_decimals(self):
+        # As read rounds all float32 fields at once: row r to decimals[r].
+        rng = numpy.random.default_rng(20203)
+        decimals = numpy.arange(10, dtype=numpy.int64)
+        ties = numpy.array([j / 2.0**(d + 1) for d in decimals for j in (1, 3, -5, 77)])
+        row = numpy.concatenate([numpy.array(self.EDGES[:-1]), ties,
+                                 numpy.nextafter(ties, numpy.inf),
+                                 rng.normal(0, 300, 200)]).astype(numpy.float32)
+        block = numpy.stack([numpy.roll(row, r) for r in decimals])
+        got = xelo._tables._rounded_float32(block, decimals[:, None])
+        for r, d in enumerate(decimals):
+            with self.subTest(decimals=int(d)):
+                self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
 
     def test_doubles(self):
         rng = numpy.random.default_rng(20202)
