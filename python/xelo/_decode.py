@@ -133,7 +133,7 @@ def _mask(variant, data, profile):
     the values of a counted field beyond its count."""
     kinds = data["kind"]
     if _kinds_tabled(kinds):
-        mask = _mask_table(variant, profile)[kinds]
+        mask = _looked_up(_mask_table(variant, profile), kinds)
     else:
         mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
         for kind in numpy.unique(kinds):
@@ -144,6 +144,13 @@ def _mask(variant, data, profile):
                     mask[field.name][rows] = True
     _mask_counted(variant, data, mask)
     return mask
+
+
+def _looked_up(table, index):
+    """table[index] for a structured table, taken as rows of bytes (numpy
+    copies structured items field by field, many times slower)."""
+    rows = table.view(numpy.uint8).reshape(len(table), table.dtype.itemsize)
+    return rows.take(index, axis=0).view(table.dtype).reshape(len(index))
 
 
 def _kinds_tabled(kinds):

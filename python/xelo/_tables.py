@@ -9,8 +9,8 @@ import numpy
 
 from . import _quality
 from ._catalogue import catalogue
-from ._decode import (DataArg, Decoded, PathArg, _kinds_tabled, _mask, _mask_counted,
-                      _mask_dtype, _mask_table, _section, decode)
+from ._decode import (DataArg, Decoded, PathArg, _kinds_tabled, _looked_up, _mask,
+                      _mask_counted, _mask_dtype, _mask_table, _section, decode)
 from ._version import __version__
 
 # The numpy type of each netCDF type of the report's schema.
@@ -171,7 +171,7 @@ def _masks(variant, samples, profiles, counts):
     both = _both_tables(variant)
     park = numpy.repeat(numpy.array([0 if p else len(both) // 2 for p in profiles],
                                     dtype=numpy.intp), counts)
-    masks = both[kinds + park]
+    masks = _looked_up(both, kinds + park)
     _mask_counted(variant, samples, masks)
     return masks
 
