@@ -271,7 +271,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     flag of 3 or 4. derive=True adds the TEOS-10 columns of a CTD
     (reference_salinity, conservative_temperature, potential_temperature,
     sigma0, and depth with a position); it needs python3-gsw."""
-    import pandas
+    import pandas  # noqa: F401 (a missing pandas is said before any decoding)
 
     if qc not in (None, "good"):
         raise ValueError(f"qc must be None or 'good', not {qc!r}")
@@ -306,12 +306,10 @@ def read(path: Source = None, library: Optional[PathArg] = None,
             field = numpy.where(masks, numpy.nan,
                                 _report_digits(values.ravel(), f.decimals).reshape(values.shape))
         else:
-            field = numpy.ascontiguousarray(values, dtype=values.dtype.newbyteorder("="))
+            field = _integer_arrays(
+                numpy.ascontiguousarray(values, dtype=values.dtype.newbyteorder("=")), masks)
         for i, column in enumerate(f.columns):
-            if f.is_float:
-                columns[column] = field[i]
-            else:
-                columns[column] = pandas.arrays.IntegerArray(field[i], masks[i])
+            columns[column] = field[i]
             units[column] = f.unit
             long_names[column] = f.long_name
         if f.name in flag_of:
@@ -372,6 +370,28 @@ def _rounded_fields(cols):
     rounded = _rounded_float32(block, decimals)
     rounded[hidden] = numpy.nan
     return {f.name: rounded[places[f.name]:places[f.name] + f.repeat] for f in fields}
+
+
+def _integer_arrays(values, masks):
+    """The nullable integer column of each row of `values` (masked where
+    `masks` is True). pandas checks the first; the others, rows of the same
+    arrays, are made as it made that one (the check costs more than the
+    column), unless it made it otherwise than with the arrays as given."""
+    import pandas
+
+    made = pandas.arrays.IntegerArray
+    first = made(values[0], masks[0])
+    arrays = [first]
+    if len(values) > 1:
+        if not (first._data is values[0] and first._mask is masks[0]
+                and vars(first).keys() == {"_data", "_mask"}):
+            return arrays + [made(v, m) for v, m in zip(values[1:], masks[1:])]
+        for v, m in zip(values[1:], masks[1:]):
+            array = made.__new__(made)
+            array._data = v
+            array._mask = m
+            arrays.append(array)
+    return arrays
 
 
 _CATEGORIES = {}
@@ -477,7 +497,7 @@ def _frame_of_blocks(arrays, index, rows):
     try:
         from pandas._libs.internals import BlockPlacement
         from pandas.core.internals import BlockManager
-        from pandas.core.internals.blocks import get_block_type
+        from pandas.core.internals.blocks import ExtensionBlock, get_block_type
     except ImportError:
         return None
     stacks = {}
@@ -495,9 +515,13 @@ def _frame_of_blocks(arrays, index, rows):
         if not isinstance(a, (pandas.arrays.IntegerArray, pandas.Categorical,
                               pandas.arrays.DatetimeArray)) or getattr(a, "freq", None):
             return None
+        if type(a) is pandas.arrays.IntegerArray:
+            kind = ExtensionBlock  # as get_block_type has it, without asking a.dtype
+        else:
+            kind = get_block_type(a.dtype)
         if isinstance(a, pandas.arrays.DatetimeArray):
             a = a.reshape(1, -1)  # kept 2-D in its block, as pandas' make_block does
-        blocks.append(get_block_type(a.dtype)(a, BlockPlacement(slice(i, i + 1)), 2))
+        blocks.append(kind(a, BlockPlacement(slice(i, i + 1)), 2))
     for places, stacked in stacks.values():
         values = numpy.vstack(stacked)
         blocks.append(get_block_type(values.dtype)(values, BlockPlacement(places), 2))
