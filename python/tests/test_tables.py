@@ -124,6 +124,19 @@ class ReportDigitsTest(unittest.TestCase):
             with self.subTest(decimals=int(d)):
                 self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
 
+    def test_a_block_of_doubles_rounds_each_row_to_its_own_decimals(self):
+        # Rows with values near a middle go through the text, row by row.
+        rng = numpy.random.default_rng(20204)
+        decimals = numpy.arange(16, dtype=numpy.intp)
+        ties = numpy.array([0.125, 0.375, 2.5, -0.0625, 1.03125, 0.5, 4503599627370495.5])
+        row = numpy.concatenate([numpy.array(self.EDGES + [1e17, 5e-324]), ties,
+                                 numpy.nextafter(ties, numpy.inf), rng.normal(0, 20, 100)])
+        block = numpy.stack([numpy.roll(row, r) for r in decimals])
+        got = xelo._tables._rounded_float64(block, decimals[:, None])
+        for r, d in enumerate(decimals):
+            with self.subTest(decimals=int(d)):
+                self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
+
     def test_doubles(self):
         rng = numpy.random.default_rng(20202)
         bits = rng.integers(0, 2**63, 4000, dtype=numpy.uint64) * 2

@@ -45,24 +45,36 @@ def _through_text(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     return text.astype(numpy.float64)
 
 
-def _rounded_float64(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+def _rounded_float64(values: numpy.ndarray, decimals) -> numpy.ndarray:
     """_report_digits of doubles: y = x * 10**decimals in floating point is
     within |y| * 2**-53 of the exact product, so wherever y is farther than
     that from the middle between two integers, rounding y to an integer
     (rint) rounds the exact product too, and k / 10**decimals is the double
     nearest to the text, as for float32. The few values near a middle (exact
-    ties among them), beyond 2**52 or not finite go through the text."""
+    ties among them), beyond 2**52 or not finite go through the text.
+
+    `decimals` (0 to 15) is one number, or an integer array of one per row
+    of a 2-D block of columns."""
     wide = values.astype(numpy.float64)
-    scale = float(10**decimals)
+    scale = _POWERS_OF_TEN[decimals]
     with numpy.errstate(invalid="ignore", over="ignore"):
         y = wide * scale
         k = numpy.rint(y)
         unsure = ~(numpy.abs(y) < 2.0**52)  # also NaN and the infinities
         unsure |= numpy.abs(numpy.abs(y - numpy.trunc(y)) - 0.5) <= numpy.abs(y) * 2.0**-50
     result = numpy.copysign(k / scale, wide)
-    if unsure.any():
-        result[unsure] = _through_text(wide[unsure], decimals)
+    if numpy.count_nonzero(unsure):
+        if numpy.ndim(decimals) == 0:
+            result[unsure] = _through_text(wide[unsure], int(decimals))
+        else:
+            for row in unsure.any(axis=1).nonzero()[0]:
+                result[row, unsure[row]] = _through_text(wide[row, unsure[row]],
+                                                         int(decimals.flat[row]))
     return result
+
+
+# 10**0 to 10**22, each exactly a double.
+_POWERS_OF_TEN = numpy.array([float(10**d) for d in range(23)])
 
 
 def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
@@ -81,7 +93,7 @@ def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
     `decimals` (0 to 9) is one number, or an integer array that broadcasts
     against `values` (the decimals of each row of a block of columns): the
     same operations on each value either way."""
-    scale = numpy.float64(10.0) ** decimals
+    scale = _POWERS_OF_TEN[decimals]
     with numpy.errstate(invalid="ignore"):  # a signalling NaN widens quietly
         wide = values.astype(numpy.float64)
     result = numpy.rint(wide * scale)
@@ -347,18 +359,25 @@ def read(path: Source = None, library: Optional[PathArg] = None,
 
 
 def _rounded_fields(cols):
-    """_report_digits of every float32 field at once, NaN where the sample
-    leaves a value out: {field name: its rows (one per value of a list
-    field) of one block of rounded columns}."""
+    """_report_digits of every float32 field, and of every double field, at
+    once, NaN where the sample leaves a value out: {field name: its rows
+    (one per value of a list field) of a block of rounded columns}."""
+    rounded = {}
+    for dtype, most, rounding in ((numpy.float32, 9, _rounded_float32),
+                                  (numpy.float64, 15, _rounded_float64)):
+        fields = [f for f in cols.variant.fields
+                  if f.dtype == dtype and 0 <= f.decimals <= most]
+        if fields and len(cols):
+            rounded.update(_rounded_block(cols, fields, dtype, rounding))
+    return rounded
+
+
+def _rounded_block(cols, fields, dtype, rounding):
     n = len(cols)
-    fields = [f for f in cols.variant.fields
-              if f.dtype == numpy.float32 and 0 <= f.decimals <= 9]
-    if not n or not fields:
-        return {}
     rows = sum(f.repeat for f in fields)
-    block = numpy.empty((rows, n), dtype=numpy.float32)
+    block = numpy.empty((rows, n), dtype=dtype)
     hidden = numpy.empty((rows, n), dtype=bool)
-    decimals = numpy.empty((rows, 1), dtype=numpy.int64)
+    decimals = numpy.empty((rows, 1), dtype=numpy.intp)
     places = {}
     at = 0
     for f in fields:
@@ -367,7 +386,7 @@ def _rounded_fields(cols):
         decimals[at:at + f.repeat] = f.decimals
         places[f.name] = at
         at += f.repeat
-    rounded = _rounded_float32(block, decimals)
+    rounded = rounding(block, decimals)
     rounded[hidden] = numpy.nan
     return {f.name: rounded[places[f.name]:places[f.name] + f.repeat] for f in fields}
 
