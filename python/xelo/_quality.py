@@ -128,17 +128,20 @@ def assess(phase, times, values, measured, position, now=None):
 
     # Test 6, global range: each sample's checks in the order pressure,
     # temperature, salinity (a sample's flags never depend on another's).
+    # (The flags of a variable the sensor lacks are 0 and never raised.)
     p, t, s = (values[v] for v in VARIABLES)
-    pressure_good = flags["pressure"] == GOOD
-    for value, rows in ((BAD, pressure_good & (p < -5)),
-                        (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
-        if numpy.count_nonzero(rows):
-            for v in VARIABLES:
-                raise_rows(rows, v, value, 2)
-    raise_rows((flags["temperature"] != NO_QC) & ~missing["temperature"]
-               & ~((t >= -2.5) & (t <= 40)), "temperature", BAD, 2)
-    raise_rows((flags["salinity"] != NO_QC) & ~missing["salinity"]
-               & ~((s >= 2) & (s <= 41)), "salinity", BAD, 2)
+    if "pressure" in measured:
+        pressure_good = flags["pressure"] == GOOD
+        for value, rows in ((BAD, pressure_good & (p < -5)),
+                            (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
+            if numpy.count_nonzero(rows):
+                for v in VARIABLES:
+                    if v in measured:
+                        raise_rows(rows, v, value, 2)
+    if "temperature" in measured:
+        raise_rows(~missing["temperature"] & ~((t >= -2.5) & (t <= 40)), "temperature", BAD, 2)
+    if "salinity" in measured:
+        raise_rows(~missing["salinity"] & ~((s >= 2) & (s <= 41)), "salinity", BAD, 2)
 
     def usable(rows, *variables):
         """The samples of the index array `rows`, in its order, whose values
