@@ -308,12 +308,16 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     for f in cols.variant.fields:
         # A field at once, its values (one row per value of a list field)
         # in contiguous rows: one column is then one row, without a copy.
-        values = cols.values[f.name].reshape(len(cols), f.repeat).T
-        masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
-        if f.is_float and raw:
-            field = numpy.where(masks, numpy.float32(numpy.nan), values.astype(numpy.float32))
-        elif f.name in rounded:
+        if f.name in rounded:
             field = rounded[f.name]
+            masks = values = None
+        else:
+            values = cols.values[f.name].reshape(len(cols), f.repeat).T
+            masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
+        if values is None:
+            pass
+        elif f.is_float and raw:
+            field = numpy.where(masks, numpy.float32(numpy.nan), values.astype(numpy.float32))
         elif f.is_float:
             field = numpy.where(masks, numpy.nan,
                                 _report_digits(values.ravel(), f.decimals).reshape(values.shape))
