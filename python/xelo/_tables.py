@@ -403,10 +403,11 @@ def _integer_arrays(values, masks):
     import pandas
 
     made = pandas.arrays.IntegerArray
-    first = made(values[0], masks[0])
+    data, mask = values[0], masks[0]
+    first = made(data, mask)
     arrays = [first]
     if len(values) > 1:
-        if not (first._data is values[0] and first._mask is masks[0]
+        if not (first._data is data and first._mask is mask
                 and vars(first).keys() == {"_data", "_mask"}):
             return arrays + [made(v, m) for v, m in zip(values[1:], masks[1:])]
         for v, m in zip(values[1:], masks[1:]):
@@ -525,26 +526,27 @@ def _frame_of_blocks(arrays, index, rows):
         return None
     stacks = {}
     blocks = []
+    integers, dates = pandas.arrays.IntegerArray, pandas.arrays.DatetimeArray
     for i, a in enumerate(arrays):
+        kind = type(a)
         if len(a) != rows:
             return None
-        if isinstance(a, numpy.ndarray):
+        if kind is integers:
+            # What get_block_type gives it, without asking a.dtype.
+            blocks.append(ExtensionBlock(a, BlockPlacement(slice(i, i + 1)), 2))
+        elif kind is numpy.ndarray:
             if a.ndim != 1 or a.dtype.kind not in "fiub":
                 return None
             stack = stacks.setdefault(a.dtype, ([], []))
             stack[0].append(i)
             stack[1].append(a)
-            continue
-        if not isinstance(a, (pandas.arrays.IntegerArray, pandas.Categorical,
-                              pandas.arrays.DatetimeArray)) or getattr(a, "freq", None):
-            return None
-        if type(a) is pandas.arrays.IntegerArray:
-            kind = ExtensionBlock  # as get_block_type has it, without asking a.dtype
+        elif kind is pandas.Categorical or (kind is dates and a.freq is None):
+            block = get_block_type(a.dtype)
+            if kind is dates:
+                a = a.reshape(1, -1)  # kept 2-D in its block, as pandas' make_block does
+            blocks.append(block(a, BlockPlacement(slice(i, i + 1)), 2))
         else:
-            kind = get_block_type(a.dtype)
-        if isinstance(a, pandas.arrays.DatetimeArray):
-            a = a.reshape(1, -1)  # kept 2-D in its block, as pandas' make_block does
-        blocks.append(kind(a, BlockPlacement(slice(i, i + 1)), 2))
+            return None
     for places, stacked in stacks.values():
         values = numpy.vstack(stacked)
         blocks.append(get_block_type(values.dtype)(values, BlockPlacement(places), 2))
