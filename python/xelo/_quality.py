@@ -267,19 +267,23 @@ def _longest_rising(pressures, rising):
 
 
 def _spike(profile, v, values, p, usable, raise_, shallow, deep):
-    """Test 9."""
+    """Test 9 (deep, the limit below 500 dbar, is below shallow)."""
     good = usable(profile, v)
     if len(good) < 3:
         return
     # Each sample but the first and the last against the last one kept
     # before it and the next one.
     x = values[v][good]
+    v1, v2, v3 = x[:-2], x[1:-1], x[2:]
+    # (The deep limit is the lower: no test value above it, no spike.)
+    if not numpy.count_nonzero(abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep):
+        return
     limit = numpy.where(p[good] >= 500, deep, shallow)  # shallow for a missing pressure
 
     def spiky(v1, v2, v3, k):
         return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
 
-    beside = spiky(x[:-2], x[1:-1], x[2:], slice(1, -1))
+    beside = spiky(v1, v2, v3, slice(1, -1))
     if not numpy.count_nonzero(beside):
         return  # each sample is kept: each is tested against the one before
     xs = x.tolist()
