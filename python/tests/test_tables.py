@@ -5,6 +5,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -55,6 +56,16 @@ class IndependentFramesTest(unittest.TestCase):
         for other in ("F1234_043_ocr.hex", "F1234_050_sbe41.hex", "F1234_042_sbe41.hex"):
             xelo.read(support.SOURCE / "samples" / other)
         pandas.testing.assert_frame_equal(first, kept)
+
+    def test_reads_after_its_working_folder_is_removed(self):
+        code = ("import os, tempfile, xelo\n"
+                "folder = tempfile.mkdtemp(); os.chdir(folder); os.rmdir(folder)\n"
+                f"print(len(xelo.read({str(SBE41)!r})), len(xelo.read({str(SBE41)!r})))\n")
+        run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                             timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = len(xelo.read(SBE41))
+        self.assertEqual(run.stdout.split(), [str(rows), str(rows)])
 
     def test_changing_a_frame_changes_no_other(self):
         first = xelo.read(SBE41)

@@ -170,9 +170,9 @@ _mask_tables: Dict[tuple, numpy.ndarray] = {}
 
 
 def _mask_table(variant, profile):
-    """The mask of a sample of each kind (every value of the sample's type
-    of kind), made once per variant and section type: a section's mask is
-    then one lookup of its samples' kinds."""
+    """The mask of a sample of each possible kind, made once per variant and
+    section type (profile or park): a section's mask is then one lookup of
+    its samples' kinds."""
     key = (variant, bool(profile))
     table = _mask_tables.get(key)
     if table is None:
@@ -268,8 +268,11 @@ _libraries: Dict[tuple, "_library.Library"] = {}
 def _load(library):
     """_library.load, its search made once per argument, environment and
     folder: a library found is loaded for the process's life anyway."""
-    key = (None if library is None else os.fspath(library), os.environ.get("XELO_LIBRARY"),
-           os.getcwd())
+    try:
+        here = os.getcwd()  # a relative name is found from here
+    except OSError:  # a folder removed under the process: search as it is
+        return _library.load(library)
+    key = (None if library is None else os.fspath(library), os.environ.get("XELO_LIBRARY"), here)
     found = _libraries.get(key)
     if found is None:
         found = _libraries[key] = _library.load(library)
