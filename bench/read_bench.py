@@ -9,7 +9,9 @@ writes, as ratios measured in one run (never asserted):
   loaded (.load(): both give a Dataset in memory) (goal: >= 2x).
 
 Wall time of calls in this process, alternated, the median of ROUNDS each,
-after one call of each has read the files.
+after one call of each has read the files. Then, for the largest sample and
+the one of the least read ratio, the processor time of each stage of
+xelo.read called alone: where its time goes.
 
     read_bench.py XELO_DECODE PYTHON_PACKAGE_DIR SAMPLES_DIR [ROUNDS]
 """
@@ -41,6 +43,48 @@ def alternated(rounds, *calls):
     for call, used in zip(calls, cpu):
         CPU[call] = statistics.median(used)
     return [statistics.median(t) for t in times]
+
+
+def stages(path, rounds=60):
+    """Processor time of each stage of xelo.read(path), ms: each stage called
+    alone, the stages alternated, the median of `rounds` each (the frame is
+    what is left of the whole call)."""
+    import numpy
+    import xelo
+    from xelo import _decode, _quality, _tables
+
+    decoded = _decode.decode(path, _scratch=False)
+    function, contents, counts = decoded._probe
+    cols = _tables._Columns(decoded)
+    calls = {
+        "read": lambda: xelo.read(path),
+        "decode": lambda: _decode.decode(path, _scratch=True),
+        "cut-record probe": lambda: _decode._cut_record(function, contents, decoded.catalogue,
+                                                        counts),
+        "columns and masks": lambda: _tables._Columns(decoded),
+        "quality flags": lambda: _tables._Quality(cols, None, False),
+        "report digits": lambda: _tables._rounded_fields(cols),
+    }
+    fields = _quality.flagged_fields(cols.variant)
+    if len(fields) == len(_quality.VARIABLES):
+        v = {k: numpy.where(cols.masks[f.name], numpy.nan, cols.values[f.name].astype(float))
+             for k, f in fields.items()}
+        rows = numpy.isin(cols.phase, (0, 2, 4))
+        for a in v.values():
+            rows &= ~numpy.isnan(a)
+        calls["(of which TEOS-10 sigma0)"] = lambda: _quality._sigma0(
+            v["salinity"][rows], v["temperature"][rows], v["pressure"][rows])
+    used = {name: [] for name in calls}
+    for _ in range(rounds):
+        for name, call in calls.items():
+            start = time.process_time()
+            call()
+            used[name].append(time.process_time() - start)
+    parts = {name: statistics.median(t) * 1e3 for name, t in used.items()}
+    total = parts.pop("read")
+    parts["frame and the rest"] = total - sum(t for k, t in parts.items() if not k.startswith("("))
+    text = ", ".join(f"{k} {t:.2f}" for k, t in parts.items())
+    print(f"where xelo.read({path.name}) spends {total:.2f} ms (processor, alone): {text}")
 
 
 def main():
@@ -106,6 +150,11 @@ def main():
         print(f"ratio: xelo.read vs pd.read_csv, largest sample | {r[3] / r[2]:.2f}x | >= 5x | "
               f"{r[0]}: {r[2] * 1e3:.2f} ms against {r[3] * 1e3:.2f} ms; processor time "
               f"{r[6]:.2f}x")
+    for path in sorted({largest, pathlib.Path(samples) / worst_read[0]}):
+        try:
+            stages(path)
+        except (AttributeError, TypeError, ValueError) as e:  # another version of the package
+            print(f"where xelo.read({path.name}) spends its time: not measured ({e})")
     print(f"ratio: xelo.open_dataset vs xr.open_dataset(...).load(), every sample (least) | "
           f"{worst_open[5] / worst_open[4]:.2f}x | >= 2x | least on {worst_open[0]}; "
           f"median over the samples {statistics.median(r[5] / r[4] for r in rows):.2f}x; "

@@ -5,6 +5,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -42,6 +43,40 @@ class ReadTest(unittest.TestCase):
         rw = frame["mode"] == "RW"
         self.assertTrue(frame.loc[rw, "channel_sd_1"].isna().all())
         self.assertFalse(frame.loc[rw, "channel_1"].isna().any())
+
+
+class IndependentFramesTest(unittest.TestCase):
+    """read decodes into a result area reused by the next read, and builds
+    its frame's blocks itself: each frame owns its values and its column
+    index."""
+
+    def test_a_frame_outlives_the_next_reads(self):
+        first = xelo.read(SBE41)
+        kept = first.copy(deep=True)
+        for other in ("F1234_043_ocr.hex", "F1234_050_sbe41.hex", "F1234_042_sbe41.hex"):
+            xelo.read(support.SOURCE / "samples" / other)
+        pandas.testing.assert_frame_equal(first, kept)
+
+    def test_reads_after_its_working_folder_is_removed(self):
+        code = ("import os, tempfile, xelo\n"
+                "folder = tempfile.mkdtemp(); os.chdir(folder); os.rmdir(folder)\n"
+                f"print(len(xelo.read({str(SBE41)!r})), len(xelo.read({str(SBE41)!r})))\n")
+        run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                             timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = len(xelo.read(SBE41))
+        self.assertEqual(run.stdout.split(), [str(rows), str(rows)])
+
+    def test_changing_a_frame_changes_no_other(self):
+        first = xelo.read(SBE41)
+        first.columns.name = "renamed"
+        first.iloc[0, first.columns.get_loc("pressure")] = -1.0
+        first["temperature"] += 100
+        second = xelo.read(SBE41)
+        self.assertIsNone(second.columns.name)
+        self.assertNotEqual(second["pressure"].iloc[0], -1.0)
+        self.assertTrue((second["temperature"].dropna() < 100).all())
+        self.assertTrue(second._mgr.is_consolidated())
 
 
 class ReportDigitsTest(unittest.TestCase):
@@ -85,6 +120,33 @@ class ReportDigitsTest(unittest.TestCase):
                 with self.subTest(decimals=decimals, values=name):
                     got = xelo._tables._report_digits(sample, decimals)
                     self.assertBitsEqual(got, self.expected(sample, decimals), name)
+
+    def test_a_block_rounds_each_row_to_its_own_decimals(self):
+        # As read rounds all float32 fields at once: row r to decimals[r].
+        rng = numpy.random.default_rng(20203)
+        decimals = numpy.arange(10, dtype=numpy.int64)
+        ties = numpy.array([j / 2.0**(d + 1) for d in decimals for j in (1, 3, -5, 77)])
+        row = numpy.concatenate([numpy.array(self.EDGES[:-1]), ties,
+                                 numpy.nextafter(ties, numpy.inf),
+                                 rng.normal(0, 300, 200)]).astype(numpy.float32)
+        block = numpy.stack([numpy.roll(row, r) for r in decimals])
+        got = xelo._tables._rounded_float32(block, decimals[:, None])
+        for r, d in enumerate(decimals):
+            with self.subTest(decimals=int(d)):
+                self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
+
+    def test_a_block_of_doubles_rounds_each_row_to_its_own_decimals(self):
+        # Rows with values near a middle go through the text, row by row.
+        rng = numpy.random.default_rng(20204)
+        decimals = numpy.arange(16, dtype=numpy.intp)
+        ties = numpy.array([0.125, 0.375, 2.5, -0.0625, 1.03125, 0.5, 4503599627370495.5])
+        row = numpy.concatenate([numpy.array(self.EDGES + [1e17, 5e-324]), ties,
+                                 numpy.nextafter(ties, numpy.inf), rng.normal(0, 20, 100)])
+        block = numpy.stack([numpy.roll(row, r) for r in decimals])
+        got = xelo._tables._rounded_float64(block, decimals[:, None])
+        for r, d in enumerate(decimals):
+            with self.subTest(decimals=int(d)):
+                self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
 
     def test_doubles(self):
         rng = numpy.random.default_rng(20202)

@@ -112,32 +112,80 @@ def _phase_data(variant, buffer, phase, profile):
     """The samples of one section, viewed in the area, and their mask: the
     area's count, never more than the report reads of the section nor than
     the buffer holds."""
+    start, count = _section(variant, buffer, phase)
+    data = numpy.ndarray((count,), dtype=variant.dtype, buffer=buffer, offset=start)
+    return data, _mask(variant, data, profile)
+
+
+def _section(variant, buffer, phase):
+    """Where a section's samples start in the area, and how many are read:
+    the area's count, never more than the report reads of the section nor
+    than the buffer holds."""
     start = variant.array_offset[phase]
     count_at = variant.count_offset[phase]
     count = int(buffer[count_at]) | int(buffer[count_at + 1]) << 8
     fits = max(0, (len(buffer) - start) // variant.stride)
-    count = min(count, variant.readable[phase], fits)
-    data = numpy.ndarray((count,), dtype=variant.dtype, buffer=buffer, offset=start)
-    return data, _mask(variant, data, profile)
+    return start, min(count, variant.readable[phase], fits)
 
 
 def _mask(variant, data, profile):
     """True for every value that the sample's kind does not write, and for
     the values of a counted field beyond its count."""
-    mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
     kinds = data["kind"]
-    for kind in numpy.unique(kinds):
-        line = variant.line(profile, int(kind))
-        rows = kinds == kind
-        for index, field in enumerate(variant.fields):
-            if index not in line:
-                mask[field.name][rows] = True
+    if _kinds_tabled(kinds):
+        mask = _looked_up(_mask_table(variant, profile), kinds)
+    else:
+        mask = numpy.zeros(len(data), dtype=_mask_dtype(variant.dtype))
+        for kind in numpy.unique(kinds):
+            line = variant.line(profile, int(kind))
+            rows = kinds == kind
+            for index, field in enumerate(variant.fields):
+                if index not in line:
+                    mask[field.name][rows] = True
+    _mask_counted(variant, data, mask)
+    return mask
+
+
+def _looked_up(table, index):
+    """table[index] for a structured table, taken as rows of bytes (numpy
+    copies structured items field by field, many times slower)."""
+    rows = table.view(numpy.uint8).reshape(len(table), table.dtype.itemsize)
+    return rows.take(index, axis=0).view(table.dtype).reshape(len(index))
+
+
+def _kinds_tabled(kinds):
+    return kinds.dtype.kind == "u" and kinds.dtype.itemsize <= 1
+
+
+def _mask_counted(variant, data, mask):
+    """Masks the values of each counted field beyond its count."""
     for field in variant.fields:
         if field.count_from >= 0:
             counts = data.view(numpy.uint8).reshape(len(data), variant.stride)[:, field.count_from]
             used = numpy.minimum(counts, field.repeat)
             mask[field.name] |= numpy.arange(field.repeat)[None, :] >= used[:, None]
-    return mask
+
+
+_mask_tables: Dict[tuple, numpy.ndarray] = {}
+
+
+def _mask_table(variant, profile):
+    """The mask of a sample of each possible kind, made once per variant and
+    section type (profile or park): a section's mask is then one lookup of
+    its samples' kinds."""
+    key = (variant, bool(profile))
+    table = _mask_tables.get(key)
+    if table is None:
+        kinds = 1 << (8 * variant.dtype["kind"].itemsize)
+        table = numpy.zeros(kinds, dtype=_mask_dtype(variant.dtype))
+        for kind in range(kinds):
+            line = variant.line(profile, kind)
+            for index, field in enumerate(variant.fields):
+                if index not in line:
+                    table[field.name][kind] = True
+        table.flags.writeable = False
+        _mask_tables[key] = table
+    return table
 
 
 _mask_dtypes: Dict[numpy.dtype, numpy.dtype] = {}
@@ -158,11 +206,11 @@ def _mask_dtype(dtype: numpy.dtype) -> numpy.dtype:
 _scratch_areas = threading.local()
 
 
-def _scratch_area(size: int) -> numpy.ndarray:
-    area = getattr(_scratch_areas, "area", None)
+def _scratch_area(size: int, use: str = "area") -> numpy.ndarray:
+    area = getattr(_scratch_areas, use, None)
     if area is None or len(area) != size:
         area = numpy.zeros(size, dtype=numpy.uint8)
-        _scratch_areas.area = area
+        setattr(_scratch_areas, use, area)
     return area
 
 
@@ -184,7 +232,8 @@ def _cut_record(function, contents: bytes, variant, counts: List[bytes]) -> Opti
     padded = contents + _FILLER
     if len(padded) > cat.read_buffer_size:
         return None
-    area = numpy.zeros(cat.decode_buffer_size, dtype=numpy.uint8)
+    # Only the counts are read back: a reused area of this thread's does.
+    area = _scratch_area(cat.decode_buffer_size, "probe")
     with _library.LOCK:
         function(area.ctypes.data, padded, len(padded))
     for word, before, after in zip(cat.phases, counts, _section_counts(variant, area)):
@@ -211,6 +260,23 @@ def _path(path) -> str:
     except TypeError:
         raise TypeError(f"a path is a str or an os.PathLike, not {type(path).__name__}") from None
     return os.fsdecode(path) if isinstance(path, bytes) else path
+
+
+_libraries: Dict[tuple, "_library.Library"] = {}
+
+
+def _load(library):
+    """_library.load, its search made once per argument, environment and
+    folder: a library found is loaded for the process's life anyway."""
+    try:
+        here = os.getcwd()  # a relative name is found from here
+    except OSError:  # a folder removed under the process: search as it is
+        return _library.load(library)
+    key = (None if library is None else os.fspath(library), os.environ.get("XELO_LIBRARY"), here)
+    found = _libraries.get(key)
+    if found is None:
+        found = _libraries[key] = _library.load(library)
+    return found
 
 
 def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
@@ -258,7 +324,7 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
             chosen = cat.sensor_for_name(os.path.basename(path))
             if chosen is None:
                 raise DecodeError(None, cat.messages["unknown_sensor"], path)
-    lib = _library.load(library)
+    lib = _load(library)
     function = lib.decoder(chosen.function)
     if function is None:
         raise DecodeError(None, chosen.no_decoder, path)

@@ -66,26 +66,36 @@ class Assessment:
 
 def assess(phase, times, values, measured, position, now=None):
     """Runs the tests. `values` maps each variable to float arrays (NaN where
-    missing); `measured` names the variables the sensor has."""
+    missing); `measured` names the variables the sensor has.
+
+    The samples of a profile are held as numpy index arrays, in the order
+    the tests walk them: a test costs a few whole-array operations, and a
+    sample at a time only where it flags one."""
     n = len(times)
     now = int(_time.time()) if now is None else now
     # Every test computes in double precision, as the program does.
     values = {v: numpy.asarray(a, dtype=numpy.float64) for v, a in values.items()}
+    missing = {v: numpy.isnan(values[v]) for v in VARIABLES}
     out = Assessment(n)
     flags = out.flags
     for v in VARIABLES:
         if v in measured:
-            flags[v] = numpy.where(numpy.isnan(values[v]), MISSING, GOOD).astype(numpy.int8)
+            flags[v] = numpy.where(missing[v], MISSING, GOOD).astype(numpy.int8)
         else:
             flags[v] = numpy.zeros(n, dtype=numpy.int8)
     flags["time"] = numpy.full(n, GOOD, dtype=numpy.int8)
     flags["position"] = numpy.full(n, NO_QC if position is None else GOOD, dtype=numpy.int8)
+
+    # Per variable, True where its value is usable now (see usable), kept
+    # until one of its flags changes.
+    usable_now = {}
 
     def raise_(i, variable, value, test):
         f = flags[variable]
         if f[i] in (NO_QC, MISSING) or value <= f[i]:
             return
         f[i] = value
+        usable_now.pop(variable, None)
         if value >= PROBABLY_BAD and out.first_bad[i] < 0:
             out.first_bad[i] = test
 
@@ -108,43 +118,51 @@ def assess(phase, times, values, measured, position, now=None):
     def raise_rows(rows, variable, value, test):
         """raise_ on every sample of the boolean array `rows` at once."""
         f = flags[variable]
+        if not numpy.count_nonzero(rows):
+            return
         hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
         f[hit] = value
+        usable_now.pop(variable, None)
         if value >= PROBABLY_BAD:
             out.first_bad[hit & (out.first_bad < 0)] = test
 
     # Test 6, global range: each sample's checks in the order pressure,
     # temperature, salinity (a sample's flags never depend on another's).
-    p, t, s = (numpy.asarray(values[v], dtype=numpy.float64) for v in VARIABLES)
-    pressure_good = flags["pressure"] == GOOD
-    for value, rows in ((BAD, pressure_good & (p < -5)),
-                        (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
-        for v in VARIABLES:
-            raise_rows(rows, v, value, 2)
-    raise_rows((flags["temperature"] != NO_QC) & ~numpy.isnan(t) & ~((t >= -2.5) & (t <= 40)),
-               "temperature", BAD, 2)
-    raise_rows((flags["salinity"] != NO_QC) & ~numpy.isnan(s) & ~((s >= 2) & (s <= 41)),
-               "salinity", BAD, 2)
+    # (The flags of a variable the sensor lacks are 0 and never raised.)
+    p, t, s = (values[v] for v in VARIABLES)
+    if "pressure" in measured:
+        pressure_good = flags["pressure"] == GOOD
+        for value, rows in ((BAD, pressure_good & (p < -5)),
+                            (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
+            if numpy.count_nonzero(rows):
+                for v in VARIABLES:
+                    if v in measured:
+                        raise_rows(rows, v, value, 2)
+    if "temperature" in measured:
+        raise_rows(~missing["temperature"] & ~((t >= -2.5) & (t <= 40)), "temperature", BAD, 2)
+    if "salinity" in measured:
+        raise_rows(~missing["salinity"] & ~((s >= 2) & (s <= 41)), "salinity", BAD, 2)
 
     def usable(rows, *variables):
-        """The samples of the list `rows`, in its order, whose values of
-        every one of `variables` are usable now: flagged good or probably
+        """The samples of the index array `rows`, in its order, whose values
+        of every one of `variables` are usable now: flagged good or probably
         good, and not missing."""
-        rows = numpy.asarray(rows, dtype=numpy.intp)
-        ok = numpy.ones(len(rows), dtype=bool)
+        ok = None
         for v in variables:
-            f = flags[v][rows]
-            ok &= ((f == GOOD) | (f == PROBABLY_GOOD)) & ~numpy.isnan(
-                numpy.asarray(values[v], dtype=numpy.float64)[rows])
-        return rows[ok].tolist()
+            state = usable_now.get(v)
+            if state is None:
+                f = flags[v]
+                state = usable_now[v] = ((f == GOOD) | (f == PROBABLY_GOOD)) & ~missing[v]
+            ok = state if ok is None else ok & state
+        return rows[ok[rows]]
 
     phase = numpy.asarray(phase)
     for ph in _PROFILE_PHASES:
-        profile = numpy.flatnonzero(phase == ph).tolist()
-        if ph == _ASCENT:
-            profile.reverse()
-        if not profile:
+        profile = (phase == ph).nonzero()[0]
+        if not len(profile):
             continue
+        if ph == _ASCENT:
+            profile = profile[::-1]
         if "pressure" in measured:
             _pressure_increasing(profile, p, usable, raise_all)
         for v, shallow, deep in (("temperature", 6.0, 2.0), ("salinity", 0.9, 0.3)):
@@ -170,7 +188,7 @@ def _scan_kept(n, beside, exceeds):
     `beside` to the next and tests one position at a time only after a
     flag, until one is kept again."""
     flagged = []
-    ahead = numpy.flatnonzero(beside[:n]).tolist()
+    ahead = beside[:n].nonzero()[0].tolist()
     next_ahead = 0
     kept, k = 0, 1
     while k < n:
@@ -193,51 +211,81 @@ def _scan_kept(n, beside, exceeds):
 def _pressure_increasing(profile, p, usable, raise_all):
     """Test 8: the longest strictly increasing run of pressures is kept."""
     candidates = usable(profile, "pressure")
-    if len(candidates) < 2 or (numpy.diff(p[candidates]) > 0).all():
+    if len(candidates) < 2:
+        return
+    pressures = p[candidates]
+    rising = pressures[1:] > pressures[:-1]
+    if numpy.count_nonzero(rising) == len(rising):
         return  # strictly increasing already: every sample is kept
-    pressures = p[candidates].tolist()
-    tails, tail_values, previous = [], [], [None] * len(candidates)
-    for c, pressure in enumerate(pressures):
-        if tail_values and pressure > tail_values[-1]:
-            previous[c] = tails[-1]  # deeper than every run so far: the longest grows
-            tails.append(c)
-            tail_values.append(pressure)
+    for i in candidates[~_longest_rising(pressures, rising)].tolist():
+        raise_all(i, BAD, 3)
+
+
+def _longest_rising(pressures, rising):
+    """True for the positions of the longest strictly increasing run of
+    `pressures` (rising[c]: pressures[c + 1] > pressures[c]), the one that
+    patience sorting finds: each pressure goes on the pile of the first top
+    not below it (of equal pressures the first is kept), links to the top of
+    the pile before, and the run is read back from the last pile's top. A
+    pressure above every top starts a pile, and so does each of the rising
+    pressures that follow it, each linked to the one before: such a stretch
+    is piled at once, and read back at once."""
+    values = pressures.tolist()
+    n = len(values)
+    breaks = numpy.append((~rising).nonzero()[0], n - 1)
+    run_end = breaks[numpy.searchsorted(breaks, numpy.arange(n))].tolist()
+    tails, tail_values = [], []
+    # previous[c]: the position c links to, for the first of a stretch
+    # (every other one links to the position before it); first[c]: the
+    # first of the stretch of c.
+    previous, first = [None] * n, list(range(n))
+    c = 0
+    while c < n:
+        pressure = values[c]
+        if not tails or pressure > tail_values[-1]:
+            end = run_end[c] + 1
+            previous[c] = tails[-1] if tails else None
+            first[c:end] = [c] * (end - c)
+            tails.extend(range(c, end))
+            tail_values.extend(values[c:end])
+            c = end
             continue
         k = bisect.bisect_left(tail_values, pressure)
-        if k < len(tails) and tail_values[k] == pressure:
-            continue  # of equal pressures the first is kept
-        if k > 0:
-            previous[c] = tails[k - 1]
-        if k == len(tails):
-            tails.append(c)
-            tail_values.append(pressure)
-        else:
+        if tail_values[k] != pressure:  # of equal pressures the first is kept
+            if k > 0:
+                previous[c] = tails[k - 1]
             tails[k] = c
             tail_values[k] = pressure
-    kept = set()
-    c = tails[-1] if tails else None
+        c += 1
+    kept = numpy.zeros(n, dtype=bool)
+    c = tails[-1]
     while c is not None:
-        kept.add(c)
-        c = previous[c]
-    for c, i in enumerate(candidates):
-        if c not in kept:
-            raise_all(i, BAD, 3)
+        start = first[c]
+        kept[start:c + 1] = True
+        c = previous[start]
+    return kept
 
 
 def _spike(profile, v, values, p, usable, raise_, shallow, deep):
-    """Test 9."""
+    """Test 9 (deep, the limit below 500 dbar, is below shallow)."""
     good = usable(profile, v)
     if len(good) < 3:
         return
     # Each sample but the first and the last against the last one kept
     # before it and the next one.
     x = values[v][good]
+    v1, v2, v3 = x[:-2], x[1:-1], x[2:]
+    # (The deep limit is the lower: no test value above it, no spike.)
+    if not numpy.count_nonzero(abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep):
+        return
     limit = numpy.where(p[good] >= 500, deep, shallow)  # shallow for a missing pressure
 
     def spiky(v1, v2, v3, k):
         return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
 
-    beside = spiky(x[:-2], x[1:-1], x[2:], slice(1, -1))
+    beside = spiky(v1, v2, v3, slice(1, -1))
+    if not numpy.count_nonzero(beside):
+        return  # each sample is kept: each is tested against the one before
     xs = x.tolist()
     for k in _scan_kept(len(good) - 1, numpy.concatenate([[False], beside]),
                         lambda kept, k: spiky(xs[kept], xs[k], xs[k + 1], k)):
@@ -252,29 +300,52 @@ def _rollover(profile, v, values, usable, raise_, limit):
     if len(good) < 2:
         return
     x = values[v][good]
-    beside = numpy.concatenate([[False], numpy.abs(x[1:] - x[:-1]) > limit])
+    beside = numpy.abs(x[1:] - x[:-1]) > limit
+    if not numpy.count_nonzero(beside):
+        return
     xs = x.tolist()
-    for k in _scan_kept(len(good), beside, lambda kept, k: abs(xs[k] - xs[kept]) > limit):
+    for k in _scan_kept(len(good), numpy.concatenate([[False], beside]),
+                        lambda kept, k: abs(xs[k] - xs[kept]) > limit):
         raise_(good[k], v, BAD, 5)
 
 
 def _stuck(profile, v, values, usable, raise_):
     """Test 13."""
     good = usable(profile, v)
-    if len(good) >= 2 and (values[v][good] == values[v][good[0]]).all():
-        for i in good:
+    if len(good) < 2:
+        return
+    x = values[v][good]
+    if (x == x[0]).all():
+        for i in good.tolist():
             raise_(i, v, BAD, 6)
+
+
+def _seawater():
+    """gsw's ufuncs themselves: its public functions only turn their
+    arguments into float arrays (which these are) and call them, at a cost
+    that outweighs a profile's computation."""
+    import gsw
+    return getattr(gsw, "_gsw_ufuncs", None)
+
+
+def _sigma0(sp, t, p):
+    """sigma0 of Reference Salinity and the Conservative Temperature of the
+    in-situ temperature (TEOS-10, gsw)."""
+    raw = _seawater()
+    if raw is None:
+        import gsw
+        sr = gsw.SR_from_SP(sp)
+        return numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
+    sr = raw.sr_from_sp(sp)
+    return numpy.asarray(raw.sigma0(sr, raw.ct_from_t(sr, t, p)), dtype=numpy.float64)
 
 
 def _density(profile, values, flags, usable, raise_):
     """Test 14, on sigma0 from TEOS-10 with a tolerance of 0.03 kg/m3."""
     good = usable(profile, "temperature", "salinity", "pressure")
-    if not good:
+    if not len(good):
         return
-    import gsw
-    sp, t, p = (values[v][good] for v in ("salinity", "temperature", "pressure"))
-    sr = gsw.SR_from_SP(sp)
-    sigma = numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
+    sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)
@@ -285,19 +356,26 @@ def _density(profile, values, flags, usable, raise_):
         is more than 0.03 below that of the last one kept before them in
         `order` (negating is exact: the differences are the same numbers)."""
         s = sign * sigma[order]
-        beside = numpy.concatenate([[False], s[:-1] - s[1:] > 0.03])
+        beside = s[:-1] - s[1:] > 0.03
+        if not numpy.count_nonzero(beside):
+            return []  # each one is kept
         ss = s.tolist()
-        return [order[k] for k in _scan_kept(len(order), beside,
+        return [order[k] for k in _scan_kept(len(order), numpy.concatenate([[False], beside]),
                                              lambda kept, k: ss[kept] - ss[k] > 0.03)]
 
     # Downwards, then upwards over the samples not yet flagged (upwards, a
     # sample is flagged when its density is above that of the last kept
     # below it).
-    down = inverted(list(range(len(good))), 1.0)
+    everyone = numpy.arange(len(good))
+    down = inverted(everyone, 1.0)
     for k in down:
         flag(k)
-    flagged = set(down)
-    for k in inverted([k for k in reversed(range(len(good))) if k not in flagged], -1.0):
+    upwards = everyone[::-1]
+    if down:
+        kept = numpy.ones(len(good), dtype=bool)
+        kept[down] = False
+        upwards = upwards[kept[upwards]]
+    for k in inverted(upwards, -1.0):
         flag(k)
 
 

@@ -9,7 +9,8 @@ import numpy
 
 from . import _quality
 from ._catalogue import catalogue
-from ._decode import DataArg, Decoded, PathArg, _phase_data, decode
+from ._decode import (DataArg, Decoded, PathArg, _kinds_tabled, _looked_up, _mask,
+                      _mask_counted, _mask_dtype, _mask_table, _section, decode)
 from ._version import __version__
 
 # The numpy type of each netCDF type of the report's schema.
@@ -44,55 +45,60 @@ def _through_text(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
     return text.astype(numpy.float64)
 
 
-def _rounded_float64(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
+def _rounded_float64(values: numpy.ndarray, decimals) -> numpy.ndarray:
     """_report_digits of doubles: y = x * 10**decimals in floating point is
     within |y| * 2**-53 of the exact product, so wherever y is farther than
     that from the middle between two integers, rounding y to an integer
     (rint) rounds the exact product too, and k / 10**decimals is the double
     nearest to the text, as for float32. The few values near a middle (exact
-    ties among them), beyond 2**52 or not finite go through the text."""
+    ties among them), beyond 2**52 or not finite go through the text.
+
+    `decimals` (0 to 15) is one number, or an integer array of one per row
+    of a 2-D block of columns."""
     wide = values.astype(numpy.float64)
-    scale = float(10**decimals)
+    scale = _POWERS_OF_TEN[decimals]
     with numpy.errstate(invalid="ignore", over="ignore"):
         y = wide * scale
         k = numpy.rint(y)
         unsure = ~(numpy.abs(y) < 2.0**52)  # also NaN and the infinities
         unsure |= numpy.abs(numpy.abs(y - numpy.trunc(y)) - 0.5) <= numpy.abs(y) * 2.0**-50
     result = numpy.copysign(k / scale, wide)
-    if unsure.any():
-        result[unsure] = _through_text(wide[unsure], decimals)
+    if numpy.count_nonzero(unsure):
+        if numpy.ndim(decimals) == 0:
+            result[unsure] = _through_text(wide[unsure], int(decimals))
+        else:
+            for row in unsure.any(axis=1).nonzero()[0]:
+                result[row, unsure[row]] = _through_text(wide[row, unsure[row]],
+                                                         int(decimals.flat[row]))
     return result
 
 
-def _rounded_float32(values: numpy.ndarray, decimals: int) -> numpy.ndarray:
-    """What reading back the "%.<decimals>f" text of each float32 gives, in
-    integer arithmetic instead of text. A float32 is m * 2**e exactly, with m
-    below 2**24; m * 10**decimals stays below 2**54, so the product's
-    rounding to an integer k (half to even, as the C conversions round an
-    exact tie) is exact, and k / 10**decimals, one correctly rounded
-    division of two exact doubles, is the double nearest to the decimal
-    text, which is what parsing that text gives. A float32 of 2**24 or more
-    is an integer: its text reads back as itself; so do NaN and the
-    infinities."""
-    bits = numpy.ascontiguousarray(values).view(numpy.uint32).astype(numpy.int64)
-    biased = (bits >> 23) & 0xFF
-    fraction = bits & 0x7FFFFF
-    mantissa = numpy.where(biased > 0, fraction | 0x800000, fraction)
-    # value = mantissa * 2**-shift
-    shift = 150 - numpy.maximum(biased, 1)
-    scaled = mantissa * 10**decimals
-    small = (shift > 0) & (shift < 62)
-    s = numpy.where(small, shift, 1)
-    whole = scaled >> s
-    rest = scaled - (whole << s)
-    half = numpy.int64(1) << (s - 1)
-    up = (rest > half) | ((rest == half) & ((whole & 1) == 1))
-    k = numpy.where(shift >= 62, 0, whole + up)
+# 10**0 to 10**22, each exactly a double.
+_POWERS_OF_TEN = numpy.array([float(10**d) for d in range(23)])
+
+
+def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
+    """What reading back the "%.<decimals>f" text of each float32 gives,
+    without the text. A float32 is m * 2**e exactly, with m below 2**24, and
+    10**decimals = 5**decimals * 2**decimals with 5**decimals below 2**21:
+    widened to a double, the product x * 10**decimals is m * 5**decimals
+    (below 2**45) times a power of two, which a double holds exactly, from
+    the smallest float32 to the largest. Rounding it to an integer k (rint:
+    half to even, as the C conversions round an exact tie) is then exact,
+    and k / 10**decimals, one correctly rounded division of two exact
+    doubles, is the double nearest to the decimal text, which is what
+    parsing that text gives. NaN stays as it is; the infinities and the
+    signs of zero come through the same operations.
+
+    `decimals` (0 to 9) is one number, or an integer array that broadcasts
+    against `values` (the decimals of each row of a block of columns): the
+    same operations on each value either way."""
+    scale = _POWERS_OF_TEN[decimals]
     with numpy.errstate(invalid="ignore"):  # a signalling NaN widens quietly
         wide = values.astype(numpy.float64)
-    result = numpy.copysign(k / float(10**decimals), wide)
-    # Exact integers (no fraction to round), NaN and the infinities as they are.
-    return numpy.where(small | (shift >= 62), result, wide)
+    result = numpy.rint(wide * scale)
+    result /= scale
+    return numpy.where(numpy.isnan(wide), wide, result)
 
 
 class _Columns:
@@ -103,19 +109,27 @@ class _Columns:
         cat = catalogue()
         self.decoded = decoded
         self.variant = decoded.catalogue
-        # Each written section's samples and mask, straight from the area
-        # (copied out below), without the masked arrays of Decoded.phases.
-        parts = [(p, *_phase_data(self.variant, decoded.buffer, p, cat.profile_phases[p]))
-                 for p, w in enumerate(cat.phases) if w in decoded.written]
-        self.phase = numpy.concatenate(
-            [numpy.full(len(data), p, dtype=numpy.int8) for p, data, _ in parts])
-        self.kind = numpy.concatenate([data["kind"] for _, data, _ in parts])
-        self.time = numpy.concatenate([data["time"] for _, data, _ in parts])
-        self.values = {}
-        self.masks = {}
-        for f in self.variant.fields:
-            self.values[f.name] = numpy.concatenate([data[f.name] for _, data, _ in parts])
-            self.masks[f.name] = numpy.concatenate([mask[f.name] for _, _, mask in parts])
+        # The written sections' samples, copied out of the area byte for
+        # byte into one array; each field is a view of it.
+        variant = self.variant
+        stride = variant.stride
+        sections = [(p, *_section(variant, decoded.buffer, p))
+                    for p, w in enumerate(cat.phases) if w in decoded.written]
+        total = sum(count for _, _, count in sections)
+        raw = numpy.empty(total * stride, dtype=numpy.uint8)
+        at = 0
+        for _, start, count in sections:
+            raw[at:at + count * stride] = decoded.buffer[start:start + count * stride]
+            at += count * stride
+        samples = raw.view(variant.dtype)
+        counts = [count for _, _, count in sections]
+        self.phase = numpy.repeat(numpy.array([p for p, _, _ in sections], dtype=numpy.int8),
+                                  counts)
+        self.kind = samples["kind"]
+        self.time = samples["time"]
+        masks = _masks(variant, samples, [cat.profile_phases[p] for p, _, _ in sections], counts)
+        self.values = {f.name: samples[f.name] for f in variant.fields}
+        self.masks = {f.name: masks[f.name] for f in variant.fields}
 
     def __len__(self):
         return len(self.time)
@@ -151,6 +165,38 @@ class _Columns:
         joined.cycle_known = numpy.concatenate(
             [numpy.full(len(p), p.cycle is not None) for p in parts])
         return joined
+
+
+def _masks(variant, samples, profiles, counts):
+    """The masks of the samples of several sections one after another (as
+    _decode._mask gives each section's), in one lookup of the kinds."""
+    kinds = samples["kind"]
+    if not _kinds_tabled(kinds):
+        masks = numpy.empty(len(samples), dtype=_mask_dtype(variant.dtype))
+        at = 0
+        for profile, count in zip(profiles, counts):
+            masks[at:at + count] = _mask(variant, samples[at:at + count], profile)
+            at += count
+        return masks
+    # The tables of profile and park samples one after the other: a park
+    # sample's kind looks up the second.
+    both = _both_tables(variant)
+    park = numpy.repeat(numpy.array([0 if p else len(both) // 2 for p in profiles],
+                                    dtype=numpy.intp), counts)
+    masks = _looked_up(both, kinds + park)
+    _mask_counted(variant, samples, masks)
+    return masks
+
+
+_BOTH_TABLES = {}
+
+
+def _both_tables(variant):
+    both = _BOTH_TABLES.get(variant)
+    if both is None:
+        both = _BOTH_TABLES[variant] = numpy.concatenate(
+            [_mask_table(variant, True), _mask_table(variant, False)])
+    return both
 
 
 def _check_position(position):
@@ -237,7 +283,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     flag of 3 or 4. derive=True adds the TEOS-10 columns of a CTD
     (reference_salinity, conservative_temperature, potential_temperature,
     sigma0, and depth with a position); it needs python3-gsw."""
-    import pandas
+    import pandas  # noqa: F401 (a missing pandas is said before any decoding)
 
     if qc not in (None, "good"):
         raise ValueError(f"qc must be None or 'good', not {qc!r}")
@@ -249,33 +295,37 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     columns = {
         "time": _utc_times(cols.time),
         "time_qc": quality.flag("time"),
-        "phase": pandas.Categorical.from_codes(cols.phase, dtype=_categories("phase")),
-        "mode": pandas.Categorical.from_codes(
-            numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8),
-            dtype=_categories("mode")),
+        "phase": _categorical(cols.phase, "phase"),
+        "mode": _categorical(
+            numpy.where(cols.kind < len(cat.modes), cols.kind, -1).astype(numpy.int8), "mode"),
     }
     if position is not None:
         columns["position_qc"] = quality.flag("position")
     flag_of = {f.name: v for v, f in quality.fields.items()}
     units = {}
     long_names = {}
+    rounded = {} if raw else _rounded_fields(cols)
     for f in cols.variant.fields:
         # A field at once, its values (one row per value of a list field)
         # in contiguous rows: one column is then one row, without a copy.
-        values = cols.values[f.name].reshape(len(cols), f.repeat).T
-        masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
-        if f.is_float and raw:
+        if f.name in rounded:
+            field = rounded[f.name]
+            masks = values = None
+        else:
+            values = cols.values[f.name].reshape(len(cols), f.repeat).T
+            masks = numpy.ascontiguousarray(cols.masks[f.name].reshape(len(cols), f.repeat).T)
+        if values is None:
+            pass
+        elif f.is_float and raw:
             field = numpy.where(masks, numpy.float32(numpy.nan), values.astype(numpy.float32))
         elif f.is_float:
             field = numpy.where(masks, numpy.nan,
                                 _report_digits(values.ravel(), f.decimals).reshape(values.shape))
         else:
-            field = numpy.ascontiguousarray(values, dtype=values.dtype.newbyteorder("="))
+            field = _integer_arrays(
+                numpy.ascontiguousarray(values, dtype=values.dtype.newbyteorder("=")), masks)
         for i, column in enumerate(f.columns):
-            if f.is_float:
-                columns[column] = field[i]
-            else:
-                columns[column] = pandas.arrays.IntegerArray(field[i], masks[i])
+            columns[column] = field[i]
             units[column] = f.unit
             long_names[column] = f.long_name
         if f.name in flag_of:
@@ -312,6 +362,62 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     return frame
 
 
+def _rounded_fields(cols):
+    """_report_digits of every float32 field, and of every double field, at
+    once, NaN where the sample leaves a value out: {field name: its rows
+    (one per value of a list field) of a block of rounded columns}."""
+    rounded = {}
+    for dtype, most, rounding in ((numpy.float32, 9, _rounded_float32),
+                                  (numpy.float64, 15, _rounded_float64)):
+        fields = [f for f in cols.variant.fields
+                  if f.dtype == dtype and 0 <= f.decimals <= most]
+        if fields and len(cols):
+            rounded.update(_rounded_block(cols, fields, dtype, rounding))
+    return rounded
+
+
+def _rounded_block(cols, fields, dtype, rounding):
+    n = len(cols)
+    rows = sum(f.repeat for f in fields)
+    block = numpy.empty((rows, n), dtype=dtype)
+    hidden = numpy.empty((rows, n), dtype=bool)
+    decimals = numpy.empty((rows, 1), dtype=numpy.intp)
+    places = {}
+    at = 0
+    for f in fields:
+        block[at:at + f.repeat] = cols.values[f.name].reshape(n, f.repeat).T
+        hidden[at:at + f.repeat] = cols.masks[f.name].reshape(n, f.repeat).T
+        decimals[at:at + f.repeat] = f.decimals
+        places[f.name] = at
+        at += f.repeat
+    rounded = rounding(block, decimals)
+    rounded[hidden] = numpy.nan
+    return {f.name: rounded[places[f.name]:places[f.name] + f.repeat] for f in fields}
+
+
+def _integer_arrays(values, masks):
+    """The nullable integer column of each row of `values` (masked where
+    `masks` is True). pandas checks the first; the others, rows of the same
+    arrays, are made as it made that one (the check costs more than the
+    column), unless it made it otherwise than with the arrays as given."""
+    import pandas
+
+    made = pandas.arrays.IntegerArray
+    data, mask = values[0], masks[0]
+    first = made(data, mask)
+    arrays = [first]
+    if len(values) > 1:
+        if not (first._data is data and first._mask is mask
+                and vars(first).keys() == {"_data", "_mask"}):
+            return arrays + [made(v, m) for v, m in zip(values[1:], masks[1:])]
+        for v, m in zip(values[1:], masks[1:]):
+            array = made.__new__(made)
+            array._data = v
+            array._mask = m
+            arrays.append(array)
+    return arrays
+
+
 _CATEGORIES = {}
 
 
@@ -328,14 +434,58 @@ def _categories(column):
     return _CATEGORIES[column]
 
 
+def _categorical(codes, column):
+    """The phase or mode column of its int8 codes, all valid (-1 for none):
+    pandas' own constructor checks them, which costs more than the rest."""
+    import pandas
+
+    dtype = _categories(column)
+    try:
+        return pandas.Categorical._simple_new(codes, dtype)
+    except (AttributeError, TypeError):
+        return pandas.Categorical.from_codes(codes, dtype=dtype)
+
+
+_UTC = []
+
+
 def _utc_times(seconds):
     """Seconds since 1970 as pandas' UTC datetimes (what
     pandas.to_datetime(seconds, unit="s", utc=True) gives, without its
     parsing of the input)."""
     import pandas
 
-    nanoseconds = seconds.astype(numpy.int64) * 1_000_000_000
-    return pandas.DatetimeIndex(nanoseconds.view("datetime64[ns]")).tz_localize("UTC")
+    nanoseconds = (seconds.astype(numpy.int64) * 1_000_000_000).view("datetime64[ns]")
+    if not _UTC:
+        # The type as pandas makes it, and whether the array can be had
+        # without a DatetimeIndex.
+        made = pandas.DatetimeIndex(nanoseconds[:0]).tz_localize("UTC")
+        _UTC.append(made.dtype)
+        try:
+            direct = pandas.arrays.DatetimeArray._simple_new(nanoseconds[:0], dtype=made.dtype)
+            _UTC.append(direct.dtype == made.dtype and direct.tz == made.tz)
+        except (AttributeError, TypeError, ValueError):
+            _UTC.append(False)
+    if _UTC[1]:
+        return pandas.arrays.DatetimeArray._simple_new(nanoseconds, dtype=_UTC[0])
+    return pandas.DatetimeIndex(nanoseconds).tz_localize("UTC")
+
+
+_COLUMN_INDEXES = {}
+
+
+def _column_index(names):
+    """The frame's column Index, made once per list of names; each frame has
+    its own view of it (pandas lets a frame's columns be renamed in place)."""
+    import pandas
+
+    names = tuple(names)
+    index = _COLUMN_INDEXES.get(names)
+    if index is None:
+        if len(_COLUMN_INDEXES) > 256:
+            _COLUMN_INDEXES.clear()
+        index = _COLUMN_INDEXES[names] = pandas.Index(list(names))
+    return index.view()
 
 
 def _frame(columns, rows):
@@ -345,12 +495,62 @@ def _frame(columns, rows):
     import pandas
 
     arrays = [c.array if isinstance(c, pandas.Index) else c for c in columns.values()]
+    index = _column_index(columns)
+    frame = _frame_of_blocks(arrays, index, rows)
+    if frame is not None:
+        return frame
     try:
-        return pandas.DataFrame._from_arrays(arrays, columns=list(columns),
+        return pandas.DataFrame._from_arrays(arrays, columns=index,
                                              index=pandas.RangeIndex(rows),
                                              verify_integrity=False)
     except (AttributeError, TypeError):
         return pandas.DataFrame(columns)
+
+
+def _frame_of_blocks(arrays, index, rows):
+    """The frame as pandas keeps it once consolidated: the numpy columns of
+    one type stacked in one 2-D block, each extension array (datetimes,
+    categoricals, nullable integers) a block of its own. Built directly,
+    pandas' constructor checks and infers column by column, which costs
+    more than the reading. None where this pandas (2.x and later, which
+    wants no BlockManager passed) is not the one it is written for."""
+    import pandas
+
+    if not pandas.__version__.startswith("1."):
+        return None
+    try:
+        from pandas._libs.internals import BlockPlacement
+        from pandas.core.internals import BlockManager
+        from pandas.core.internals.blocks import ExtensionBlock, get_block_type
+    except ImportError:
+        return None
+    stacks = {}
+    blocks = []
+    integers, dates = pandas.arrays.IntegerArray, pandas.arrays.DatetimeArray
+    for i, a in enumerate(arrays):
+        kind = type(a)
+        if len(a) != rows:
+            return None
+        if kind is integers:
+            # What get_block_type gives it, without asking a.dtype.
+            blocks.append(ExtensionBlock(a, BlockPlacement(slice(i, i + 1)), 2))
+        elif kind is numpy.ndarray:
+            if a.ndim != 1 or a.dtype.kind not in "fiub":
+                return None
+            stack = stacks.setdefault(a.dtype, ([], []))
+            stack[0].append(i)
+            stack[1].append(a)
+        elif kind is pandas.Categorical or (kind is dates and a.freq is None):
+            block = get_block_type(a.dtype)
+            if kind is dates:
+                a = a.reshape(1, -1)  # kept 2-D in its block, as pandas' make_block does
+            blocks.append(block(a, BlockPlacement(slice(i, i + 1)), 2))
+        else:
+            return None
+    for places, stacked in stacks.values():
+        values = numpy.vstack(stacked)
+        blocks.append(get_block_type(values.dtype)(values, BlockPlacement(places), 2))
+    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)]))
 
 
 def _render(text, facts):
