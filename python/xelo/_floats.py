@@ -102,9 +102,9 @@ def _columns_of_chunk(paths, library):
 # scheduler spends on one task, so the tasks take files in runs. The runs
 # shrink as the files left to hand out do (guided scheduling): the first are
 # long, so little time goes to the scheduler, and the last are short, so no
-# worker is left waiting for another's long run at the end. Each run is at
-# most a share of the files left per worker thread, never more than
-# _CHUNK_FILES and never fewer than _CHUNK_FEWEST files.
+# worker is left waiting for another's long run at the end. A run takes a
+# quarter of the files left per worker thread, within _CHUNK_FEWEST and
+# _CHUNK_FILES files.
 _CHUNK_FILES = 64
 _CHUNK_FEWEST = 4
 _CHUNKS_PER_WORKER = 4
@@ -117,7 +117,7 @@ def _worker_threads():
     import dask
     from dask.base import get_scheduler
     client = getattr(get_scheduler(), "__self__", None)
-    if callable(getattr(client, "nthreads", None)):
+    if callable(getattr(client, "nthreads", None)) and not getattr(client, "asynchronous", True):
         return max(1, sum(client.nthreads().values()))
     return max(1, dask.config.get("num_workers", None) or os.cpu_count() or 1)
 
