@@ -15,6 +15,7 @@ import xarray
 
 import support
 import xelo
+from xelo import _floats
 
 FLOAT = support.SOURCE / "samples" / "float"
 CTD = sorted(FLOAT.glob("F5678_*_sbe41.hex"))
@@ -363,6 +364,8 @@ class ParallelTest(unittest.TestCase):
                           dashboard_address=None) as cluster, Client(cluster) as client:
             # The workers are other processes that decode the files.
             self.assertEqual(len(client.scheduler_info()["workers"]), 2)
+            # The files are cut into runs for the cluster's 2 worker threads.
+            self.assertEqual(_floats._worker_threads(), 2)
             parallel = xelo.open_float(FLOAT, sensor="sbe41", parallel=True)
             parallel_frame = xelo.read_float(FLOAT, sensor="eco", parallel=True)
         xarray.testing.assert_equal(parallel, serial)
@@ -371,6 +374,49 @@ class ParallelTest(unittest.TestCase):
         with dask.config.set(scheduler="threads"):
             xarray.testing.assert_equal(xelo.open_float(FLOAT, sensor="sbe41", parallel=True),
                                         serial)
+
+
+class ChunkTest(unittest.TestCase):
+    """How parallel=True cuts the files into dask tasks."""
+
+    def test_runs_cover_the_files_in_order_and_shrink(self):
+        few, most = _floats._CHUNK_FEWEST, _floats._CHUNK_FILES
+        for files, workers in [(0, 2), (1, 2), (3, 1), (10, 2), (1000, 2), (1000, 1),
+                               (1000, 64), (5000, 8), (37, 3)]:
+            with self.subTest(files=files, workers=workers):
+                items = [f"f{i}" for i in range(files)]
+                runs = _floats._chunks(items, workers)
+                self.assertEqual([i for run in runs for i in run], items)
+                sizes = [len(run) for run in runs]
+                self.assertEqual(sizes, sorted(sizes, reverse=True))
+                self.assertTrue(all(size <= most for size in sizes))
+                # Only the last run may hold fewer than the fewest files.
+                self.assertTrue(all(size >= few for size in sizes[:-1]))
+                # Every worker thread gets several runs when there are
+                # files enough.
+                if files >= 4 * workers * few:
+                    self.assertGreaterEqual(len(runs), 4 * workers)
+
+    def test_a_large_cluster_gets_short_runs(self):
+        sizes = [len(run) for run in _floats._chunks(list(range(1000)), 64)]
+        self.assertEqual(sizes[0], 4)
+        self.assertEqual(len(sizes), 250)
+        sizes = [len(run) for run in _floats._chunks(list(range(1000)), 2)]
+        self.assertEqual(sizes[:8], [64] * 8)
+
+    def test_dask_starts_the_longest_runs_first(self):
+        import dask
+        from dask.order import order
+        from dask.base import collections_to_dsk
+        with dask.config.set(num_workers=2, scheduler="threads"):
+            tasks = _floats._chunk_tasks(_floats._read_chunk, [f"f{i}" for i in range(300)],
+                                         None)
+        graph = dict(collections_to_dsk(tasks))
+        priority = order(graph)
+        started = sorted((priority[t.key], len(graph[t.key][1])) for t in tasks)
+        sizes = [size for _, size in started]
+        self.assertGreater(sizes[0], sizes[-1])
+        self.assertEqual(sizes, sorted(sizes, reverse=True))
 
 
 class SectionTest(unittest.TestCase):

@@ -99,15 +99,53 @@ def _columns_of_chunk(paths, library):
 
 
 # Files per dask task: a file decodes in a few milliseconds, about what a
-# scheduler spends on one task, so the tasks take files in chunks; the
-# chunks stay many enough to keep every worker busy.
+# scheduler spends on one task, so the tasks take files in runs. The runs
+# shrink as the files left to hand out do (guided scheduling): the first are
+# long, so little time goes to the scheduler, and the last are short, so no
+# worker is left waiting for another's long run at the end. A run takes a
+# quarter of the files left per worker thread, within _CHUNK_FEWEST and
+# _CHUNK_FILES files.
 _CHUNK_FILES = 64
-_CHUNKS_AT_LEAST = 16
+_CHUNK_FEWEST = 4
+_CHUNKS_PER_WORKER = 4
 
 
-def _chunks(items):
-    size = max(1, min(_CHUNK_FILES, -(-len(items) // _CHUNKS_AT_LEAST)))
-    return [items[i:i + size] for i in range(0, len(items), size)]
+def _worker_threads():
+    """How many tasks the active dask scheduler runs at once: the threads of
+    a dask.distributed cluster's workers when a client is the scheduler,
+    else dask's num_workers setting or the machine's processors."""
+    import dask
+    from dask.base import get_scheduler
+    client = getattr(get_scheduler(), "__self__", None)
+    if callable(getattr(client, "nthreads", None)) and not getattr(client, "asynchronous", True):
+        return max(1, sum(client.nthreads().values()))
+    return max(1, dask.config.get("num_workers", None) or os.cpu_count() or 1)
+
+
+def _chunks(items, workers=None):
+    """`items` in runs of decreasing length for `workers` worker threads
+    (by default those of the active dask scheduler)."""
+    if workers is None:
+        workers = _worker_threads()
+    runs, start = [], 0
+    while start < len(items):
+        left = len(items) - start
+        size = max(_CHUNK_FEWEST, min(_CHUNK_FILES, -(-left // (_CHUNKS_PER_WORKER * workers))))
+        runs.append(items[start:start + size])
+        start += size
+    return runs
+
+
+def _chunk_tasks(function, items, *args):
+    """One dask.delayed call of function(run, *args) per run of `items`,
+    named so that dask starts them in the order of the runs (the longest
+    first); a name holds a token of its arguments, as pure tasks have."""
+    import dask
+    from dask.base import tokenize
+    name = function.__name__.strip("_").replace("_", "-")
+    return [dask.delayed(function)(run, *args,
+                                   dask_key_name=f"xelo-{name}-{i:06d}-{tokenize(run, *args)}")
+            for i, run in enumerate(_chunks(items))]
 
 
 def _float_chunk(paths, library, position):
@@ -145,9 +183,7 @@ def _decode_all(paths, library, parallel, position):
         chunks = [_float_chunk(paths, library, position)]
     else:
         import dask
-        tasks = [dask.delayed(_float_chunk, pure=True)(chunk, library, position)
-                 for chunk in _chunks(list(paths))]
-        chunks = dask.compute(*tasks)
+        chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position))
     facts = [f for chunk in chunks for f in chunk[0]]
     if len({f["code"] for f in facts}) != 1:
         return facts, None, None
@@ -189,8 +225,7 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     if parallel:
         import dask
-        tasks = [dask.delayed(_read_chunk, pure=True)(chunk, library)
-                 for chunk in _chunks([k[2] for k in keyed])]
+        tasks = _chunk_tasks(_read_chunk, [k[2] for k in keyed], library)
         frames = [frame for chunk in dask.compute(*tasks) for frame in chunk]
     else:
         frames = [read(k[2], library) for k in keyed]
