@@ -379,37 +379,29 @@ class ParallelTest(unittest.TestCase):
 class ChunkTest(unittest.TestCase):
     """How parallel=True cuts the files into dask tasks."""
 
-    def test_runs_cover_the_files_in_order_and_shrink(self):
-        few, most = _floats._CHUNK_FEWEST, _floats._CHUNK_FILES
-        for files, workers in [(0, 2), (1, 2), (3, 1), (10, 2), (1000, 2), (1000, 1),
-                               (1000, 64), (5000, 8), (37, 3)]:
+    def test_runs_cover_the_files_in_order_one_per_worker_thread(self):
+        few = _floats._CHUNK_FEWEST
+        for files, workers, expected in [
+                (0, 2, []), (1, 2, [1]), (3, 1, [3]), (7, 2, [7]), (10, 2, [5, 5]),
+                (1000, 2, [500, 500]), (1000, 1, [1000]), (1001, 2, [501, 500]),
+                (1000, 64, [16] * 40 + [15] * 24), (37, 3, [13, 12, 12]), (20, 8, [4] * 5)]:
             with self.subTest(files=files, workers=workers):
                 items = [f"f{i}" for i in range(files)]
                 runs = _floats._chunks(items, workers)
                 self.assertEqual([i for run in runs for i in run], items)
-                sizes = [len(run) for run in runs]
-                self.assertEqual(sizes, sorted(sizes, reverse=True))
-                self.assertTrue(all(size <= most for size in sizes))
-                # Only the last run may hold fewer than the fewest files.
-                self.assertTrue(all(size >= few for size in sizes[:-1]))
-                # Every worker thread gets several runs when there are
-                # files enough.
-                if files >= 4 * workers * few:
-                    self.assertGreaterEqual(len(runs), 4 * workers)
-
-    def test_a_large_cluster_gets_short_runs(self):
-        sizes = [len(run) for run in _floats._chunks(list(range(1000)), 64)]
-        self.assertEqual(sizes[0], 4)
-        self.assertEqual(len(sizes), 250)
-        sizes = [len(run) for run in _floats._chunks(list(range(1000)), 2)]
-        self.assertEqual(sizes[:8], [64] * 8)
+                self.assertEqual([len(run) for run in runs], expected)
+                # Never more runs than worker threads, and no run shorter
+                # than the fewest files unless it is the only one.
+                self.assertLessEqual(len(runs), max(1, workers))
+                if len(runs) > 1:
+                    self.assertTrue(all(len(run) >= few for run in runs))
 
     def test_dask_starts_the_longest_runs_first(self):
         import dask
         from dask.order import order
         from dask.base import collections_to_dsk
         with dask.config.set(num_workers=2, scheduler="threads"):
-            tasks = _floats._chunk_tasks(_floats._read_chunk, [f"f{i}" for i in range(300)],
+            tasks = _floats._chunk_tasks(_floats._read_chunk, [f"f{i}" for i in range(301)],
                                          None)
         graph = dict(collections_to_dsk(tasks))
         priority = order(graph)

@@ -98,16 +98,14 @@ def _columns_of_chunk(paths, library):
     return [_columns(p, library) for p in paths]
 
 
-# Files per dask task: a file decodes in a few milliseconds, about what a
-# scheduler spends on one task, so the tasks take files in runs. The runs
-# shrink as the files left to hand out do (guided scheduling): the first are
-# long, so little time goes to the scheduler, and the last are short, so no
-# worker is left waiting for another's long run at the end. A run takes a
-# quarter of the files left per worker thread, within _CHUNK_FEWEST and
-# _CHUNK_FILES files.
-_CHUNK_FILES = 64
+# Files per dask task. Each task costs the scheduler, the worker and the
+# transfer of its result a few milliseconds whatever its length: on a
+# 2-worker LocalCluster, 1,000 cycle files in 2 runs decoded 1.6 to 1.7
+# times as fast as serially, in 4 runs 1.4 to 1.5 times, in 36 runs of
+# decreasing length 1.35 times. So the files go in one run per worker thread,
+# the runs of equal length within one file (a float's cycle files are of
+# about one size), each of at least _CHUNK_FEWEST files.
 _CHUNK_FEWEST = 4
-_CHUNKS_PER_WORKER = 4
 
 
 def _worker_threads():
@@ -123,16 +121,19 @@ def _worker_threads():
 
 
 def _chunks(items, workers=None):
-    """`items` in runs of decreasing length for `workers` worker threads
-    (by default those of the active dask scheduler)."""
+    """`items` in one run per worker thread (by default those of the active
+    dask scheduler), in order, the longer runs first."""
     if workers is None:
         workers = _worker_threads()
+    if not items:
+        return []
+    count = max(1, min(workers, len(items) // _CHUNK_FEWEST))
+    size, longer = divmod(len(items), count)
     runs, start = [], 0
-    while start < len(items):
-        left = len(items) - start
-        size = max(_CHUNK_FEWEST, min(_CHUNK_FILES, -(-left // (_CHUNKS_PER_WORKER * workers))))
-        runs.append(items[start:start + size])
-        start += size
+    for i in range(count):
+        end = start + size + (1 if i < longer else 0)
+        runs.append(items[start:end])
+        start = end
     return runs
 
 
