@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace xelo {
 namespace {
@@ -100,10 +101,6 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : joinPath(folder, name);
 }
 
-std::string installedLibraryFolder() {
-    return installedLibraryFolder(executableFolder());
-}
-
 std::string installedLibraryFolder(const std::string& programFolder) {
     constexpr std::string_view fromPrograms = XELO_LIBRARY_FROM_PROGRAMS;
     if (fromPrograms.empty() || programFolder.empty()) return {};
@@ -157,7 +154,10 @@ std::optional<std::string> libraryVersionText(const BoundLibrary& library) {
 
 // Never the current folder (by design, see docs/decisions.md#d9).
 std::vector<std::string> commandLineLibraryFolders() {
-    return {executableFolder(), installedLibraryFolder()};
+    // The program's own path is read once (a readlink of /proc on Linux).
+    std::string programFolder = executableFolder();
+    std::string installed = installedLibraryFolder(programFolder);
+    return {std::move(programFolder), std::move(installed)};
 }
 
 BindingResult bindLibraryInFolders(LibraryHost& host, std::span<const std::string> folders) {

@@ -149,12 +149,10 @@ std::vector<std::string> commandLineLibraryFolders();
 BindingResult bindLibraryInFolders(LibraryHost& host, std::span<const std::string> folders);
 BindingResult bindLibraryInFolders(std::span<const std::string> folders);
 
-// The folder an installed tree keeps the library in, found from the running
-// program's own folder (<prefix>/bin/ gives <prefix>/bin/../lib/xelo/). Empty
-// where the library is installed beside the programs, or the program's
-// folder is unknown.
-std::string installedLibraryFolder();
-// The same for a program in `programFolder` (with its last separator).
+// The folder an installed tree keeps the library in, for a program in
+// `programFolder` (with its last separator): <prefix>/bin/ gives
+// <prefix>/bin/../lib/xelo/. Empty where the library is installed beside the
+// programs, or the program's folder is unknown.
 std::string installedLibraryFolder(const std::string& programFolder);
 
 // "Library \"XELOLibrary.so\" not found" and "Fail to load library \"...\"".
