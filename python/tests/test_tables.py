@@ -122,31 +122,29 @@ class ReportDigitsTest(unittest.TestCase):
                     self.assertBitsEqual(got, self.expected(sample, decimals), name)
 
     def test_a_block_rounds_each_row_to_its_own_decimals(self):
-        # As read rounds all float32 fields at once: row r to decimals[r].
-        rng = numpy.random.default_rng(20203)
-        decimals = numpy.arange(10, dtype=numpy.int64)
-        ties = numpy.array([j / 2.0**(d + 1) for d in decimals for j in (1, 3, -5, 77)])
-        row = numpy.concatenate([numpy.array(self.EDGES[:-1]), ties,
-                                 numpy.nextafter(ties, numpy.inf),
-                                 rng.normal(0, 300, 200)]).astype(numpy.float32)
-        block = numpy.stack([numpy.roll(row, r) for r in decimals])
-        got = xelo._tables._rounded_float32(block, decimals[:, None])
-        for r, d in enumerate(decimals):
-            with self.subTest(decimals=int(d)):
-                self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
-
-    def test_a_block_of_doubles_rounds_each_row_to_its_own_decimals(self):
-        # Rows with values near a middle go through the text, row by row.
-        rng = numpy.random.default_rng(20204)
-        decimals = numpy.arange(16, dtype=numpy.intp)
-        ties = numpy.array([0.125, 0.375, 2.5, -0.0625, 1.03125, 0.5, 4503599627370495.5])
-        row = numpy.concatenate([numpy.array(self.EDGES + [1e17, 5e-324]), ties,
-                                 numpy.nextafter(ties, numpy.inf), rng.normal(0, 20, 100)])
-        block = numpy.stack([numpy.roll(row, r) for r in decimals])
-        got = xelo._tables._rounded_float64(block, decimals[:, None])
-        for r, d in enumerate(decimals):
-            with self.subTest(decimals=int(d)):
-                self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
+        # As read rounds all float32 fields at once, and all doubles: row r
+        # to decimals[r]. Double rows with values near a middle go through
+        # the text, row by row.
+        f32_ties = [j / 2.0**(d + 1) for d in range(10) for j in (1, 3, -5, 77)]
+        f64_ties = [0.125, 0.375, 2.5, -0.0625, 1.03125, 0.5, 4503599627370495.5]
+        cases = [
+            ("float32", xelo._tables._rounded_float32, 10, numpy.int64, f32_ties, [],
+             300, 200, numpy.float32, 20203),
+            ("float64", xelo._tables._rounded_float64, 16, numpy.intp, f64_ties, [1e17, 5e-324],
+             20, 100, numpy.float64, 20204),
+        ]
+        for name, rounded, count, index, ties, extra, spread, n, dtype, seed in cases:
+            rng = numpy.random.default_rng(seed)
+            decimals = numpy.arange(count, dtype=index)
+            edges = self.EDGES[:-1] if dtype is numpy.float32 else self.EDGES + extra
+            ties = numpy.array(ties)
+            row = numpy.concatenate([numpy.array(edges), ties, numpy.nextafter(ties, numpy.inf),
+                                     rng.normal(0, spread, n)]).astype(dtype)
+            block = numpy.stack([numpy.roll(row, r) for r in decimals])
+            got = rounded(block, decimals[:, None])
+            for r, d in enumerate(decimals):
+                with self.subTest(type=name, decimals=int(d)):
+                    self.assertBitsEqual(got[r], self.expected(block[r], int(d)), f"row {r}")
 
     def test_doubles(self):
         rng = numpy.random.default_rng(20202)
