@@ -222,33 +222,6 @@ TemperaturePolynomial gibbsInTemperature(double absoluteSalinity, double pressur
     return inSitu;
 }
 
-// d^n g / dt^n of the polynomial at t (n = 0 to 3), by Horner's rule.
-template <int n> double evaluateOrder(const TemperaturePolynomial& poly, double temperature) {
-    const double y = temperature / kTemperatureUnit;
-    double sum = 0.0;
-    for (int j = 7; j >= n; --j) {
-        double factor = 1.0;
-        for (int m = 0; m < n; ++m)
-            factor *= j - m;
-        sum = sum * y + factor * poly.c[j];
-    }
-    double scale = 1.0;
-    for (int m = 0; m < n; ++m)
-        scale /= kTemperatureUnit;
-    return sum * scale;
-}
-
-double evaluate(const TemperaturePolynomial& poly, int n, double temperature) {
-    switch (n) {
-    case 0:
-        return evaluateOrder<0>(poly, temperature);
-    case 1:
-        return evaluateOrder<1>(poly, temperature);
-    default:
-        return evaluateOrder<2>(poly, temperature);
-    }
-}
-
 // 40^-j, for the polynomials in t itself rather than in y = t / 40.
 constexpr auto kInverseUnitPowers = [] {
     std::array<double, 8> powers{};
@@ -339,8 +312,12 @@ double referenceSalinity(double practicalSalinity) {
 }
 
 double gibbs(int temperatureOrder, double absoluteSalinity, double temperature, double pressure) {
-    return finiteOrMissing(
-        evaluate(gibbsInTemperature(absoluteSalinity, pressure), temperatureOrder, temperature));
+    const TemperatureDerivatives poly =
+        derivativesInT(gibbsInTemperature(absoluteSalinity, pressure));
+    const double value = temperatureOrder == 0   ? evaluateInT<0>(poly, temperature)
+                         : temperatureOrder == 1 ? evaluateInT<1>(poly, temperature)
+                                                 : evaluateInT<2>(poly, temperature);
+    return finiteOrMissing(value);
 }
 
 Temperatures temperatures(double absoluteSalinity, double temperature, double pressure) {
