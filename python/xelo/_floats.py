@@ -150,36 +150,22 @@ def _chunk_tasks(function, items, *args):
 
 
 def _float_chunk(paths, library, position):
-    """The columns and flags of a run of files, joined where they were
-    decoded: a dask task sends back one set of numpy arrays and a list of
-    small dicts, whatever the number of its files."""
-    from ._tables import _Columns, _Quality
+    """The samples of a run of files as the NetCDF report stores them, and
+    each file's facts: a dask task sends back one set of numpy arrays,
+    ready to be joined, and a list of small dicts, whatever the number of
+    its files."""
+    from ._tables import _Columns, _Quality, _Stored
     parts = [_columns(p, library) for p in paths]
     facts = [p.facts for p in parts]
     if len({f["code"] for f in facts}) != 1:
-        return facts, None, None  # several variants: the caller refuses them
+        return facts, None  # several variants: the caller refuses them
     quality = _Quality.joined([_Quality(p, position, False) for p in parts])
-    return facts, _Columns.joined(parts), quality
-
-
-def _rejoined(joined):
-    """Joined columns of several runs of files, one after another."""
-    first = joined[0]
-    if len(joined) == 1:
-        return first
-    cols = type(first).__new__(type(first))
-    cols.decoded = None
-    cols.variant = first.variant
-    for name in ("phase", "kind", "time", "cycle", "cycle_known"):
-        setattr(cols, name, numpy.concatenate([getattr(j, name) for j in joined]))
-    cols.values = {f: numpy.concatenate([j.values[f] for j in joined]) for f in first.values}
-    cols.masks = {f: numpy.concatenate([j.masks[f] for j in joined]) for f in first.masks}
-    return cols
+    return facts, _Stored(_Columns.joined(parts), quality)
 
 
 def _decode_all(paths, library, parallel, position):
-    """The facts of every file, their columns and their flags, joined."""
-    from ._tables import _Quality
+    """The facts of every file and their samples as stored, joined."""
+    from ._tables import _Stored
     if not parallel:
         chunks = [_float_chunk(paths, library, position)]
     else:
@@ -187,8 +173,8 @@ def _decode_all(paths, library, parallel, position):
         chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position))
     facts = [f for chunk in chunks for f in chunk[0]]
     if len({f["code"] for f in facts}) != 1:
-        return facts, None, None
-    return facts, _rejoined([c[1] for c in chunks]), _Quality.joined([c[2] for c in chunks])
+        return facts, None
+    return facts, _Stored.joined([c[1] for c in chunks])
 
 
 def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None):
@@ -200,7 +186,7 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     from ._tables import _check_position, _dataset
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     position = _check_position(position)
-    parts, cols, quality = _decode_all([k[2] for k in keyed], library, parallel, position)
+    parts, stored = _decode_all([k[2] for k in keyed], library, parallel, position)
     variants = {(p["code"]) for p in parts}
     if len(variants) != 1:
         labels = sorted({p["variant"] for p in parts})
@@ -210,7 +196,7 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     source = names[0] if len(names) == 1 else f"{names[0]} to {names[-1]} ({len(names)} files)"
     facts = {"sensor": head["sensor"], "file": source, "library": head["library"],
              "format_code": head["format_code"]}
-    ds = _dataset(cols, float_id, float_id, facts, position, quality=quality)
+    ds = _dataset(stored, float_id, float_id, facts, position)
     cycles = [k[1] for k in keyed]
     ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
                          f"{cycles[-1]}")

@@ -574,14 +574,15 @@ def _exact(value):
     return repr(float(value))
 
 
-def _extent(cols, position):
+def _extent(extent, position):
     """The facts of the data's extent that the discovery metadata name, None
-    where the file has none (as the report computes them)."""
+    where the data have none (as the report computes them), from the
+    numbers of _Stored.extent."""
     facts = dict.fromkeys(["time_coverage_start", "time_coverage_end", "time_coverage_duration",
                            "latitude", "longitude", "pressure_min", "pressure_max",
                            "if_samples", "if_position", "if_pressure"])
-    if len(cols):
-        first, last = int(cols.time.min()), int(cols.time.max())
+    first, last, low, high = extent
+    if first is not None:
 
         def iso(t):
             return datetime.datetime.fromtimestamp(t, datetime.timezone.utc).strftime(
@@ -590,12 +591,8 @@ def _extent(cols, position):
                      time_coverage_duration=f"PT{last - first}S", if_samples="")
     if position is not None:
         facts.update(latitude=_exact(position[0]), longitude=_exact(position[1]), if_position="")
-    if "pressure" in cols.values and cols.values["pressure"].dtype.kind == "f":
-        pressure = cols.values["pressure"][~cols.masks["pressure"]]
-        pressure = pressure[numpy.isfinite(pressure)]
-        if len(pressure):
-            facts.update(pressure_min=_exact(pressure.min()), pressure_max=_exact(pressure.max()),
-                         if_pressure="")
+    if low is not None:
+        facts.update(pressure_min=_exact(low), pressure_max=_exact(high), if_pressure="")
     return facts
 
 
@@ -637,10 +634,10 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     quality = _Quality(cols, position, derive)
     float_id, cycle = _identity_of(decoded.name)
     cols.cycle = cycle
-    cols = _Columns.joined([cols])
+    stored = _Stored(_Columns.joined([cols]), quality)
     facts = {"sensor": decoded.sensor, "file": decoded.name,
              "library": decoded.library_version, "format_code": decoded.format_code}
-    return _dataset(cols, float_id or decoded.name, float_id, facts, position, cycle, quality)
+    return _dataset(stored, float_id or decoded.name, float_id, facts, position, cycle)
 
 
 def _identity_of(name):
@@ -648,18 +645,125 @@ def _identity_of(name):
     return identity(name)
 
 
-def _dataset(cols, trajectory, float_id, facts, position, cycle=None, quality=None):
-    """The Dataset of the NetCDF report's schema over the samples of `cols`:
-    `trajectory` names the trajectory, `float_id` and `cycle` (or None) are
-    the global identity, `facts` fills the schema's texts, `quality` (the
-    samples' flags, assessed here when None) gives the flag and derived
-    variables."""
+def _fill_value(variable):
+    """A schema variable's _FillValue, as the report stores it."""
+    return next(_attribute(a, {}) for a in variable["attributes"] if a["name"] == "_FillValue")
+
+
+class _Stored:
+    """The samples of one or more files as the NetCDF report stores them
+    along `obs`: every such variable's array with its fill values and
+    netCDF type (`arrays`, by variable name, the flag and derived variables
+    last), and the numbers of the data's extent. Made where the samples are
+    decoded: a dask worker sends these arrays back, and what is left for the
+    caller is to join them and name them."""
+
+    def __init__(self, cols, quality):
+        """`cols` are joined columns (with `cycle` and `cycle_known` per
+        sample), `quality` their flags."""
+        self.variant = cols.variant
+        self.n = n = len(cols)
+        schema = cols.variant.netcdf
+        lengths = {d["name"]: d["length"] for d in schema["dimensions"]}
+        lengths["obs"] = n
+        arrays = {}
+        for v in schema["variables"]:
+            source = v["source"]
+            if v["dimensions"][:1] != ["obs"] or source in ("latitude", "longitude"):
+                continue  # made where the Dataset is, from the position alone
+            dtype = numpy.dtype(_NETCDF_TYPES[v["type"]])
+            if source == "time":
+                values = cols.time.astype(dtype)
+            elif source == "phase":
+                values = cols.phase.astype(dtype)
+            elif source == "mode":
+                values = cols.kind.astype(dtype)
+            elif source == "cycle_number":
+                values = numpy.where(cols.cycle_known, cols.cycle,
+                                     _fill_value(v)).astype(dtype)
+            else:
+                f = cols.variant.fields[v["field"]]
+                shape = tuple(lengths[d] for d in v["dimensions"])
+                values = cols.values[f.name].reshape(shape).astype(dtype)
+                if v["filled"]:
+                    masks = cols.masks[f.name].reshape(shape)
+                    values = numpy.where(masks, _fill_value(v), values).astype(dtype)
+            arrays[v["name"]] = values
+        arrays["time_qc"] = quality.flag("time")
+        # Every file has it, so that files with and without a position
+        # concatenate: without one, the position is missing (9).
+        arrays["position_qc"] = (quality.flag("position") if quality.position is not None
+                                 else numpy.full(n, _quality.MISSING, dtype=numpy.int8))
+        for v in _quality.VARIABLES:
+            f = quality.fields.get(v)
+            if f is not None:
+                arrays[f.name + "_qc"] = quality.flag(v)
+        self.derived = [d[0] for d in _derived_entries(quality)]
+        for name in self.derived:
+            values = quality.derived[name]
+            arrays[name] = numpy.where(numpy.isfinite(values), values,
+                                       _DERIVED_FILL).astype(numpy.float64)
+        self.arrays = arrays
+        self.extent = _extent_numbers(cols)
+
+    def __getstate__(self):
+        # The variant travels by name: the receiver has the same catalogue.
+        state = dict(self.__dict__)
+        state["variant"] = (self.variant.sensor.name, self.variant.code)
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        sensor, code = state["variant"]
+        self.variant = next(s for s in catalogue().sensors if s.name == sensor).variant_for(code)
+
+    @classmethod
+    def joined(cls, parts):
+        """The samples of several such parts (of one variant), one after
+        another."""
+        if len(parts) == 1:
+            return parts[0]
+        joined = cls.__new__(cls)
+        joined.__dict__.update(parts[0].__dict__)
+        joined.n = sum(p.n for p in parts)
+        joined.arrays = {k: numpy.concatenate([p.arrays[k] for p in parts])
+                         for k in parts[0].arrays}
+        extents = [p.extent for p in parts]
+        times = [e[:2] for e in extents if e[0] is not None]
+        pressures = [e[2:] for e in extents if e[2] is not None]
+        joined.extent = ((min(t[0] for t in times), max(t[1] for t in times)) if times
+                         else (None, None)) + \
+            ((min(p[0] for p in pressures), max(p[1] for p in pressures)) if pressures
+             else (None, None))
+        return joined
+
+
+def _extent_numbers(cols):
+    """The first and last time and the least and greatest pressure of the
+    samples (a value the sample leaves out, or not finite, is none of them),
+    None where there is none."""
+    times = pressures = (None, None)
+    if len(cols):
+        times = int(cols.time.min()), int(cols.time.max())
+    if "pressure" in cols.values and cols.values["pressure"].dtype.kind == "f":
+        pressure = cols.values["pressure"][~cols.masks["pressure"]]
+        pressure = pressure[numpy.isfinite(pressure)]
+        if len(pressure):
+            pressures = pressure.min(), pressure.max()
+    return times + pressures
+
+
+_DERIVED_FILL = numpy.float64(9.9692099683868690e+36)
+
+
+def _dataset(stored, trajectory, float_id, facts, position, cycle=None):
+    """The Dataset of the NetCDF report's schema over the samples `stored`
+    (a _Stored): `trajectory` names the trajectory, `float_id` and `cycle`
+    (or None) are the global identity, `facts` fills the schema's texts."""
     import xarray
 
-    if quality is None:
-        quality = _Quality(cols, position, False)
-    n = len(cols)
-    schema = cols.variant.netcdf
+    n = stored.n
+    schema = stored.variant.netcdf
     name = trajectory.encode() or b"\0"
     lengths = {d["name"]: d["length"] for d in schema["dimensions"]}
     lengths.update(obs=n, name_strlen=len(name))
@@ -667,7 +771,7 @@ def _dataset(cols, trajectory, float_id, facts, position, cycle=None, quality=No
     comments = schema["position_comment"]
     facts = dict(facts, program=f"xelo {__version__} (Python)", now=now,
                  position_comment=comments["unknown" if position is None else "given"],
-                 **_extent(cols, position))
+                 **_extent(stored.extent, position))
     variables = {}
     for v in schema["variables"]:
         attrs = {a["name"]: _attribute(a, facts) for a in v["attributes"]}
@@ -676,27 +780,15 @@ def _dataset(cols, trajectory, float_id, facts, position, cycle=None, quality=No
         source = v["source"]
         if source == "trajectory":
             values = numpy.frombuffer(name, dtype="S1")
-        elif source == "time":
-            values = cols.time.astype(dtype)
         elif source in ("latitude", "longitude"):
             values = numpy.full(n, attrs["_FillValue"] if position is None else
                                 position[0 if source == "latitude" else 1], dtype=dtype)
-        elif source == "phase":
-            values = cols.phase.astype(dtype)
-        elif source == "mode":
-            values = cols.kind.astype(dtype)
         elif source == "axis":
             values = numpy.arange(1, shape[0] + 1, dtype=dtype)
-        elif source == "cycle_number":
-            values = numpy.where(cols.cycle_known, cols.cycle, attrs["_FillValue"]).astype(dtype)
         else:
-            f = cols.variant.fields[v["field"]]
-            values = cols.values[f.name].reshape(shape).astype(dtype)
-            if v["filled"]:
-                masks = cols.masks[f.name].reshape(shape)
-                values = numpy.where(masks, attrs["_FillValue"], values).astype(dtype)
+            values = stored.arrays[v["name"]]
         variables[v["name"]] = xarray.Variable(v["dimensions"], values.reshape(shape), attrs)
-    _add_quality_variables(variables, quality, n)
+    _add_quality_variables(variables, stored)
     attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]
              if not _names_missing_fact(a, facts)}
     if float_id is not None:
@@ -714,7 +806,7 @@ def _link(variable, flag):
     variable.attrs["ancillary_variables"] = flag if text is None else text + " " + flag
 
 
-def _add_quality_variables(variables, quality, n):
+def _add_quality_variables(variables, stored):
     """The flag and derived variables of the NetCDF report, in its order."""
     import xarray
 
@@ -722,38 +814,33 @@ def _add_quality_variables(variables, quality, n):
     comment = ("real-time quality control tests of the Argo Quality Control Manual for CTD "
                "and Trajectory Data; docs/quality-control.md gives their order")
 
-    def flag_variable(name, long_name, standard_name, values):
+    def flag_variable(name, long_name, standard_name):
         attrs = {"long_name": long_name}
         if standard_name:
             attrs["standard_name"] = standard_name + " status_flag"
         attrs.update({"flag_values": numpy.array(_quality.FLAG_VALUES, dtype=numpy.int8),
                       "flag_meanings": _quality.FLAG_MEANINGS, "comment": comment,
                       "coordinates": coordinates})
-        return xarray.Variable(("obs",), numpy.asarray(values, dtype=numpy.int8), attrs)
+        return xarray.Variable(("obs",), stored.arrays[name], attrs)
 
-    added = {"time_qc": flag_variable("time_qc", "quality flag of the time", "time",
-                                      quality.flag("time"))}
+    added = {"time_qc": flag_variable("time_qc", "quality flag of the time", "time")}
     _link(variables.get("time"), "time_qc")
-    # Every file has it, so that files with and without a position
-    # concatenate: without one, the position is missing (9).
-    position = (quality.flag("position") if quality.position is not None
-                else numpy.full(n, _quality.MISSING, dtype=numpy.int8))
-    added["position_qc"] = flag_variable("position_qc", "quality flag of the position", "",
-                                         position)
+    added["position_qc"] = flag_variable("position_qc", "quality flag of the position", "")
     _link(variables.get("latitude"), "position_qc")
     _link(variables.get("longitude"), "position_qc")
+    fields = _quality.flagged_fields(stored.variant)
     for v in _quality.VARIABLES:
-        f = quality.fields.get(v)
+        f = fields.get(v)
         if f is None:
             continue
         name = f.name + "_qc"
-        added[name] = flag_variable(name, "quality flag of the " + f.long_name, f.standard_name,
-                                    quality.flag(v))
+        added[name] = flag_variable(name, "quality flag of the " + f.long_name, f.standard_name)
         _link(variables.get(f.name), name)
-    fill = numpy.float64(9.9692099683868690e+36)
-    for name, unit, long_name, standard_name, _ in _derived_entries(quality):
+    for name, unit, long_name, standard_name, _ in _quality.DERIVED:
+        if name not in stored.derived:
+            continue
         attrs = {"long_name": long_name, "standard_name": standard_name, "units": unit,
-                 "_FillValue": fill}
+                 "_FillValue": _DERIVED_FILL}
         if name == "depth":
             attrs["positive"] = "down"
         if name == "reference_salinity":
@@ -766,6 +853,5 @@ def _add_quality_variables(variables, quality, n):
         else:
             attrs["comment"] = "TEOS-10 (IOC, SCOR and IAPWS, 2010), from Reference Salinity"
         attrs["coordinates"] = coordinates
-        values = numpy.where(numpy.isfinite(quality.derived[name]), quality.derived[name], fill)
-        added[name] = xarray.Variable(("obs",), values.astype(numpy.float64), attrs)
+        added[name] = xarray.Variable(("obs",), stored.arrays[name], attrs)
     variables.update(added)
