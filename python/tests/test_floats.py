@@ -369,11 +369,72 @@ class ParallelTest(unittest.TestCase):
             parallel = xelo.open_float(FLOAT, sensor="sbe41", parallel=True)
             parallel_frame = xelo.read_float(FLOAT, sensor="eco", parallel=True)
         xarray.testing.assert_equal(parallel, serial)
-        self.assertEqual(parallel.attrs["title"], serial.attrs["title"])
+        # The attributes too, the extent joined from the runs among them
+        # (but for the time each Dataset was made).
+        made = ("date_created", "history")
+        self.assertEqual({k: v for k, v in parallel.attrs.items() if k not in made},
+                         {k: v for k, v in serial.attrs.items() if k not in made})
         pandas.testing.assert_frame_equal(parallel_frame, serial_frame)
         with dask.config.set(scheduler="threads"):
             xarray.testing.assert_equal(xelo.open_float(FLOAT, sensor="sbe41", parallel=True),
                                         serial)
+
+
+def _first_samples(cols, quality, count):
+    """The columns and flags of a file's first `count` samples."""
+    import copy
+    head, flags = copy.copy(cols), copy.copy(quality)
+    for name in ("phase", "kind", "time"):
+        setattr(head, name, getattr(cols, name)[:count])
+    head.values = {k: v[:count] for k, v in cols.values.items()}
+    head.masks = {k: v[:count] for k, v in cols.masks.items()}
+    flags.assessment = copy.copy(quality.assessment)
+    flags.assessment.flags = {k: v[:count] for k, v in quality.assessment.flags.items()}
+    flags.assessment.first_bad = quality.assessment.first_bad[:count]
+    flags.derived = {k: v[:count] for k, v in quality.derived.items()}
+    return head, flags
+
+
+class StoredTest(unittest.TestCase):
+    """The runs of files that dask workers send back, joined by the caller:
+    the same arrays and extent as the files stored in one run."""
+
+    def test_runs_join_as_one_run(self):
+        from xelo import _tables
+        position = (43.5, 7.25)
+        cols = [_floats._columns(str(path), None) for path in CTD[:3]]
+        quality = [_tables._Quality(c, position, True) for c in cols]
+        # A run of no samples, and one whose pressures are all left out.
+        empty = _first_samples(cols[0], quality[0], 0)
+        cols[1].masks["pressure"] = numpy.ones_like(cols[1].masks["pressure"])
+        runs = [empty, (cols[0], quality[0]), (cols[1], quality[1]), (cols[2], quality[2])]
+
+        def stored(runs):
+            return _tables._Stored(_tables._Columns.joined([c for c, _ in runs]),
+                                   _tables._Quality.joined([q for _, q in runs]))
+
+        whole = stored(runs)
+        for cut in ([runs[:1], runs[1:2], runs[2:]], [runs[:2], runs[2:3], runs[3:]]):
+            joined = _tables._Stored.joined([stored(r) for r in cut])
+            self.assertEqual(joined.n, whole.n)
+            self.assertEqual(joined.extent, whole.extent)
+            self.assertEqual(list(joined.arrays), list(whole.arrays))
+            for name, values in whole.arrays.items():
+                self.assertEqual(joined.arrays[name].dtype, values.dtype, name)
+                numpy.testing.assert_array_equal(joined.arrays[name], values, name)
+        self.assertIn("sigma0", whole.arrays)
+        # The least pressure is that of the files with pressures.
+        self.assertEqual(whole.extent[2], min(c.values["pressure"].min()
+                                              for c in (cols[0], cols[2])))
+
+    def test_runs_of_no_samples_have_no_extent(self):
+        from xelo import _tables
+        cols = _floats._columns(str(CTD[0]), None)
+        run = _first_samples(cols, _tables._Quality(cols, None, False), 0)
+        one = _tables._Stored(_tables._Columns.joined([run[0]]), run[1])
+        joined = _tables._Stored.joined([one, one])
+        self.assertEqual(joined.n, 0)
+        self.assertEqual(joined.extent, (None, None, None, None))
 
 
 class ChunkTest(unittest.TestCase):
