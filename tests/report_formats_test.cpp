@@ -385,6 +385,9 @@ TEST(OutputRequest, PositionsAreDecimalDegreesInRange) {
         {"90,-180", 90, -180, ""},
         {"+1.5, 2", 1.5, 2, ""},
         {"0,0", 0, 0, ""},
+        {".5,7.", 0.5, 7, ""},
+        // Longer than a double holds: still the nearest double.
+        {"43.70000000000000000000000000001,7.2499999999999999999999999", 43.7, 7.25, ""},
         {"90.0001,0", 0, 0, badLatitude},
         {"-91,0", 0, 0, badLatitude},
         {"0,180.5", 0, 0, badLongitude},
@@ -395,6 +398,8 @@ TEST(OutputRequest, PositionsAreDecimalDegreesInRange) {
         {"nan,0", 0, 0, bad},
         {"0,inf", 0, 0, bad},
         {"4e1,0", 0, 0, bad},
+        {"0x1p3,0", 0, 0, bad},
+        {".,0", 0, 0, bad},
         {"43.7N,7E", 0, 0, bad},
         {",", 0, 0, bad},
         {"", 0, 0, bad},

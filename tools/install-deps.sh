@@ -9,7 +9,7 @@ RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev libnetcdf-dev"
 PACKAGING="dpkg-dev file"
 DEVELOPMENT="python3 binutils libgtest-dev libbenchmark-dev \
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-clang clang-format llvm libclang-rt-14-dev xvfb xdotool x11-utils imagemagick wine64 \
+clang clang-format llvm lld libclang-rt-14-dev xvfb xdotool x11-utils imagemagick wine64 \
 lintian unzip \
 netcdf-bin nco python3-numpy python3-pandas python3-xarray python3-matplotlib python3-netcdf4 \
 python3-gsw python3-dask python3-distributed python3-venv python3-setuptools python3-wheel python3-pip flake8 ccache linux-perf"

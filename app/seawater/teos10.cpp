@@ -1,5 +1,7 @@
 #include "seawater/teos10.h"
 
+#include "seawater/elementary.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -186,7 +188,7 @@ void coefficientsAt(double absoluteSalinity, double (&c)[8][7]) {
         // xPowers[1] holds the x^2 ln x of the i = 1 terms.
         double xPowers[8];
         xPowers[0] = 1.0;
-        xPowers[1] = x2 * std::log(x);
+        xPowers[1] = x2 * elementary::log(x);
         xPowers[2] = x2;
         for (int m = 3; m < 8; ++m)
             xPowers[m] = xPowers[m - 1] * x;
@@ -367,7 +369,7 @@ double sigma0(double absoluteSalinity, double conservativeTemperature) {
 double surfaceGravity(double latitude) {
     // Moritz 2000, as in the TEOS-10 Manual eq. D.3.
     constexpr double kPi = 3.14159265358979323846;
-    const double sine = std::sin(latitude * kPi / 180.0);
+    const double sine = elementary::sin(latitude * kPi / 180.0);
     const double x = sine * sine;
     return 9.780327 * (1.0 + (5.2792e-3 + 2.32e-5 * x) * x);
 }

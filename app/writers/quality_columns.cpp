@@ -164,14 +164,17 @@ void appendDerivedCell(LineBuilder& line, double value, int decimals) {
         line.appendFixed(value, decimals);
         return;
     }
-    const double whole = std::floor(scaled);
+    // Truncation is the floor of a value from 0 to 2^31, and is done by
+    // the processor (std::floor may be a call into libm).
+    const auto truncated = static_cast<std::uint32_t>(scaled);
+    const double whole = truncated;
     const double fraction = scaled - whole; // exact below 2^52
     if (std::fabs(fraction - 0.5) <= 1e-6) {
         line.append(',');
         line.appendFixed(value, decimals);
         return;
     }
-    auto digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    auto digits = truncated + (fraction > 0.5 ? 1u : 0u);
     // ",-" and at most 10 digits, the point and a leading zero.
     char text[16];
     char* const end = text + sizeof text;
