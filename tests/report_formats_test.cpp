@@ -400,6 +400,9 @@ TEST(OutputRequest, PositionsAreDecimalDegreesInRange) {
         {"4e1,0", 0, 0, bad},
         {"0x1p3,0", 0, 0, bad},
         {".,0", 0, 0, bad},
+        // One sign at most: "+-1" is no number.
+        {"+-1,0", 0, 0, bad},
+        {"0,++7", 0, 0, bad},
         {"43.7N,7E", 0, 0, bad},
         {",", 0, 0, bad},
         {"", 0, 0, bad},

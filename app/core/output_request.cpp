@@ -14,10 +14,14 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// A finite decimal number that is the whole of `text` (a leading "+" allowed).
+// A finite decimal number that is the whole of `text` (a leading "+" allowed,
+// but only as its one sign).
 std::optional<double> decimalNumber(std::string_view text) {
     text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+    }
     double value = 0;
     const auto r =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
