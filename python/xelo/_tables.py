@@ -127,6 +127,11 @@ class _Columns:
                                   counts)
         self.kind = samples["kind"]
         self.time = samples["time"]
+        # The values a sample's mode leaves out hold what earlier files left
+        # in the reused area (the decoders write only the mode's values):
+        # they are zeroed here, so that no leftover reaches the rounding and
+        # the casts (a leftover double of 1e306 would go through its
+        # 300-digit text, or overflow a float32).
         masks = _masks(variant, samples, [cat.profile_phases[p] for p, _, _ in sections], counts)
         self.values = {f.name: samples[f.name] for f in variant.fields}
         self.masks = {f.name: masks[f.name] for f in variant.fields}
@@ -169,22 +174,30 @@ class _Columns:
 
 def _masks(variant, samples, profiles, counts):
     """The masks of the samples of several sections one after another (as
-    _decode._mask gives each section's), in one lookup of the kinds."""
+    _decode._mask gives each section's), in one lookup of the kinds; every
+    value they hide is set to zero in `samples`."""
     kinds = samples["kind"]
+    rows = samples.view(numpy.uint8).reshape(len(samples), variant.stride)
     if not _kinds_tabled(kinds):
         masks = numpy.empty(len(samples), dtype=_mask_dtype(variant.dtype))
         at = 0
         for profile, count in zip(profiles, counts):
             masks[at:at + count] = _mask(variant, samples[at:at + count], profile)
             at += count
+        rows &= _kept_bytes(variant, masks)
         return masks
     # The tables of profile and park samples one after the other: a park
     # sample's kind looks up the second.
-    both = _both_tables(variant)
+    both, kept = _both_tables(variant)
     park = numpy.repeat(numpy.array([0 if p else len(both) // 2 for p in profiles],
                                     dtype=numpy.intp), counts)
-    masks = _looked_up(both, kinds + park)
-    _mask_counted(variant, samples, masks)
+    index = kinds + park
+    masks = _looked_up(both, index)
+    if any(f.count_from >= 0 for f in variant.fields):
+        _mask_counted(variant, samples, masks)
+        rows &= _kept_bytes(variant, masks)
+    else:
+        rows &= kept.take(index, axis=0)
     return masks
 
 
@@ -192,11 +205,38 @@ _BOTH_TABLES = {}
 
 
 def _both_tables(variant):
+    """The mask tables of profile and park samples one after the other, and
+    the bytes a sample of each row keeps (see _kept_bytes)."""
     both = _BOTH_TABLES.get(variant)
     if both is None:
-        both = _BOTH_TABLES[variant] = numpy.concatenate(
-            [_mask_table(variant, True), _mask_table(variant, False)])
+        masks = numpy.concatenate([_mask_table(variant, True), _mask_table(variant, False)])
+        both = _BOTH_TABLES[variant] = masks, _kept_bytes(variant, masks)
     return both
+
+
+_OWNERS = {}
+
+
+def _kept_bytes(variant, masks):
+    """0xFF for each byte of a sample whose value `masks` leaves, 0 for each
+    byte of a value it hides: one row of `variant.stride` bytes per mask, to
+    AND with the samples' bytes."""
+    owners = _OWNERS.get(variant)
+    if owners is None:
+        # The mask byte of each byte of a sample: masks hold one bool per
+        # value, each value of a list field its own (a byte of no field
+        # would follow the kind's, never hidden).
+        mask_type = _mask_dtype(variant.dtype)
+        owners = numpy.zeros(variant.stride, dtype=numpy.intp)
+        for name in variant.dtype.names:
+            value_type, at = variant.dtype.fields[name][:2]
+            size = value_type.base.itemsize
+            for i in range(int(numpy.prod(value_type.shape))):
+                owners[at + i * size:at + (i + 1) * size] = mask_type.fields[name][1] + i
+        _OWNERS[variant] = owners
+    kept = masks.view(numpy.uint8).reshape(len(masks), masks.dtype.itemsize).take(owners, axis=1)
+    kept -= 1  # a hidden value's 1 becomes 0, a kept one's 0 becomes 0xFF
+    return kept
 
 
 def _check_position(position):
