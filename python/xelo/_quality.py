@@ -143,10 +143,9 @@ def assess(phase, times, values, measured, position, now=None):
     if "salinity" in measured:
         raise_rows(~missing["salinity"] & ~((s >= 2) & (s <= 41)), "salinity", BAD, 2)
 
-    def usable(rows, *variables):
-        """The samples of the index array `rows`, in its order, whose values
-        of every one of `variables` are usable now: flagged good or probably
-        good, and not missing."""
+    def usable_rows(*variables):
+        """True for the samples whose values of every one of `variables` are
+        usable now: flagged good or probably good, and not missing."""
         ok = None
         for v in variables:
             state = usable_now.get(v)
@@ -154,29 +153,98 @@ def assess(phase, times, values, measured, position, now=None):
                 f = flags[v]
                 state = usable_now[v] = ((f == GOOD) | (f == PROBABLY_GOOD)) & ~missing[v]
             ok = state if ok is None else ok & state
-        return rows[ok[rows]]
+        return ok
 
-    phase = numpy.asarray(phase)
+    def usable(rows, *variables):
+        """The samples of the index array `rows`, in its order, whose values
+        of every one of `variables` are usable now."""
+        return rows[usable_rows(*variables)[rows]]
+
+    # Tests 8 to 14 compare only the samples of one profile, and a sample's
+    # flags depend only on those of its profile: each test screens every
+    # profile at once (its samples one after another, each profile in the
+    # order the tests walk it, the ascent from the deepest sample up), and
+    # walks one sample at a time only the profiles it may flag, as a test
+    # of one profile does (the test of a profile the screen passes flags
+    # nothing).
+    profiles, walk, walk_profile = _walks(numpy.asarray(phase))
+
+    def walked(*variables):
+        """usable(walk, ...), and the profile of each of its samples."""
+        ok = usable_rows(*variables)[walk]
+        return walk[ok], walk_profile[ok]
+
+    def suspects(of, hits):
+        """The profiles (index arrays) of the samples whose profile numbers
+        `of` are True in `hits`."""
+        if not numpy.count_nonzero(hits):
+            return []
+        return [profiles[i] for i in numpy.unique(of[hits]).tolist()]
+
+    if not len(walk):
+        return out
+    if "pressure" in measured:
+        # Test 8: a profile whose usable pressures all rise keeps them all.
+        good, of = walked("pressure")
+        x = p[good]
+        for profile in suspects(of[1:], (of[1:] == of[:-1]) & ~(x[1:] > x[:-1])):
+            _pressure_increasing(profile, p, usable, raise_all)
+    for v, shallow, deep in (("temperature", 6.0, 2.0), ("salinity", 0.9, 0.3)):
+        if v in measured:
+            # Test 9: no test value above the deep limit (the lower), no spike.
+            good, of = walked(v)
+            x = values[v][good]
+            v1, v2, v3 = x[:-2], x[1:-1], x[2:]
+            hits = (of[:-2] == of[2:]) & (abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep)
+            for profile in suspects(of[1:-1], hits):
+                _spike(profile, v, values, p, usable, raise_, shallow, deep)
+    for v, limit in (("temperature", 10.0), ("salinity", 5.0)):
+        if v in measured:
+            # Test 12: no step above the limit, no rollover.
+            good, of = walked(v)
+            x = values[v][good]
+            hits = (of[1:] == of[:-1]) & (numpy.abs(x[1:] - x[:-1]) > limit)
+            for profile in suspects(of[1:], hits):
+                _rollover(profile, v, values, usable, raise_, limit)
+    for v in ("temperature", "salinity"):
+        if v in measured:
+            # Test 13: a profile of two usable values or more, each equal to
+            # the one before (none is NaN: all equal the first).
+            good, of = walked(v)
+            x = values[v][good]
+            changes = of[1:][(of[1:] == of[:-1]) & (x[1:] != x[:-1])]
+            sizes = numpy.bincount(of, minlength=len(profiles))
+            stuck = (sizes >= 2) & (numpy.bincount(changes, minlength=len(profiles)) == 0)
+            for i in stuck.nonzero()[0].tolist():
+                _stuck(profiles[i], v, values, usable, raise_)
+    if all(v in measured for v in VARIABLES):
+        # Test 14: sigma0 of every profile in one call; a profile with no
+        # step down of more than 0.03 along its walk has no inversion
+        # either way.
+        good, of = walked("temperature", "salinity", "pressure")
+        if len(good):
+            sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
+            hits = (of[1:] == of[:-1]) & (sigma[:-1] - sigma[1:] > 0.03)
+            for i in numpy.unique(of[1:][hits]).tolist():
+                rows = slice(numpy.searchsorted(of, i), numpy.searchsorted(of, i, "right"))
+                _density(good[rows], sigma[rows], raise_)
+    return out
+
+
+def _walks(phase):
+    """The samples of each profile phase present, in the order the tests walk
+    them; all of them one profile after another; and the profile (0, 1, ...)
+    of each of those."""
+    profiles = []
     for ph in _PROFILE_PHASES:
         profile = (phase == ph).nonzero()[0]
-        if not len(profile):
-            continue
-        if ph == _ASCENT:
-            profile = profile[::-1]
-        if "pressure" in measured:
-            _pressure_increasing(profile, p, usable, raise_all)
-        for v, shallow, deep in (("temperature", 6.0, 2.0), ("salinity", 0.9, 0.3)):
-            if v in measured:
-                _spike(profile, v, values, p, usable, raise_, shallow, deep)
-        for v, limit in (("temperature", 10.0), ("salinity", 5.0)):
-            if v in measured:
-                _rollover(profile, v, values, usable, raise_, limit)
-        for v in ("temperature", "salinity"):
-            if v in measured:
-                _stuck(profile, v, values, usable, raise_)
-        if all(v in measured for v in VARIABLES):
-            _density(profile, values, flags, usable, raise_)
-    return out
+        if len(profile):
+            profiles.append(profile[::-1] if ph == _ASCENT else profile)
+    if not profiles:
+        return profiles, numpy.zeros(0, dtype=numpy.intp), numpy.zeros(0, dtype=numpy.intp)
+    walk = numpy.concatenate(profiles)
+    return profiles, walk, numpy.repeat(numpy.arange(len(profiles)),
+                                        [len(profile) for profile in profiles])
 
 
 def _scan_kept(n, beside, exceeds):
@@ -340,12 +408,9 @@ def _sigma0(sp, t, p):
     return numpy.asarray(raw.sigma0(sr, raw.ct_from_t(sr, t, p)), dtype=numpy.float64)
 
 
-def _density(profile, values, flags, usable, raise_):
-    """Test 14, on sigma0 from TEOS-10 with a tolerance of 0.03 kg/m3."""
-    good = usable(profile, "temperature", "salinity", "pressure")
-    if not len(good):
-        return
-    sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
+def _density(good, sigma, raise_):
+    """Test 14 on the usable samples `good` of one profile and their sigma0
+    (TEOS-10), with a tolerance of 0.03 kg/m3."""
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)
