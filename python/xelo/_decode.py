@@ -262,6 +262,32 @@ def _path(path) -> str:
     return os.fsdecode(path) if isinstance(path, bytes) else path
 
 
+_OPEN_FLAGS = os.O_RDONLY | getattr(os, "O_BINARY", 0)
+
+
+def _read(path: str, size: int) -> bytes:
+    """The first `size` bytes of a file (all of a shorter one). A missing,
+    unreadable or folder path raises the system's OSError with the path
+    (FileNotFoundError, PermissionError, IsADirectoryError). Read without a
+    file object: open's buffered reader costs more than a small file's
+    reading."""
+    fd = os.open(path, _OPEN_FLAGS)
+    try:
+        chunks = []
+        left = size
+        while left > 0:
+            chunk = os.read(fd, left)
+            if not chunk:
+                break
+            chunks.append(chunk)
+            left -= len(chunk)
+    except OSError as e:  # a folder is opened, and refuses its reading
+        raise OSError(e.errno, e.strerror, path) from None
+    finally:
+        os.close(fd)
+    return chunks[0] if len(chunks) == 1 else b"".join(chunks)
+
+
 _libraries: Dict[tuple, "_library.Library"] = {}
 
 
@@ -315,10 +341,7 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
         path = _path(path)
         if ".hex" not in path and chosen is None:
             raise DecodeError(None, cat.messages["not_hex"], path)
-        # A missing, unreadable or folder path raises the system's OSError
-        # (FileNotFoundError, PermissionError, IsADirectoryError).
-        with open(path, "rb") as f:
-            contents = f.read(cat.read_buffer_size)
+        contents = _read(path, cat.read_buffer_size)
         label = name if name is not None else os.path.basename(path)
         if chosen is None:
             chosen = cat.sensor_for_name(os.path.basename(path))
