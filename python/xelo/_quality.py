@@ -25,8 +25,12 @@ _FLAGGED = {"pressure": ("sea_water_pressure", "dbar"),
             "temperature": ("sea_water_temperature", "degree_Celsius"),
             "salinity": ("sea_water_practical_salinity", "1")}
 _EARLIEST = 852076800  # 1997-01-01
+_GOOD_OR_MISSING = numpy.array([GOOD, MISSING], dtype=numpy.int8)
 _PROFILE_PHASES = (0, 2, 4)
 _ASCENT = 4
+# The phases whose starts among the samples sorted by phase bound the profile
+# phases (the start of phase p + 1 ends phase p).
+_PHASE_STARTS = numpy.arange(_ASCENT + 2)
 DERIVED = (
     ("reference_salinity", "g/kg",
      "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
@@ -75,12 +79,13 @@ def assess(phase, times, values, measured, position, now=None):
     now = int(_time.time()) if now is None else now
     # Every test computes in double precision, as the program does.
     values = {v: numpy.asarray(a, dtype=numpy.float64) for v, a in values.items()}
-    missing = {v: numpy.isnan(values[v]) for v in VARIABLES}
+    missing = {v: numpy.isnan(values[v]) for v in VARIABLES if v in measured}
     out = Assessment(n)
     flags = out.flags
     for v in VARIABLES:
         if v in measured:
-            flags[v] = numpy.where(missing[v], MISSING, GOOD).astype(numpy.int8)
+            # GOOD, or MISSING where the value is NaN.
+            flags[v] = _GOOD_OR_MISSING.take(missing[v].view(numpy.uint8))
         else:
             flags[v] = numpy.zeros(n, dtype=numpy.int8)
     flags["time"] = numpy.full(n, GOOD, dtype=numpy.int8)
@@ -92,7 +97,8 @@ def assess(phase, times, values, measured, position, now=None):
 
     def raise_(i, variable, value, test):
         f = flags[variable]
-        if f[i] in (NO_QC, MISSING) or value <= f[i]:
+        flag = int(f[i])  # a Python int compares faster than a numpy one
+        if flag in (NO_QC, MISSING) or value <= flag:
             return
         f[i] = value
         usable_now.pop(variable, None)
@@ -106,8 +112,9 @@ def assess(phase, times, values, measured, position, now=None):
     # Test 2, impossible date.
     times = numpy.asarray(times)
     impossible = (times < _EARLIEST) | (times > now)
-    flags["time"][impossible] = BAD
-    out.first_bad[impossible & (out.first_bad < 0)] = 0
+    if numpy.count_nonzero(impossible):
+        flags["time"][impossible] = BAD
+        out.first_bad[impossible & (out.first_bad < 0)] = 0
     # Test 3, impossible location.
     if position is not None:
         lat, lon = position
@@ -130,7 +137,8 @@ def assess(phase, times, values, measured, position, now=None):
     # temperature, salinity (a sample's flags never depend on another's).
     # (The flags of a variable the sensor lacks are 0 and never raised.)
     p, t, s = (values[v] for v in VARIABLES)
-    if "pressure" in measured:
+    # (A comparison with NaN is false: a missing value is never out of range.)
+    if "pressure" in measured and numpy.count_nonzero(p <= -2.4):
         pressure_good = flags["pressure"] == GOOD
         for value, rows in ((BAD, pressure_good & (p < -5)),
                             (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
@@ -139,9 +147,9 @@ def assess(phase, times, values, measured, position, now=None):
                     if v in measured:
                         raise_rows(rows, v, value, 2)
     if "temperature" in measured:
-        raise_rows(~missing["temperature"] & ~((t >= -2.5) & (t <= 40)), "temperature", BAD, 2)
+        raise_rows((t < -2.5) | (t > 40), "temperature", BAD, 2)
     if "salinity" in measured:
-        raise_rows(~missing["salinity"] & ~((s >= 2) & (s <= 41)), "salinity", BAD, 2)
+        raise_rows((s < 2) | (s > 41), "salinity", BAD, 2)
 
     def usable_rows(*variables):
         """True for the samples whose values of every one of `variables` are
@@ -235,13 +243,15 @@ def _walks(phase):
     """The samples of each profile phase present, in the order the tests walk
     them; all of them one profile after another; and the profile (0, 1, ...)
     of each of those."""
+    order = numpy.argsort(phase, kind="stable")  # each phase's samples in order
+    starts = numpy.searchsorted(phase[order], _PHASE_STARTS).tolist()
     profiles = []
     for ph in _PROFILE_PHASES:
-        profile = (phase == ph).nonzero()[0]
-        if len(profile):
+        if starts[ph] < starts[ph + 1]:
+            profile = order[starts[ph]:starts[ph + 1]]
             profiles.append(profile[::-1] if ph == _ASCENT else profile)
     if not profiles:
-        return profiles, numpy.zeros(0, dtype=numpy.intp), numpy.zeros(0, dtype=numpy.intp)
+        return profiles, order[:0], order[:0]
     walk = numpy.concatenate(profiles)
     return profiles, walk, numpy.repeat(numpy.arange(len(profiles)),
                                         [len(profile) for profile in profiles])
