@@ -556,14 +556,10 @@ def _frame_of_blocks(arrays, index, rows):
     wants no BlockManager passed) is not the one it is written for."""
     import pandas
 
-    if not pandas.__version__.startswith("1."):
+    internals = _block_internals()
+    if internals is None:
         return None
-    try:
-        from pandas._libs.internals import BlockPlacement
-        from pandas.core.internals import BlockManager
-        from pandas.core.internals.blocks import ExtensionBlock, get_block_type
-    except ImportError:
-        return None
+    BlockPlacement, BlockManager, ExtensionBlock, get_block_type = internals
     stacks = {}
     blocks = []
     integers, dates = pandas.arrays.IntegerArray, pandas.arrays.DatetimeArray
@@ -587,10 +583,38 @@ def _frame_of_blocks(arrays, index, rows):
             blocks.append(block(a, BlockPlacement(slice(i, i + 1)), 2))
         else:
             return None
-    for places, stacked in stacks.values():
-        values = numpy.vstack(stacked)
-        blocks.append(get_block_type(values.dtype)(values, BlockPlacement(places), 2))
-    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)]))
+    for dtype, (places, stacked) in stacks.items():
+        values = numpy.empty((len(stacked), rows), dtype=dtype)
+        for row, column in zip(values, stacked):
+            row[...] = column
+        blocks.append(get_block_type(dtype)(values, BlockPlacement(places), 2))
+    # Every block has `rows` values and the blocks place each column once:
+    # pandas' check of that is left out.
+    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)],
+                                         verify_integrity=False))
+
+
+_BLOCK_INTERNALS = []
+
+
+def _block_internals():
+    """pandas' block types and BlockManager, None where this pandas (2.x and
+    later, which wants no BlockManager passed) is not the one _frame_of_blocks
+    is written for; looked up once."""
+    if not _BLOCK_INTERNALS:
+        import pandas
+
+        found = None
+        if pandas.__version__.startswith("1."):
+            try:
+                from pandas._libs.internals import BlockPlacement
+                from pandas.core.internals import BlockManager
+                from pandas.core.internals.blocks import ExtensionBlock, get_block_type
+                found = BlockPlacement, BlockManager, ExtensionBlock, get_block_type
+            except ImportError:
+                pass
+        _BLOCK_INTERNALS.append(found)
+    return _BLOCK_INTERNALS[0]
 
 
 def _render(text, facts):
@@ -683,9 +707,19 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     return _dataset(cols, float_id or decoded.name, float_id, facts, position, cycle, quality)
 
 
+_IDENTITIES = {}
+
+
 def _identity_of(name):
-    from ._floats import identity
-    return identity(name)
+    """_floats.identity, worked out once per name."""
+    found = _IDENTITIES.get(name)
+    if found is None:
+        from ._floats import identity
+
+        if len(_IDENTITIES) > 4096:
+            _IDENTITIES.clear()
+        found = _IDENTITIES[name] = identity(name)
+    return found
 
 
 def _dataset(cols, trajectory, float_id, facts, position, cycle=None, quality=None):
