@@ -94,6 +94,8 @@ def assess(phase, times, values, measured, position, now=None):
     # Per variable, True where its value is usable now (see usable), kept
     # until one of its flags changes.
     usable_now = {}
+    # walked(...) of the profile tests, kept as long as usable_now.
+    walked_now = {}
 
     def raise_(i, variable, value, test):
         f = flags[variable]
@@ -102,6 +104,7 @@ def assess(phase, times, values, measured, position, now=None):
             return
         f[i] = value
         usable_now.pop(variable, None)
+        walked_now.clear()
         if value >= PROBABLY_BAD and out.first_bad[i] < 0:
             out.first_bad[i] = test
 
@@ -130,6 +133,7 @@ def assess(phase, times, values, measured, position, now=None):
         hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
         f[hit] = value
         usable_now.pop(variable, None)
+        walked_now.clear()
         if value >= PROBABLY_BAD:
             out.first_bad[hit & (out.first_bad < 0)] = test
 
@@ -178,16 +182,20 @@ def assess(phase, times, values, measured, position, now=None):
     profiles, walk, walk_profile = _walks(numpy.asarray(phase))
 
     def walked(*variables):
-        """usable(walk, ...), and the profile of each of its samples."""
-        ok = usable_rows(*variables)[walk]
-        return walk[ok], walk_profile[ok]
+        """usable(walk, ...), and the profile of each of its samples; kept
+        until a flag changes."""
+        found = walked_now.get(variables)
+        if found is None:
+            ok = usable_rows(*variables)[walk]
+            found = walked_now[variables] = walk[ok], walk_profile[ok]
+        return found
 
     def suspects(of, hits):
         """The profiles (index arrays) of the samples whose profile numbers
         `of` are True in `hits`."""
         if not numpy.count_nonzero(hits):
             return []
-        return [profiles[i] for i in numpy.unique(of[hits]).tolist()]
+        return [profiles[i] for i in sorted(set(of[hits].tolist()))]
 
     if not len(walk):
         return out
@@ -233,7 +241,7 @@ def assess(phase, times, values, measured, position, now=None):
         if len(good):
             sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
             hits = (of[1:] == of[:-1]) & (sigma[:-1] - sigma[1:] > 0.03)
-            for i in numpy.unique(of[1:][hits]).tolist():
+            for i in sorted(set(of[1:][hits].tolist())):
                 rows = slice(numpy.searchsorted(of, i), numpy.searchsorted(of, i, "right"))
                 _density(good[rows], sigma[rows], raise_)
     return out
