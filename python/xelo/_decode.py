@@ -227,7 +227,7 @@ def _section_counts(variant, area: numpy.ndarray) -> List[bytes]:
 
 def _cut_record(function, contents: bytes, variant, counts: List[bytes]) -> Optional[str]:
     cat = catalogue()
-    if len(contents) < 2 or not any(contents[1:].startswith(t) for t in cat.phase_tags):
+    if len(contents) < 2 or not contents.startswith(tuple(cat.phase_tags), 1):
         return None
     padded = contents + _FILLER
     if len(padded) > cat.read_buffer_size:

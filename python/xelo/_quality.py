@@ -30,7 +30,7 @@ _PROFILE_PHASES = (0, 2, 4)
 _ASCENT = 4
 # The phases whose starts among the samples sorted by phase bound the profile
 # phases (the start of phase p + 1 ends phase p).
-_PHASE_STARTS = numpy.arange(_ASCENT + 2)
+_PHASE_STARTS = numpy.arange(_ASCENT + 2, dtype=numpy.int8)
 DERIVED = (
     ("reference_salinity", "g/kg",
      "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
@@ -48,15 +48,21 @@ DERIVED = (
 )
 
 
+_FLAGGED_FIELDS = {}
+
+
 def flagged_fields(variant):
-    """{variable: catalogue field} for the flagged variables the sensor has."""
-    found = {}
-    for v, (standard, unit) in _FLAGGED.items():
-        for f in variant.fields:
-            if (f.standard_name == standard and f.unit == unit and f.repeat == 1
-                    and f.is_float and v not in found):
-                found[v] = f
-    return found
+    """{variable: catalogue field} for the flagged variables the sensor has
+    (worked out once per variant; each call has its own dict)."""
+    found = _FLAGGED_FIELDS.get(variant)
+    if found is None:
+        found = _FLAGGED_FIELDS[variant] = {}
+        for v, (standard, unit) in _FLAGGED.items():
+            for f in variant.fields:
+                if (f.standard_name == standard and f.unit == unit and f.repeat == 1
+                        and f.is_float and v not in found):
+                    found[v] = f
+    return dict(found)
 
 
 class Assessment:
@@ -252,7 +258,7 @@ def _walks(phase):
     them; all of them one profile after another; and the profile (0, 1, ...)
     of each of those."""
     order = numpy.argsort(phase, kind="stable")  # each phase's samples in order
-    starts = numpy.searchsorted(phase[order], _PHASE_STARTS).tolist()
+    starts = phase[order].searchsorted(_PHASE_STARTS.astype(phase.dtype, copy=False)).tolist()
     profiles = []
     for ph in _PROFILE_PHASES:
         if starts[ph] < starts[ph + 1]:
