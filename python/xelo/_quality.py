@@ -26,6 +26,10 @@ _FLAGGED = {"pressure": ("sea_water_pressure", "dbar"),
             "salinity": ("sea_water_practical_salinity", "1")}
 _EARLIEST = 852076800  # 1997-01-01
 _GOOD_OR_MISSING = numpy.array([GOOD, MISSING], dtype=numpy.int8)
+# The first position of a scan, never flagged (see _scan_kept).
+_NOT_FLAGGED = numpy.zeros(1, dtype=bool)
+# True for the flags of a usable value (as unsigned bytes).
+_USABLE = numpy.isin(numpy.arange(256), [GOOD, PROBABLY_GOOD])
 _PROFILE_PHASES = (0, 2, 4)
 _ASCENT = 4
 # The phases whose starts among the samples sorted by phase bound the profile
@@ -85,13 +89,12 @@ def assess(phase, times, values, measured, position, now=None):
     now = int(_time.time()) if now is None else now
     # Every test computes in double precision, as the program does.
     values = {v: numpy.asarray(a, dtype=numpy.float64) for v, a in values.items()}
-    missing = {v: numpy.isnan(values[v]) for v in VARIABLES if v in measured}
     out = Assessment(n)
     flags = out.flags
     for v in VARIABLES:
         if v in measured:
             # GOOD, or MISSING where the value is NaN.
-            flags[v] = _GOOD_OR_MISSING.take(missing[v].view(numpy.uint8))
+            flags[v] = _GOOD_OR_MISSING.take(numpy.isnan(values[v]).view(numpy.uint8))
         else:
             flags[v] = numpy.zeros(n, dtype=numpy.int8)
     flags["time"] = numpy.full(n, GOOD, dtype=numpy.int8)
@@ -163,20 +166,15 @@ def assess(phase, times, values, measured, position, now=None):
 
     def usable_rows(*variables):
         """True for the samples whose values of every one of `variables` are
-        usable now: flagged good or probably good, and not missing."""
+        usable now: flagged good or probably good, and not missing (a
+        missing value is flagged MISSING, and that flag never changes)."""
         ok = None
         for v in variables:
             state = usable_now.get(v)
             if state is None:
-                f = flags[v]
-                state = usable_now[v] = ((f == GOOD) | (f == PROBABLY_GOOD)) & ~missing[v]
+                state = usable_now[v] = _USABLE.take(flags[v].view(numpy.uint8))
             ok = state if ok is None else ok & state
         return ok
-
-    def usable(rows, *variables):
-        """The samples of the index array `rows`, in its order, whose values
-        of every one of `variables` are usable now."""
-        return rows[usable_rows(*variables)[rows]]
 
     # Tests 8 to 14 compare only the samples of one profile, and a sample's
     # flags depend only on those of its profile: each test screens every
@@ -188,67 +186,77 @@ def assess(phase, times, values, measured, position, now=None):
     profiles, walk, walk_profile = _walks(numpy.asarray(phase))
 
     def walked(*variables):
-        """usable(walk, ...), and the profile of each of its samples; kept
-        until a flag changes."""
+        """usable(walk, ...); the profile of each of its samples; True for
+        each of them but the first that is in the profile of the one
+        before; and the values of the first of `variables` there. Kept until
+        a flag changes."""
         found = walked_now.get(variables)
         if found is None:
             ok = usable_rows(*variables)[walk]
-            found = walked_now[variables] = walk[ok], walk_profile[ok]
+            good, of = walk[ok], walk_profile[ok]
+            found = walked_now[variables] = (good, of, of[1:] == of[:-1],
+                                             values[variables[0]][good])
         return found
 
     def suspects(of, hits):
-        """The profiles (index arrays) of the samples whose profile numbers
-        `of` are True in `hits`."""
+        """The profiles (numbers) of the samples whose profile numbers `of`
+        are True in `hits`."""
         if not numpy.count_nonzero(hits):
             return []
-        return [profiles[i] for i in sorted(set(of[hits].tolist()))]
+        return sorted(set(of[hits].tolist()))
+
+    def one(of, i):
+        """The walked samples of profile i, as a slice of those of `of`."""
+        return slice(of.searchsorted(i), of.searchsorted(i, "right"))
 
     if not len(walk):
         return out
     if "pressure" in measured:
         # Test 8: a profile whose usable pressures all rise keeps them all.
-        good, of = walked("pressure")
-        x = p[good]
-        for profile in suspects(of[1:], (of[1:] == of[:-1]) & ~(x[1:] > x[:-1])):
-            _pressure_increasing(profile, p, usable, raise_all)
+        good, of, same, x = walked("pressure")
+        for i in suspects(of[1:], same & ~(x[1:] > x[:-1])):
+            rows = one(of, i)
+            _pressure_increasing(good[rows], x[rows], raise_all)
     for v, shallow, deep in (("temperature", 6.0, 2.0), ("salinity", 0.9, 0.3)):
         if v in measured:
             # Test 9: no test value above the deep limit (the lower), no spike.
-            good, of = walked(v)
-            x = values[v][good]
+            good, of, same, x = walked(v)
             v1, v2, v3 = x[:-2], x[1:-1], x[2:]
             hits = (of[:-2] == of[2:]) & (abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep)
-            for profile in suspects(of[1:-1], hits):
-                _spike(profile, v, values, p, usable, raise_, shallow, deep)
+            for i in suspects(of[1:-1], hits):
+                rows = one(of, i)
+                _spike(good[rows], x[rows], v, p, raise_, shallow, deep)
     for v, limit in (("temperature", 10.0), ("salinity", 5.0)):
         if v in measured:
             # Test 12: no step above the limit, no rollover.
-            good, of = walked(v)
-            x = values[v][good]
-            hits = (of[1:] == of[:-1]) & (numpy.abs(x[1:] - x[:-1]) > limit)
-            for profile in suspects(of[1:], hits):
-                _rollover(profile, v, values, usable, raise_, limit)
+            good, of, same, x = walked(v)
+            hits = same & (numpy.abs(x[1:] - x[:-1]) > limit)
+            for i in suspects(of[1:], hits):
+                rows = one(of, i)
+                _rollover(good[rows], x[rows], v, raise_, limit)
     for v in ("temperature", "salinity"):
         if v in measured:
             # Test 13: a profile of two usable values or more, each equal to
             # the one before (none is NaN: all equal the first).
-            good, of = walked(v)
-            x = values[v][good]
-            changes = of[1:][(of[1:] == of[:-1]) & (x[1:] != x[:-1])]
+            good, of, same, x = walked(v)
+            if not numpy.count_nonzero(same & (x[1:] == x[:-1])):
+                continue  # no two neighbours of a profile are equal
+            changes = of[1:][same & (x[1:] != x[:-1])]
             sizes = numpy.bincount(of, minlength=len(profiles))
             stuck = (sizes >= 2) & (numpy.bincount(changes, minlength=len(profiles)) == 0)
             for i in stuck.nonzero()[0].tolist():
-                _stuck(profiles[i], v, values, usable, raise_)
+                rows = one(of, i)
+                _stuck(good[rows], x[rows], v, raise_)
     if all(v in measured for v in VARIABLES):
         # Test 14: sigma0 of every profile in one call; a profile with no
         # step down of more than 0.03 along its walk has no inversion
         # either way.
-        good, of = walked("temperature", "salinity", "pressure")
+        good, of, same, _ = walked("temperature", "salinity", "pressure")
         if len(good):
             sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
-            hits = (of[1:] == of[:-1]) & (sigma[:-1] - sigma[1:] > 0.03)
-            for i in sorted(set(of[1:][hits].tolist())):
-                rows = slice(numpy.searchsorted(of, i), numpy.searchsorted(of, i, "right"))
+            hits = same & (sigma[:-1] - sigma[1:] > 0.03)
+            for i in suspects(of[1:], hits):
+                rows = one(of, i)
                 _density(good[rows], sigma[rows], raise_)
     return out
 
@@ -300,12 +308,11 @@ def _scan_kept(n, beside, exceeds):
     return flagged
 
 
-def _pressure_increasing(profile, p, usable, raise_all):
-    """Test 8: the longest strictly increasing run of pressures is kept."""
-    candidates = usable(profile, "pressure")
+def _pressure_increasing(candidates, pressures, raise_all):
+    """Test 8 on the samples of one profile with a usable pressure, and their
+    pressures: the longest strictly increasing run of pressures is kept."""
     if len(candidates) < 2:
         return
-    pressures = p[candidates]
     rising = pressures[1:] > pressures[:-1]
     if numpy.count_nonzero(rising) == len(rising):
         return  # strictly increasing already: every sample is kept
@@ -324,48 +331,51 @@ def _longest_rising(pressures, rising):
     is piled at once, and read back at once."""
     values = pressures.tolist()
     n = len(values)
-    breaks = numpy.append((~rising).nonzero()[0], n - 1)
-    run_end = breaks[numpy.searchsorted(breaks, numpy.arange(n))].tolist()
+    # The last position of the stretch of rising pressures from c is the
+    # first break at or after c.
+    breaks = (~rising).nonzero()[0].tolist() + [n - 1]
     tails, tail_values = [], []
-    # previous[c]: the position c links to, for the first of a stretch
-    # (every other one links to the position before it); first[c]: the
-    # first of the stretch of c.
-    previous, first = [None] * n, list(range(n))
+    # previous[c]: the position c links to, for the first of a stretch or a
+    # pressure piled alone (every other one links to the position before
+    # it); the stretches, by their first position, and where each ends.
+    previous, stretch_starts, stretch_ends = {}, [], []
     c = 0
     while c < n:
         pressure = values[c]
         if not tails or pressure > tail_values[-1]:
-            end = run_end[c] + 1
+            end = breaks[bisect.bisect_left(breaks, c)] + 1
             previous[c] = tails[-1] if tails else None
-            first[c:end] = [c] * (end - c)
+            stretch_starts.append(c)
+            stretch_ends.append(end)
             tails.extend(range(c, end))
             tail_values.extend(values[c:end])
             c = end
             continue
         k = bisect.bisect_left(tail_values, pressure)
         if tail_values[k] != pressure:  # of equal pressures the first is kept
-            if k > 0:
-                previous[c] = tails[k - 1]
+            previous[c] = tails[k - 1] if k > 0 else None
             tails[k] = c
             tail_values[k] = pressure
         c += 1
     kept = numpy.zeros(n, dtype=bool)
     c = tails[-1]
     while c is not None:
-        start = first[c]
+        # The first of the stretch of c, or c piled alone.
+        s = bisect.bisect_right(stretch_starts, c) - 1
+        start = stretch_starts[s] if s >= 0 and c < stretch_ends[s] else c
         kept[start:c + 1] = True
         c = previous[start]
     return kept
 
 
-def _spike(profile, v, values, p, usable, raise_, shallow, deep):
-    """Test 9 (deep, the limit below 500 dbar, is below shallow)."""
-    good = usable(profile, v)
+def _spike(good, x, v, p, raise_, shallow, deep):
+    """Test 9 on the samples `good` of one profile with a usable value of
+    `v`, and those values x (deep, the limit below 500 dbar, is below
+    shallow)."""
     if len(good) < 3:
         return
     # Each sample but the first and the last against the last one kept
     # before it and the next one.
-    x = values[v][good]
     v1, v2, v3 = x[:-2], x[1:-1], x[2:]
     # (The deep limit is the lower: no test value above it, no spike.)
     if not numpy.count_nonzero(abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep):
@@ -379,34 +389,32 @@ def _spike(profile, v, values, p, usable, raise_, shallow, deep):
     if not numpy.count_nonzero(beside):
         return  # each sample is kept: each is tested against the one before
     xs = x.tolist()
-    for k in _scan_kept(len(good) - 1, numpy.concatenate([[False], beside]),
+    for k in _scan_kept(len(good) - 1, numpy.concatenate((_NOT_FLAGGED, beside)),
                         lambda kept, k: spiky(xs[kept], xs[k], xs[k + 1], k)):
         raise_(good[k], v, BAD, 4)
 
 
-def _rollover(profile, v, values, usable, raise_, limit):
-    """Test 12."""
+def _rollover(good, x, v, raise_, limit):
+    """Test 12 on the samples `good` of one profile with a usable value of
+    `v`, and those values x."""
     # A sample's own flag changes only once it has been looked at: the
     # usable samples can be listed first.
-    good = usable(profile, v)
     if len(good) < 2:
         return
-    x = values[v][good]
     beside = numpy.abs(x[1:] - x[:-1]) > limit
     if not numpy.count_nonzero(beside):
         return
     xs = x.tolist()
-    for k in _scan_kept(len(good), numpy.concatenate([[False], beside]),
+    for k in _scan_kept(len(good), numpy.concatenate((_NOT_FLAGGED, beside)),
                         lambda kept, k: abs(xs[k] - xs[kept]) > limit):
         raise_(good[k], v, BAD, 5)
 
 
-def _stuck(profile, v, values, usable, raise_):
-    """Test 13."""
-    good = usable(profile, v)
+def _stuck(good, x, v, raise_):
+    """Test 13 on the samples `good` of one profile with a usable value of
+    `v`, and those values x."""
     if len(good) < 2:
         return
-    x = values[v][good]
     if (x == x[0]).all():
         for i in good.tolist():
             raise_(i, v, BAD, 6)
@@ -449,7 +457,7 @@ def _density(good, sigma, raise_):
         if not numpy.count_nonzero(beside):
             return []  # each one is kept
         ss = s.tolist()
-        return [order[k] for k in _scan_kept(len(order), numpy.concatenate([[False], beside]),
+        return [order[k] for k in _scan_kept(len(order), numpy.concatenate((_NOT_FLAGGED, beside)),
                                              lambda kept, k: ss[kept] - ss[k] > 0.03)]
 
     # Downwards, then upwards over the samples not yet flagged (upwards, a
