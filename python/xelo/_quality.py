@@ -221,11 +221,14 @@ def assess(phase, times, values, measured, position, now=None):
         if v in measured:
             # Test 9: no test value above the deep limit (the lower), no spike.
             good, of, same, x = walked(v)
+            # The test value of each sample but the first and the last
+            # against its neighbours (tests[j]: that of the sample after j).
             v1, v2, v3 = x[:-2], x[1:-1], x[2:]
-            hits = (of[:-2] == of[2:]) & (abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep)
-            for i in suspects(of[1:-1], hits):
+            tests = abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2)
+            for i in suspects(of[1:-1], (of[:-2] == of[2:]) & (tests > deep)):
                 rows = one(of, i)
-                _spike(good[rows], x[rows], v, p, raise_, shallow, deep)
+                _spike(good[rows], x[rows], tests[rows.start:rows.stop - 2], v, p, raise_,
+                       shallow, deep)
     for v, limit in (("temperature", 10.0), ("salinity", 5.0)):
         if v in measured:
             # Test 12: no step above the limit, no rollover.
@@ -368,24 +371,21 @@ def _longest_rising(pressures, rising):
     return kept
 
 
-def _spike(good, x, v, p, raise_, shallow, deep):
+def _spike(good, x, tests, v, p, raise_, shallow, deep):
     """Test 9 on the samples `good` of one profile with a usable value of
-    `v`, and those values x (deep, the limit below 500 dbar, is below
+    `v`, those values x, and the test value of each but the first and the
+    last against its neighbours (deep, the limit below 500 dbar, is below
     shallow)."""
     if len(good) < 3:
         return
     # Each sample but the first and the last against the last one kept
     # before it and the next one.
-    v1, v2, v3 = x[:-2], x[1:-1], x[2:]
-    # (The deep limit is the lower: no test value above it, no spike.)
-    if not numpy.count_nonzero(abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep):
-        return
     limit = numpy.where(p[good] >= 500, deep, shallow)  # shallow for a missing pressure
 
     def spiky(v1, v2, v3, k):
         return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
 
-    beside = spiky(v1, v2, v3, slice(1, -1))
+    beside = tests > limit[1:-1]
     if not numpy.count_nonzero(beside):
         return  # each sample is kept: each is tested against the one before
     xs = x.tolist()
