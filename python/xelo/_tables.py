@@ -135,6 +135,8 @@ class _Columns:
         masks = _masks(variant, samples, [cat.profile_phases[p] for p, _, _ in sections], counts)
         self.values = {f.name: samples[f.name] for f in variant.fields}
         self.masks = {f.name: masks[f.name] for f in variant.fields}
+        # The samples and their masks whole, for _rounded_fields.
+        self.samples, self.sample_masks = samples, masks
 
     def __len__(self):
         return len(self.time)
@@ -405,34 +407,68 @@ def read(path: Source = None, library: Optional[PathArg] = None,
 def _rounded_fields(cols):
     """_report_digits of every float32 field, and of every double field, at
     once, NaN where the sample leaves a value out: {field name: its rows
-    (one per value of a list field) of a block of rounded columns}."""
+    (one per value of a list field) of a block of rounded columns}. `cols`
+    are the columns of one file."""
     rounded = {}
+    if not len(cols):
+        return rounded
     for dtype, most, rounding in ((numpy.float32, 9, _rounded_float32),
                                   (numpy.float64, 15, _rounded_float64)):
-        fields = [f for f in cols.variant.fields
-                  if f.dtype == dtype and 0 <= f.decimals <= most]
-        if fields and len(cols):
-            rounded.update(_rounded_block(cols, fields, dtype, rounding))
+        plan = _rounding_plan(cols.variant, dtype, most)
+        if plan[0]:
+            rounded.update(_rounded_block(cols, plan, dtype, rounding))
     return rounded
 
 
-def _rounded_block(cols, fields, dtype, rounding):
+_ROUNDING_PLANS = {}
+
+
+def _rounding_plan(variant, dtype, most):
+    """How the fields of one type are rounded as one block, worked out once
+    per variant: each field and its first row; the decimals of each row;
+    the number of rows; and the runs of fields that lie one after another
+    both in a sample and in its mask, each copied at once: (first row,
+    rows, type, byte offset in a sample, offset in its mask)."""
+    key = (variant, dtype)
+    plan = _ROUNDING_PLANS.get(key)
+    if plan is None:
+        mask_type = _mask_dtype(variant.dtype)
+        places, decimals, runs = [], [], []
+        at = 0
+        for f in variant.fields:
+            if not (f.dtype == dtype and 0 <= f.decimals <= most):
+                continue
+            value_type, offset = variant.dtype.fields[f.name][:2]
+            value_type, mask = value_type.base, mask_type.fields[f.name][1]
+            places.append((f, at))
+            decimals += [f.decimals] * f.repeat
+            if runs:
+                first, rows, kind, start, mask_start = runs[-1]
+                if (kind == value_type and start + rows * kind.itemsize == offset
+                        and mask_start + rows == mask):
+                    runs[-1] = (first, rows + f.repeat, kind, start, mask_start)
+                    at += f.repeat
+                    continue
+            runs.append((at, f.repeat, value_type, offset, mask))
+            at += f.repeat
+        plan = _ROUNDING_PLANS[key] = (
+            places, numpy.array(decimals, dtype=numpy.intp).reshape(-1, 1), at, runs)
+    return plan
+
+
+def _rounded_block(cols, plan, dtype, rounding):
+    places, decimals, rows, runs = plan
     n = len(cols)
-    rows = sum(f.repeat for f in fields)
     block = numpy.empty((rows, n), dtype=dtype)
     hidden = numpy.empty((rows, n), dtype=bool)
-    decimals = numpy.empty((rows, 1), dtype=numpy.intp)
-    places = {}
-    at = 0
-    for f in fields:
-        block[at:at + f.repeat] = cols.values[f.name].reshape(n, f.repeat).T
-        hidden[at:at + f.repeat] = cols.masks[f.name].reshape(n, f.repeat).T
-        decimals[at:at + f.repeat] = f.decimals
-        places[f.name] = at
-        at += f.repeat
+    samples = cols.samples.view(numpy.uint8).reshape(n, cols.variant.stride)
+    masks = cols.sample_masks.view(numpy.uint8).reshape(n, cols.sample_masks.dtype.itemsize)
+    for at, count, kind, start, mask in runs:
+        block[at:at + count] = samples[:, start:start + count * kind.itemsize].view(kind).T
+        hidden[at:at + count] = masks[:, mask:mask + count].view(bool).T
     rounded = rounding(block, decimals)
     rounded[hidden] = numpy.nan
-    return {f.name: rounded[places[f.name]:places[f.name] + f.repeat] for f in fields}
+    return {f.name: rounded[at:at + f.repeat] for f, at in places}
 
 
 def _integer_arrays(values, masks):
