@@ -60,12 +60,13 @@ def flagged_fields(variant):
     (worked out once per variant; each call has its own dict)."""
     found = _FLAGGED_FIELDS.get(variant)
     if found is None:
-        found = _FLAGGED_FIELDS[variant] = {}
+        found = {}
         for v, (standard, unit) in _FLAGGED.items():
             for f in variant.fields:
                 if (f.standard_name == standard and f.unit == unit and f.repeat == 1
                         and f.is_float and v not in found):
                     found[v] = f
+        _FLAGGED_FIELDS[variant] = found  # whole: another thread may read it
     return dict(found)
 
 
