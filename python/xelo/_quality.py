@@ -389,9 +389,9 @@ def _spike(good, x, tests, v, p, raise_, shallow, deep):
     beside = tests > limit[1:-1]
     if not numpy.count_nonzero(beside):
         return  # each sample is kept: each is tested against the one before
-    xs = x.tolist()
+    xs = x.item  # a value as a Python float: the scan looks at few
     for k in _scan_kept(len(good) - 1, numpy.concatenate((_NOT_FLAGGED, beside)),
-                        lambda kept, k: spiky(xs[kept], xs[k], xs[k + 1], k)):
+                        lambda kept, k: spiky(xs(kept), xs(k), xs(k + 1), k)):
         raise_(good[k], v, BAD, 4)
 
 
@@ -405,9 +405,9 @@ def _rollover(good, x, v, raise_, limit):
     beside = numpy.abs(x[1:] - x[:-1]) > limit
     if not numpy.count_nonzero(beside):
         return
-    xs = x.tolist()
+    xs = x.item
     for k in _scan_kept(len(good), numpy.concatenate((_NOT_FLAGGED, beside)),
-                        lambda kept, k: abs(xs[k] - xs[kept]) > limit):
+                        lambda kept, k: abs(xs(k) - xs(kept)) > limit):
         raise_(good[k], v, BAD, 5)
 
 
@@ -457,9 +457,9 @@ def _density(good, sigma, raise_):
         beside = s[:-1] - s[1:] > 0.03
         if not numpy.count_nonzero(beside):
             return []  # each one is kept
-        ss = s.tolist()
+        ss = s.item
         return [order[k] for k in _scan_kept(len(order), numpy.concatenate((_NOT_FLAGGED, beside)),
-                                             lambda kept, k: ss[kept] - ss[k] > 0.03)]
+                                             lambda kept, k: ss(kept) - ss(k) > 0.03)]
 
     # Downwards, then upwards over the samples not yet flagged (upwards, a
     # sample is flagged when its density is above that of the last kept
