@@ -30,6 +30,10 @@ _GOOD_OR_MISSING = numpy.array([GOOD, MISSING], dtype=numpy.int8)
 _NOT_FLAGGED = numpy.zeros(1, dtype=bool)
 # True for the flags of a usable value (as unsigned bytes).
 _USABLE = numpy.isin(numpy.arange(256), [GOOD, PROBABLY_GOOD])
+# Per flag value, True for the flags (as unsigned bytes) that a test raises
+# to it: below it, and neither NO_QC nor MISSING.
+_RAISABLE = {value: (numpy.arange(256) < value) & ~numpy.isin(numpy.arange(256), [NO_QC, MISSING])
+             for value in (PROBABLY_BAD, BAD)}
 _PROFILE_PHASES = (0, 2, 4)
 _ASCENT = 4
 # The phases whose starts among the samples sorted by phase bound the profile
@@ -140,7 +144,7 @@ def assess(phase, times, values, measured, position, now=None):
         f = flags[variable]
         if not numpy.count_nonzero(rows):
             return
-        hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
+        hit = rows & _RAISABLE[value].take(f.view(numpy.uint8))
         f[hit] = value
         usable_now.pop(variable, None)
         walked_now.clear()
