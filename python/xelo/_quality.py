@@ -105,11 +105,17 @@ def assess(phase, times, values, measured, position, now=None):
     flags["time"] = numpy.full(n, GOOD, dtype=numpy.int8)
     flags["position"] = numpy.full(n, NO_QC if position is None else GOOD, dtype=numpy.int8)
 
-    # Per variable, True where its value is usable now (see usable), kept
+    # Per variable, True where its value is usable now (see usable_rows), kept
     # until one of its flags changes.
     usable_now = {}
     # walked(...) of the profile tests, kept as long as usable_now.
     walked_now = {}
+
+    def forget(variable):
+        """Drops what is kept of a variable whose flags changed."""
+        usable_now.pop(variable, None)
+        for key in [k for k in walked_now if variable in k]:
+            del walked_now[key]
 
     def raise_(i, variable, value, test):
         f = flags[variable]
@@ -117,8 +123,7 @@ def assess(phase, times, values, measured, position, now=None):
         if flag in (NO_QC, MISSING) or value <= flag:
             return
         f[i] = value
-        usable_now.pop(variable, None)
-        walked_now.clear()
+        forget(variable)
         if value >= PROBABLY_BAD and out.first_bad[i] < 0:
             out.first_bad[i] = test
 
@@ -146,8 +151,7 @@ def assess(phase, times, values, measured, position, now=None):
             return
         hit = rows & _RAISABLE[value].take(f.view(numpy.uint8))
         f[hit] = value
-        usable_now.pop(variable, None)
-        walked_now.clear()
+        forget(variable)
         if value >= PROBABLY_BAD:
             out.first_bad[hit & (out.first_bad < 0)] = test
 
@@ -259,9 +263,9 @@ def assess(phase, times, values, measured, position, now=None):
         # Test 14: sigma0 of every profile in one call; a profile with no
         # step down of more than 0.03 along its walk has no inversion
         # either way.
-        good, of, same, _ = walked("temperature", "salinity", "pressure")
+        good, of, same, temperature = walked("temperature", "salinity", "pressure")
         if len(good):
-            sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
+            sigma = _sigma0(values["salinity"][good], temperature, p[good])
             hits = same & (sigma[:-1] - sigma[1:] > 0.03)
             for i in suspects(of[1:], hits):
                 rows = one(of, i)
@@ -454,25 +458,26 @@ def _density(good, sigma, raise_):
         raise_(good[k], "salinity", BAD, 7)
 
     def inverted(order, sign):
-        """The positions of `order` (positions in `good`) whose sign * sigma0
-        is more than 0.03 below that of the last one kept before them in
-        `order` (negating is exact: the differences are the same numbers)."""
-        s = sign * sigma[order]
+        """The positions of `order` (positions in `good`; None: all in
+        order) whose sign * sigma0 is more than 0.03 below that of the last
+        one kept before them in `order` (negating is exact: the differences
+        are the same numbers)."""
+        s = sigma if order is None else sign * sigma[order]
         beside = s[:-1] - s[1:] > 0.03
         if not numpy.count_nonzero(beside):
             return []  # each one is kept
         ss = s.item
-        return [order[k] for k in _scan_kept(len(order), numpy.concatenate((_NOT_FLAGGED, beside)),
-                                             lambda kept, k: ss(kept) - ss(k) > 0.03)]
+        found = _scan_kept(len(s), numpy.concatenate((_NOT_FLAGGED, beside)),
+                           lambda kept, k: ss(kept) - ss(k) > 0.03)
+        return found if order is None else [order[k] for k in found]
 
     # Downwards, then upwards over the samples not yet flagged (upwards, a
     # sample is flagged when its density is above that of the last kept
     # below it).
-    everyone = numpy.arange(len(good))
-    down = inverted(everyone, 1.0)
+    down = inverted(None, 1.0)
     for k in down:
         flag(k)
-    upwards = everyone[::-1]
+    upwards = numpy.arange(len(good) - 1, -1, -1)
     if down:
         kept = numpy.ones(len(good), dtype=bool)
         kept[down] = False
