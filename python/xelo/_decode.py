@@ -291,14 +291,24 @@ def _read(path: str, size: int) -> bytes:
 _libraries: Dict[tuple, "_library.Library"] = {}
 
 
+# Whether the places searched without a name (beside the package, installed,
+# the build tree) are absolute, found from the package's own file.
+_PACKAGE_ABSOLUTE = os.path.isabs(_library.__file__)
+
+
 def _load(library):
     """_library.load, its search made once per argument, environment and
-    folder: a library found is loaded for the process's life anyway."""
-    try:
-        here = os.getcwd()  # a relative name is found from here
-    except OSError:  # a folder removed under the process: search as it is
-        return _library.load(library)
-    key = (None if library is None else os.fspath(library), os.environ.get("XELO_LIBRARY"), here)
+    folder: a library found is loaded for the process's life anyway. The
+    folder is not asked for when no place searched is relative."""
+    named = os.environ.get("XELO_LIBRARY")
+    if library is None and _PACKAGE_ABSOLUTE and (not named or os.path.isabs(named)):
+        here = None
+    else:
+        try:
+            here = os.getcwd()  # a relative name is found from here
+        except OSError:  # a folder removed under the process: search as it is
+            return _library.load(library)
+    key = (None if library is None else os.fspath(library), named, here)
     found = _libraries.get(key)
     if found is None:
         found = _libraries[key] = _library.load(library)
