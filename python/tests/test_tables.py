@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import warnings
 
 import numpy
 import pandas
@@ -56,6 +57,42 @@ class IndependentFramesTest(unittest.TestCase):
         for other in ("F1234_043_ocr.hex", "F1234_050_sbe41.hex", "F1234_042_sbe41.hex"):
             xelo.read(support.SOURCE / "samples" / other)
         pandas.testing.assert_frame_equal(first, kept)
+
+    def test_values_left_in_the_area_change_nothing(self):
+        # The decoders write only the values of a sample's mode: the rest of
+        # the reused area keeps what earlier files left there, here huge
+        # doubles and floats (0x7F...), NaNs (0xFF...) and noise. The frames
+        # and datasets are those of a fresh area, with no warning (a float32
+        # cast of a leftover double overflows), and every value the mode
+        # leaves out is zero in the columns, whatever the area held.
+        area = xelo._decode._scratch_area(xelo.catalogue().decode_buffer_size)
+        noise = numpy.random.default_rng(11).integers(0, 256, len(area), dtype=numpy.uint8)
+        fills = {"0x7F": numpy.uint8(0x7F), "0xFF": numpy.uint8(0xFF), "noise": noise}
+        hidden = 0
+        for path in support.SAMPLES:
+            fresh = xelo.decode(path)  # an area of its own, zeroed
+            want = {"read": xelo.read(fresh), "raw": xelo.read(fresh, raw=True)}
+            want_dataset = xelo.open_dataset(fresh)
+            for fill_name, fill in fills.items():
+                with self.subTest(sample=path.name, fill=fill_name):
+                    area[:] = fill
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("error")
+                        got = {"read": xelo.read(path), "raw": xelo.read(path, raw=True)}
+                        area[:] = fill
+                        dataset = xelo.open_dataset(path)
+                        area[:] = fill
+                        cols = xelo._tables._Columns(xelo.decode(path, _scratch=True))
+                    for view, frame in got.items():
+                        pandas.testing.assert_frame_equal(frame, want[view], check_exact=True)
+                    for name in ("history", "date_created"):
+                        dataset.attrs[name] = want_dataset.attrs[name]
+                    xarray.testing.assert_identical(dataset, want_dataset)
+                    for name, values in cols.values.items():
+                        left_out = values[cols.masks[name]]
+                        hidden += left_out.size
+                        self.assertFalse(left_out.view(numpy.uint8).any(), name)
+        self.assertGreater(hidden, 0)  # the samples do leave values out
 
     def test_reads_after_its_working_folder_is_removed(self):
         code = ("import os, tempfile, xelo\n"

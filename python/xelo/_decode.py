@@ -227,7 +227,7 @@ def _section_counts(variant, area: numpy.ndarray) -> List[bytes]:
 
 def _cut_record(function, contents: bytes, variant, counts: List[bytes]) -> Optional[str]:
     cat = catalogue()
-    if len(contents) < 2 or not any(contents[1:].startswith(t) for t in cat.phase_tags):
+    if len(contents) < 2 or not contents.startswith(tuple(cat.phase_tags), 1):
         return None
     padded = contents + _FILLER
     if len(padded) > cat.read_buffer_size:
@@ -262,17 +262,53 @@ def _path(path) -> str:
     return os.fsdecode(path) if isinstance(path, bytes) else path
 
 
+_OPEN_FLAGS = os.O_RDONLY | getattr(os, "O_BINARY", 0)
+
+
+def _read(path: str, size: int) -> bytes:
+    """The first `size` bytes of a file (all of a shorter one). A missing,
+    unreadable or folder path raises the system's OSError with the path
+    (FileNotFoundError, PermissionError, IsADirectoryError). Read without a
+    file object: open's buffered reader costs more than a small file's
+    reading."""
+    fd = os.open(path, _OPEN_FLAGS)
+    try:
+        chunks = []
+        left = size
+        while left > 0:
+            chunk = os.read(fd, left)
+            if not chunk:
+                break
+            chunks.append(chunk)
+            left -= len(chunk)
+    except OSError as e:  # a folder is opened, and refuses its reading
+        raise OSError(e.errno, e.strerror, path) from None
+    finally:
+        os.close(fd)
+    return chunks[0] if len(chunks) == 1 else b"".join(chunks)
+
+
 _libraries: Dict[tuple, "_library.Library"] = {}
+
+
+# Whether the places searched without a name (beside the package, installed,
+# the build tree) are absolute, found from the package's own file.
+_PACKAGE_ABSOLUTE = os.path.isabs(_library.__file__)
 
 
 def _load(library):
     """_library.load, its search made once per argument, environment and
-    folder: a library found is loaded for the process's life anyway."""
-    try:
-        here = os.getcwd()  # a relative name is found from here
-    except OSError:  # a folder removed under the process: search as it is
-        return _library.load(library)
-    key = (None if library is None else os.fspath(library), os.environ.get("XELO_LIBRARY"), here)
+    folder: a library found is loaded for the process's life anyway. The
+    folder is not asked for when no place searched is relative."""
+    named = os.environ.get("XELO_LIBRARY")
+    if library is None and _PACKAGE_ABSOLUTE and (not named or os.path.isabs(named)):
+        here = None
+    else:
+        try:
+            here = os.getcwd()  # a relative name is found from here
+        except OSError:  # a folder removed under the process: search as it is
+            return _library.load(library)
+    key = (None if library is None else os.fspath(library), named, here)
     found = _libraries.get(key)
     if found is None:
         found = _libraries[key] = _library.load(library)
@@ -315,10 +351,7 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
         path = _path(path)
         if ".hex" not in path and chosen is None:
             raise DecodeError(None, cat.messages["not_hex"], path)
-        # A missing, unreadable or folder path raises the system's OSError
-        # (FileNotFoundError, PermissionError, IsADirectoryError).
-        with open(path, "rb") as f:
-            contents = f.read(cat.read_buffer_size)
+        contents = _read(path, cat.read_buffer_size)
         label = name if name is not None else os.path.basename(path)
         if chosen is None:
             chosen = cat.sensor_for_name(os.path.basename(path))

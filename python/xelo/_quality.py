@@ -25,8 +25,20 @@ _FLAGGED = {"pressure": ("sea_water_pressure", "dbar"),
             "temperature": ("sea_water_temperature", "degree_Celsius"),
             "salinity": ("sea_water_practical_salinity", "1")}
 _EARLIEST = 852076800  # 1997-01-01
+_GOOD_OR_MISSING = numpy.array([GOOD, MISSING], dtype=numpy.int8)
+# The first position of a scan, never flagged (see _scan_kept).
+_NOT_FLAGGED = numpy.zeros(1, dtype=bool)
+# True for the flags of a usable value (as unsigned bytes).
+_USABLE = numpy.isin(numpy.arange(256), [GOOD, PROBABLY_GOOD])
+# Per flag value, True for the flags (as unsigned bytes) that a test raises
+# to it: below it, and neither NO_QC nor MISSING.
+_RAISABLE = {value: (numpy.arange(256) < value) & ~numpy.isin(numpy.arange(256), [NO_QC, MISSING])
+             for value in (PROBABLY_BAD, BAD)}
 _PROFILE_PHASES = (0, 2, 4)
 _ASCENT = 4
+# The phases whose starts among the samples sorted by phase bound the profile
+# phases (the start of phase p + 1 ends phase p).
+_PHASE_STARTS = numpy.arange(_ASCENT + 2, dtype=numpy.int8)
 DERIVED = (
     ("reference_salinity", "g/kg",
      "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
@@ -44,15 +56,22 @@ DERIVED = (
 )
 
 
+_FLAGGED_FIELDS = {}
+
+
 def flagged_fields(variant):
-    """{variable: catalogue field} for the flagged variables the sensor has."""
-    found = {}
-    for v, (standard, unit) in _FLAGGED.items():
-        for f in variant.fields:
-            if (f.standard_name == standard and f.unit == unit and f.repeat == 1
-                    and f.is_float and v not in found):
-                found[v] = f
-    return found
+    """{variable: catalogue field} for the flagged variables the sensor has
+    (worked out once per variant; each call has its own dict)."""
+    found = _FLAGGED_FIELDS.get(variant)
+    if found is None:
+        found = {}
+        for v, (standard, unit) in _FLAGGED.items():
+            for f in variant.fields:
+                if (f.standard_name == standard and f.unit == unit and f.repeat == 1
+                        and f.is_float and v not in found):
+                    found[v] = f
+        _FLAGGED_FIELDS[variant] = found  # whole: another thread may read it
+    return dict(found)
 
 
 class Assessment:
@@ -75,27 +94,36 @@ def assess(phase, times, values, measured, position, now=None):
     now = int(_time.time()) if now is None else now
     # Every test computes in double precision, as the program does.
     values = {v: numpy.asarray(a, dtype=numpy.float64) for v, a in values.items()}
-    missing = {v: numpy.isnan(values[v]) for v in VARIABLES}
     out = Assessment(n)
     flags = out.flags
     for v in VARIABLES:
         if v in measured:
-            flags[v] = numpy.where(missing[v], MISSING, GOOD).astype(numpy.int8)
+            # GOOD, or MISSING where the value is NaN.
+            flags[v] = _GOOD_OR_MISSING.take(numpy.isnan(values[v]).view(numpy.uint8))
         else:
             flags[v] = numpy.zeros(n, dtype=numpy.int8)
     flags["time"] = numpy.full(n, GOOD, dtype=numpy.int8)
     flags["position"] = numpy.full(n, NO_QC if position is None else GOOD, dtype=numpy.int8)
 
-    # Per variable, True where its value is usable now (see usable), kept
+    # Per variable, True where its value is usable now (see usable_rows), kept
     # until one of its flags changes.
     usable_now = {}
+    # walked(...) of the profile tests, kept as long as usable_now.
+    walked_now = {}
+
+    def forget(variable):
+        """Drops what is kept of a variable whose flags changed."""
+        usable_now.pop(variable, None)
+        for key in [k for k in walked_now if variable in k]:
+            del walked_now[key]
 
     def raise_(i, variable, value, test):
         f = flags[variable]
-        if f[i] in (NO_QC, MISSING) or value <= f[i]:
+        flag = int(f[i])  # a Python int compares faster than a numpy one
+        if flag in (NO_QC, MISSING) or value <= flag:
             return
         f[i] = value
-        usable_now.pop(variable, None)
+        forget(variable)
         if value >= PROBABLY_BAD and out.first_bad[i] < 0:
             out.first_bad[i] = test
 
@@ -106,8 +134,9 @@ def assess(phase, times, values, measured, position, now=None):
     # Test 2, impossible date.
     times = numpy.asarray(times)
     impossible = (times < _EARLIEST) | (times > now)
-    flags["time"][impossible] = BAD
-    out.first_bad[impossible & (out.first_bad < 0)] = 0
+    if numpy.count_nonzero(impossible):
+        flags["time"][impossible] = BAD
+        out.first_bad[impossible & (out.first_bad < 0)] = 0
     # Test 3, impossible location.
     if position is not None:
         lat, lon = position
@@ -120,9 +149,9 @@ def assess(phase, times, values, measured, position, now=None):
         f = flags[variable]
         if not numpy.count_nonzero(rows):
             return
-        hit = rows & (f != NO_QC) & (f != MISSING) & (f < value)
+        hit = rows & _RAISABLE[value].take(f.view(numpy.uint8))
         f[hit] = value
-        usable_now.pop(variable, None)
+        forget(variable)
         if value >= PROBABLY_BAD:
             out.first_bad[hit & (out.first_bad < 0)] = test
 
@@ -130,7 +159,8 @@ def assess(phase, times, values, measured, position, now=None):
     # temperature, salinity (a sample's flags never depend on another's).
     # (The flags of a variable the sensor lacks are 0 and never raised.)
     p, t, s = (values[v] for v in VARIABLES)
-    if "pressure" in measured:
+    # (A comparison with NaN is false: a missing value is never out of range.)
+    if "pressure" in measured and numpy.count_nonzero(p <= -2.4):
         pressure_good = flags["pressure"] == GOOD
         for value, rows in ((BAD, pressure_good & (p < -5)),
                             (PROBABLY_BAD, pressure_good & ~(p < -5) & (p <= -2.4))):
@@ -139,44 +169,126 @@ def assess(phase, times, values, measured, position, now=None):
                     if v in measured:
                         raise_rows(rows, v, value, 2)
     if "temperature" in measured:
-        raise_rows(~missing["temperature"] & ~((t >= -2.5) & (t <= 40)), "temperature", BAD, 2)
+        raise_rows((t < -2.5) | (t > 40), "temperature", BAD, 2)
     if "salinity" in measured:
-        raise_rows(~missing["salinity"] & ~((s >= 2) & (s <= 41)), "salinity", BAD, 2)
+        raise_rows((s < 2) | (s > 41), "salinity", BAD, 2)
 
-    def usable(rows, *variables):
-        """The samples of the index array `rows`, in its order, whose values
-        of every one of `variables` are usable now: flagged good or probably
-        good, and not missing."""
+    def usable_rows(*variables):
+        """True for the samples whose values of every one of `variables` are
+        usable now: flagged good or probably good, and not missing (a
+        missing value is flagged MISSING, and that flag never changes)."""
         ok = None
         for v in variables:
             state = usable_now.get(v)
             if state is None:
-                f = flags[v]
-                state = usable_now[v] = ((f == GOOD) | (f == PROBABLY_GOOD)) & ~missing[v]
+                state = usable_now[v] = _USABLE.take(flags[v].view(numpy.uint8))
             ok = state if ok is None else ok & state
-        return rows[ok[rows]]
+        return ok
 
-    phase = numpy.asarray(phase)
-    for ph in _PROFILE_PHASES:
-        profile = (phase == ph).nonzero()[0]
-        if not len(profile):
-            continue
-        if ph == _ASCENT:
-            profile = profile[::-1]
-        if "pressure" in measured:
-            _pressure_increasing(profile, p, usable, raise_all)
-        for v, shallow, deep in (("temperature", 6.0, 2.0), ("salinity", 0.9, 0.3)):
-            if v in measured:
-                _spike(profile, v, values, p, usable, raise_, shallow, deep)
-        for v, limit in (("temperature", 10.0), ("salinity", 5.0)):
-            if v in measured:
-                _rollover(profile, v, values, usable, raise_, limit)
-        for v in ("temperature", "salinity"):
-            if v in measured:
-                _stuck(profile, v, values, usable, raise_)
-        if all(v in measured for v in VARIABLES):
-            _density(profile, values, flags, usable, raise_)
+    # Tests 8 to 14 compare only the samples of one profile, and a sample's
+    # flags depend only on those of its profile: each test screens every
+    # profile at once (its samples one after another, each profile in the
+    # order the tests walk it, the ascent from the deepest sample up), and
+    # walks one sample at a time only the profiles it may flag, as a test
+    # of one profile does (the test of a profile the screen passes flags
+    # nothing).
+    profiles, walk, walk_profile = _walks(numpy.asarray(phase))
+
+    def walked(*variables):
+        """usable(walk, ...); the profile of each of its samples; True for
+        each of them but the first that is in the profile of the one
+        before; and the values of the first of `variables` there. Kept until
+        a flag changes."""
+        found = walked_now.get(variables)
+        if found is None:
+            ok = usable_rows(*variables)[walk]
+            good, of = walk[ok], walk_profile[ok]
+            found = walked_now[variables] = (good, of, of[1:] == of[:-1],
+                                             values[variables[0]][good])
+        return found
+
+    def suspects(of, hits):
+        """The profiles (numbers) of the samples whose profile numbers `of`
+        are True in `hits`."""
+        if not numpy.count_nonzero(hits):
+            return []
+        return sorted(set(of[hits].tolist()))
+
+    def one(of, i):
+        """The walked samples of profile i, as a slice of those of `of`."""
+        return slice(of.searchsorted(i), of.searchsorted(i, "right"))
+
+    if not len(walk):
+        return out
+    if "pressure" in measured:
+        # Test 8: a profile whose usable pressures all rise keeps them all.
+        good, of, same, x = walked("pressure")
+        for i in suspects(of[1:], same & ~(x[1:] > x[:-1])):
+            rows = one(of, i)
+            _pressure_increasing(good[rows], x[rows], raise_all)
+    for v, shallow, deep in (("temperature", 6.0, 2.0), ("salinity", 0.9, 0.3)):
+        if v in measured:
+            # Test 9: no test value above the deep limit (the lower), no spike.
+            good, of, same, x = walked(v)
+            # The test value of each sample but the first and the last
+            # against its neighbours (tests[j]: that of the sample after j).
+            v1, v2, v3 = x[:-2], x[1:-1], x[2:]
+            tests = abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2)
+            for i in suspects(of[1:-1], (of[:-2] == of[2:]) & (tests > deep)):
+                rows = one(of, i)
+                _spike(good[rows], x[rows], tests[rows.start:rows.stop - 2], v, p, raise_,
+                       shallow, deep)
+    for v, limit in (("temperature", 10.0), ("salinity", 5.0)):
+        if v in measured:
+            # Test 12: no step above the limit, no rollover.
+            good, of, same, x = walked(v)
+            hits = same & (numpy.abs(x[1:] - x[:-1]) > limit)
+            for i in suspects(of[1:], hits):
+                rows = one(of, i)
+                _rollover(good[rows], x[rows], v, raise_, limit)
+    for v in ("temperature", "salinity"):
+        if v in measured:
+            # Test 13: a profile of two usable values or more, each equal to
+            # the one before (none is NaN: all equal the first).
+            good, of, same, x = walked(v)
+            if not numpy.count_nonzero(same & (x[1:] == x[:-1])):
+                continue  # no two neighbours of a profile are equal
+            changes = of[1:][same & (x[1:] != x[:-1])]
+            sizes = numpy.bincount(of, minlength=len(profiles))
+            stuck = (sizes >= 2) & (numpy.bincount(changes, minlength=len(profiles)) == 0)
+            for i in stuck.nonzero()[0].tolist():
+                rows = one(of, i)
+                _stuck(good[rows], x[rows], v, raise_)
+    if all(v in measured for v in VARIABLES):
+        # Test 14: sigma0 of every profile in one call; a profile with no
+        # step down of more than 0.03 along its walk has no inversion
+        # either way.
+        good, of, same, temperature = walked("temperature", "salinity", "pressure")
+        if len(good):
+            sigma = _sigma0(values["salinity"][good], temperature, p[good])
+            hits = same & (sigma[:-1] - sigma[1:] > 0.03)
+            for i in suspects(of[1:], hits):
+                rows = one(of, i)
+                _density(good[rows], sigma[rows], raise_)
     return out
+
+
+def _walks(phase):
+    """The samples of each profile phase present, in the order the tests walk
+    them; all of them one profile after another; and the profile (0, 1, ...)
+    of each of those."""
+    order = numpy.argsort(phase, kind="stable")  # each phase's samples in order
+    starts = phase[order].searchsorted(_PHASE_STARTS.astype(phase.dtype, copy=False)).tolist()
+    profiles = []
+    for ph in _PROFILE_PHASES:
+        if starts[ph] < starts[ph + 1]:
+            profile = order[starts[ph]:starts[ph + 1]]
+            profiles.append(profile[::-1] if ph == _ASCENT else profile)
+    if not profiles:
+        return profiles, order[:0], order[:0]
+    walk = numpy.concatenate(profiles)
+    return profiles, walk, numpy.repeat(numpy.arange(len(profiles)),
+                                        [len(profile) for profile in profiles])
 
 
 def _scan_kept(n, beside, exceeds):
@@ -208,12 +320,11 @@ def _scan_kept(n, beside, exceeds):
     return flagged
 
 
-def _pressure_increasing(profile, p, usable, raise_all):
-    """Test 8: the longest strictly increasing run of pressures is kept."""
-    candidates = usable(profile, "pressure")
+def _pressure_increasing(candidates, pressures, raise_all):
+    """Test 8 on the samples of one profile with a usable pressure, and their
+    pressures: the longest strictly increasing run of pressures is kept."""
     if len(candidates) < 2:
         return
-    pressures = p[candidates]
     rising = pressures[1:] > pressures[:-1]
     if numpy.count_nonzero(rising) == len(rising):
         return  # strictly increasing already: every sample is kept
@@ -232,89 +343,87 @@ def _longest_rising(pressures, rising):
     is piled at once, and read back at once."""
     values = pressures.tolist()
     n = len(values)
-    breaks = numpy.append((~rising).nonzero()[0], n - 1)
-    run_end = breaks[numpy.searchsorted(breaks, numpy.arange(n))].tolist()
+    # The last position of the stretch of rising pressures from c is the
+    # first break at or after c.
+    breaks = (~rising).nonzero()[0].tolist() + [n - 1]
     tails, tail_values = [], []
-    # previous[c]: the position c links to, for the first of a stretch
-    # (every other one links to the position before it); first[c]: the
-    # first of the stretch of c.
-    previous, first = [None] * n, list(range(n))
+    # previous[c]: the position c links to, for the first of a stretch or a
+    # pressure piled alone (every other one links to the position before
+    # it); the stretches, by their first position, and where each ends.
+    previous, stretch_starts, stretch_ends = {}, [], []
     c = 0
     while c < n:
         pressure = values[c]
         if not tails or pressure > tail_values[-1]:
-            end = run_end[c] + 1
+            end = breaks[bisect.bisect_left(breaks, c)] + 1
             previous[c] = tails[-1] if tails else None
-            first[c:end] = [c] * (end - c)
+            stretch_starts.append(c)
+            stretch_ends.append(end)
             tails.extend(range(c, end))
             tail_values.extend(values[c:end])
             c = end
             continue
         k = bisect.bisect_left(tail_values, pressure)
         if tail_values[k] != pressure:  # of equal pressures the first is kept
-            if k > 0:
-                previous[c] = tails[k - 1]
+            previous[c] = tails[k - 1] if k > 0 else None
             tails[k] = c
             tail_values[k] = pressure
         c += 1
     kept = numpy.zeros(n, dtype=bool)
     c = tails[-1]
     while c is not None:
-        start = first[c]
+        # The first of the stretch of c, or c piled alone.
+        s = bisect.bisect_right(stretch_starts, c) - 1
+        start = stretch_starts[s] if s >= 0 and c < stretch_ends[s] else c
         kept[start:c + 1] = True
         c = previous[start]
     return kept
 
 
-def _spike(profile, v, values, p, usable, raise_, shallow, deep):
-    """Test 9 (deep, the limit below 500 dbar, is below shallow)."""
-    good = usable(profile, v)
+def _spike(good, x, tests, v, p, raise_, shallow, deep):
+    """Test 9 on the samples `good` of one profile with a usable value of
+    `v`, those values x, and the test value of each but the first and the
+    last against its neighbours (deep, the limit below 500 dbar, is below
+    shallow)."""
     if len(good) < 3:
         return
     # Each sample but the first and the last against the last one kept
     # before it and the next one.
-    x = values[v][good]
-    v1, v2, v3 = x[:-2], x[1:-1], x[2:]
-    # (The deep limit is the lower: no test value above it, no spike.)
-    if not numpy.count_nonzero(abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > deep):
-        return
     limit = numpy.where(p[good] >= 500, deep, shallow)  # shallow for a missing pressure
 
     def spiky(v1, v2, v3, k):
         return abs(v2 - (v3 + v1) / 2) - abs((v3 - v1) / 2) > limit[k]
 
-    beside = spiky(v1, v2, v3, slice(1, -1))
+    beside = tests > limit[1:-1]
     if not numpy.count_nonzero(beside):
         return  # each sample is kept: each is tested against the one before
-    xs = x.tolist()
-    for k in _scan_kept(len(good) - 1, numpy.concatenate([[False], beside]),
-                        lambda kept, k: spiky(xs[kept], xs[k], xs[k + 1], k)):
+    xs = x.item  # a value as a Python float: the scan looks at few
+    for k in _scan_kept(len(good) - 1, numpy.concatenate((_NOT_FLAGGED, beside)),
+                        lambda kept, k: spiky(xs(kept), xs(k), xs(k + 1), k)):
         raise_(good[k], v, BAD, 4)
 
 
-def _rollover(profile, v, values, usable, raise_, limit):
-    """Test 12."""
+def _rollover(good, x, v, raise_, limit):
+    """Test 12 on the samples `good` of one profile with a usable value of
+    `v`, and those values x."""
     # A sample's own flag changes only once it has been looked at: the
     # usable samples can be listed first.
-    good = usable(profile, v)
     if len(good) < 2:
         return
-    x = values[v][good]
     beside = numpy.abs(x[1:] - x[:-1]) > limit
     if not numpy.count_nonzero(beside):
         return
-    xs = x.tolist()
-    for k in _scan_kept(len(good), numpy.concatenate([[False], beside]),
-                        lambda kept, k: abs(xs[k] - xs[kept]) > limit):
+    xs = x.item
+    for k in _scan_kept(len(good), numpy.concatenate((_NOT_FLAGGED, beside)),
+                        lambda kept, k: abs(xs(k) - xs(kept)) > limit):
         raise_(good[k], v, BAD, 5)
 
 
-def _stuck(profile, v, values, usable, raise_):
-    """Test 13."""
-    good = usable(profile, v)
+def _stuck(good, x, v, raise_):
+    """Test 13 on the samples `good` of one profile with a usable value of
+    `v`, and those values x."""
     if len(good) < 2:
         return
-    x = values[v][good]
     if (x == x[0]).all():
         for i in good.tolist():
             raise_(i, v, BAD, 6)
@@ -340,37 +449,35 @@ def _sigma0(sp, t, p):
     return numpy.asarray(raw.sigma0(sr, raw.ct_from_t(sr, t, p)), dtype=numpy.float64)
 
 
-def _density(profile, values, flags, usable, raise_):
-    """Test 14, on sigma0 from TEOS-10 with a tolerance of 0.03 kg/m3."""
-    good = usable(profile, "temperature", "salinity", "pressure")
-    if not len(good):
-        return
-    sigma = _sigma0(*(values[v][good] for v in ("salinity", "temperature", "pressure")))
+def _density(good, sigma, raise_):
+    """Test 14 on the usable samples `good` of one profile and their sigma0
+    (TEOS-10), with a tolerance of 0.03 kg/m3."""
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)
         raise_(good[k], "salinity", BAD, 7)
 
     def inverted(order, sign):
-        """The positions of `order` (positions in `good`) whose sign * sigma0
-        is more than 0.03 below that of the last one kept before them in
-        `order` (negating is exact: the differences are the same numbers)."""
-        s = sign * sigma[order]
+        """The positions of `order` (positions in `good`; None: all in
+        order) whose sign * sigma0 is more than 0.03 below that of the last
+        one kept before them in `order` (negating is exact: the differences
+        are the same numbers)."""
+        s = sigma if order is None else sign * sigma[order]
         beside = s[:-1] - s[1:] > 0.03
         if not numpy.count_nonzero(beside):
             return []  # each one is kept
-        ss = s.tolist()
-        return [order[k] for k in _scan_kept(len(order), numpy.concatenate([[False], beside]),
-                                             lambda kept, k: ss[kept] - ss[k] > 0.03)]
+        ss = s.item
+        found = _scan_kept(len(s), numpy.concatenate((_NOT_FLAGGED, beside)),
+                           lambda kept, k: ss(kept) - ss(k) > 0.03)
+        return found if order is None else [order[k] for k in found]
 
     # Downwards, then upwards over the samples not yet flagged (upwards, a
     # sample is flagged when its density is above that of the last kept
     # below it).
-    everyone = numpy.arange(len(good))
-    down = inverted(everyone, 1.0)
+    down = inverted(None, 1.0)
     for k in down:
         flag(k)
-    upwards = everyone[::-1]
+    upwards = numpy.arange(len(good) - 1, -1, -1)
     if down:
         kept = numpy.ones(len(good), dtype=bool)
         kept[down] = False

@@ -127,9 +127,16 @@ class _Columns:
                                   counts)
         self.kind = samples["kind"]
         self.time = samples["time"]
+        # The values a sample's mode leaves out hold what earlier files left
+        # in the reused area (the decoders write only the mode's values):
+        # they are zeroed here, so that no leftover reaches the rounding and
+        # the casts (a leftover double of 1e306 would go through its
+        # 300-digit text, or overflow a float32).
         masks = _masks(variant, samples, [cat.profile_phases[p] for p, _, _ in sections], counts)
         self.values = {f.name: samples[f.name] for f in variant.fields}
         self.masks = {f.name: masks[f.name] for f in variant.fields}
+        # The samples and their masks whole, for _rounded_fields.
+        self.samples, self.sample_masks = samples, masks
 
     def __len__(self):
         return len(self.time)
@@ -169,22 +176,30 @@ class _Columns:
 
 def _masks(variant, samples, profiles, counts):
     """The masks of the samples of several sections one after another (as
-    _decode._mask gives each section's), in one lookup of the kinds."""
+    _decode._mask gives each section's), in one lookup of the kinds; every
+    value they hide is set to zero in `samples`."""
     kinds = samples["kind"]
+    rows = samples.view(numpy.uint8).reshape(len(samples), variant.stride)
     if not _kinds_tabled(kinds):
         masks = numpy.empty(len(samples), dtype=_mask_dtype(variant.dtype))
         at = 0
         for profile, count in zip(profiles, counts):
             masks[at:at + count] = _mask(variant, samples[at:at + count], profile)
             at += count
+        rows &= _kept_bytes(variant, masks)
         return masks
     # The tables of profile and park samples one after the other: a park
     # sample's kind looks up the second.
-    both = _both_tables(variant)
+    both, kept = _both_tables(variant)
     park = numpy.repeat(numpy.array([0 if p else len(both) // 2 for p in profiles],
                                     dtype=numpy.intp), counts)
-    masks = _looked_up(both, kinds + park)
-    _mask_counted(variant, samples, masks)
+    index = kinds + park
+    masks = _looked_up(both, index)
+    if any(f.count_from >= 0 for f in variant.fields):
+        _mask_counted(variant, samples, masks)
+        rows &= _kept_bytes(variant, masks)
+    else:
+        rows &= kept.take(index, axis=0)
     return masks
 
 
@@ -192,11 +207,38 @@ _BOTH_TABLES = {}
 
 
 def _both_tables(variant):
+    """The mask tables of profile and park samples one after the other, and
+    the bytes a sample of each row keeps (see _kept_bytes)."""
     both = _BOTH_TABLES.get(variant)
     if both is None:
-        both = _BOTH_TABLES[variant] = numpy.concatenate(
-            [_mask_table(variant, True), _mask_table(variant, False)])
+        masks = numpy.concatenate([_mask_table(variant, True), _mask_table(variant, False)])
+        both = _BOTH_TABLES[variant] = masks, _kept_bytes(variant, masks)
     return both
+
+
+_OWNERS = {}
+
+
+def _kept_bytes(variant, masks):
+    """0xFF for each byte of a sample whose value `masks` leaves, 0 for each
+    byte of a value it hides: one row of `variant.stride` bytes per mask, to
+    AND with the samples' bytes."""
+    owners = _OWNERS.get(variant)
+    if owners is None:
+        # The mask byte of each byte of a sample: masks hold one bool per
+        # value, each value of a list field its own (a byte of no field
+        # would follow the kind's, never hidden).
+        mask_type = _mask_dtype(variant.dtype)
+        owners = numpy.zeros(variant.stride, dtype=numpy.intp)
+        for name in variant.dtype.names:
+            value_type, at = variant.dtype.fields[name][:2]
+            size = value_type.base.itemsize
+            for i in range(int(numpy.prod(value_type.shape))):
+                owners[at + i * size:at + (i + 1) * size] = mask_type.fields[name][1] + i
+        _OWNERS[variant] = owners
+    kept = masks.view(numpy.uint8).reshape(len(masks), masks.dtype.itemsize).take(owners, axis=1)
+    kept -= 1  # a hidden value's 1 becomes 0, a kept one's 0 becomes 0xFF
+    return kept
 
 
 def _check_position(position):
@@ -365,34 +407,68 @@ def read(path: Source = None, library: Optional[PathArg] = None,
 def _rounded_fields(cols):
     """_report_digits of every float32 field, and of every double field, at
     once, NaN where the sample leaves a value out: {field name: its rows
-    (one per value of a list field) of a block of rounded columns}."""
+    (one per value of a list field) of a block of rounded columns}. `cols`
+    are the columns of one file."""
     rounded = {}
+    if not len(cols):
+        return rounded
     for dtype, most, rounding in ((numpy.float32, 9, _rounded_float32),
                                   (numpy.float64, 15, _rounded_float64)):
-        fields = [f for f in cols.variant.fields
-                  if f.dtype == dtype and 0 <= f.decimals <= most]
-        if fields and len(cols):
-            rounded.update(_rounded_block(cols, fields, dtype, rounding))
+        plan = _rounding_plan(cols.variant, dtype, most)
+        if plan[0]:
+            rounded.update(_rounded_block(cols, plan, dtype, rounding))
     return rounded
 
 
-def _rounded_block(cols, fields, dtype, rounding):
+_ROUNDING_PLANS = {}
+
+
+def _rounding_plan(variant, dtype, most):
+    """How the fields of one type are rounded as one block, worked out once
+    per variant: each field and its first row; the decimals of each row;
+    the number of rows; and the runs of fields that lie one after another
+    both in a sample and in its mask, each copied at once: (first row,
+    rows, type, byte offset in a sample, offset in its mask)."""
+    key = (variant, dtype)
+    plan = _ROUNDING_PLANS.get(key)
+    if plan is None:
+        mask_type = _mask_dtype(variant.dtype)
+        places, decimals, runs = [], [], []
+        at = 0
+        for f in variant.fields:
+            if not (f.dtype == dtype and 0 <= f.decimals <= most):
+                continue
+            value_type, offset = variant.dtype.fields[f.name][:2]
+            value_type, mask = value_type.base, mask_type.fields[f.name][1]
+            places.append((f, at))
+            decimals += [f.decimals] * f.repeat
+            if runs:
+                first, rows, kind, start, mask_start = runs[-1]
+                if (kind == value_type and start + rows * kind.itemsize == offset
+                        and mask_start + rows == mask):
+                    runs[-1] = (first, rows + f.repeat, kind, start, mask_start)
+                    at += f.repeat
+                    continue
+            runs.append((at, f.repeat, value_type, offset, mask))
+            at += f.repeat
+        plan = _ROUNDING_PLANS[key] = (
+            places, numpy.array(decimals, dtype=numpy.intp).reshape(-1, 1), at, runs)
+    return plan
+
+
+def _rounded_block(cols, plan, dtype, rounding):
+    places, decimals, rows, runs = plan
     n = len(cols)
-    rows = sum(f.repeat for f in fields)
     block = numpy.empty((rows, n), dtype=dtype)
     hidden = numpy.empty((rows, n), dtype=bool)
-    decimals = numpy.empty((rows, 1), dtype=numpy.intp)
-    places = {}
-    at = 0
-    for f in fields:
-        block[at:at + f.repeat] = cols.values[f.name].reshape(n, f.repeat).T
-        hidden[at:at + f.repeat] = cols.masks[f.name].reshape(n, f.repeat).T
-        decimals[at:at + f.repeat] = f.decimals
-        places[f.name] = at
-        at += f.repeat
+    samples = cols.samples.view(numpy.uint8).reshape(n, cols.variant.stride)
+    masks = cols.sample_masks.view(numpy.uint8).reshape(n, cols.sample_masks.dtype.itemsize)
+    for at, count, kind, start, mask in runs:
+        block[at:at + count] = samples[:, start:start + count * kind.itemsize].view(kind).T
+        hidden[at:at + count] = masks[:, mask:mask + count].view(bool).T
     rounded = rounding(block, decimals)
     rounded[hidden] = numpy.nan
-    return {f.name: rounded[places[f.name]:places[f.name] + f.repeat] for f in fields}
+    return {f.name: rounded[at:at + f.repeat] for f, at in places}
 
 
 def _integer_arrays(values, masks):
@@ -516,14 +592,10 @@ def _frame_of_blocks(arrays, index, rows):
     wants no BlockManager passed) is not the one it is written for."""
     import pandas
 
-    if not pandas.__version__.startswith("1."):
+    internals = _block_internals()
+    if internals is None:
         return None
-    try:
-        from pandas._libs.internals import BlockPlacement
-        from pandas.core.internals import BlockManager
-        from pandas.core.internals.blocks import ExtensionBlock, get_block_type
-    except ImportError:
-        return None
+    BlockPlacement, BlockManager, ExtensionBlock, get_block_type = internals
     stacks = {}
     blocks = []
     integers, dates = pandas.arrays.IntegerArray, pandas.arrays.DatetimeArray
@@ -547,10 +619,38 @@ def _frame_of_blocks(arrays, index, rows):
             blocks.append(block(a, BlockPlacement(slice(i, i + 1)), 2))
         else:
             return None
-    for places, stacked in stacks.values():
-        values = numpy.vstack(stacked)
-        blocks.append(get_block_type(values.dtype)(values, BlockPlacement(places), 2))
-    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)]))
+    for dtype, (places, stacked) in stacks.items():
+        values = numpy.empty((len(stacked), rows), dtype=dtype)
+        for row, column in zip(values, stacked):
+            row[...] = column
+        blocks.append(get_block_type(dtype)(values, BlockPlacement(places), 2))
+    # Every block has `rows` values and the blocks place each column once:
+    # pandas' check of that is left out.
+    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)],
+                                         verify_integrity=False))
+
+
+_BLOCK_INTERNALS = []
+
+
+def _block_internals():
+    """pandas' block types and BlockManager, None where this pandas (2.x and
+    later, which wants no BlockManager passed) is not the one _frame_of_blocks
+    is written for; looked up once."""
+    if not _BLOCK_INTERNALS:
+        import pandas
+
+        found = None
+        if pandas.__version__.startswith("1."):
+            try:
+                from pandas._libs.internals import BlockPlacement
+                from pandas.core.internals import BlockManager
+                from pandas.core.internals.blocks import ExtensionBlock, get_block_type
+                found = BlockPlacement, BlockManager, ExtensionBlock, get_block_type
+            except ImportError:
+                pass
+        _BLOCK_INTERNALS.append(found)
+    return _BLOCK_INTERNALS[0]
 
 
 def _render(text, facts):
@@ -640,9 +740,19 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     return _dataset(stored, float_id or decoded.name, float_id, facts, position, cycle)
 
 
+_IDENTITIES = {}
+
+
 def _identity_of(name):
-    from ._floats import identity
-    return identity(name)
+    """_floats.identity, worked out once per name."""
+    found = _IDENTITIES.get(name)
+    if found is None:
+        from ._floats import identity
+
+        if len(_IDENTITIES) > 4096:
+            _IDENTITIES.clear()
+        found = _IDENTITIES[name] = identity(name)
+    return found
 
 
 def _fill_value(variable):
