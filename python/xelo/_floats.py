@@ -149,18 +149,19 @@ def _chunk_tasks(function, items, *args):
             for i, run in enumerate(_chunks(items))]
 
 
-def _float_chunk(paths, library, position):
+def _float_chunk(paths, library, position, sent=False):
     """The samples of a run of files as the NetCDF report stores them, and
-    each file's facts: a dask task sends back one set of numpy arrays,
-    ready to be joined, and a list of small dicts, whatever the number of
-    its files."""
+    each file's facts; with `sent`, as a dask task sends them back: a list
+    of small dicts and the arrays in one area (_Stored.sent), whatever the
+    number of its files."""
     from ._tables import _Columns, _Quality, _Stored
     parts = [_columns(p, library) for p in paths]
     facts = [p.facts for p in parts]
     if len({f["code"] for f in facts}) != 1:
         return facts, None  # several variants: the caller refuses them
     quality = _Quality.joined([_Quality(p, position, False) for p in parts])
-    return facts, _Stored(_Columns.joined(parts), quality)
+    stored = _Stored(_Columns.joined(parts), quality)
+    return (facts, stored.sent()) if sent else (facts, stored)
 
 
 def _decode_all(paths, library, parallel, position):
@@ -170,11 +171,12 @@ def _decode_all(paths, library, parallel, position):
         chunks = [_float_chunk(paths, library, position)]
     else:
         import dask
-        chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position))
+        chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position, True))
     facts = [f for chunk in chunks for f in chunk[0]]
     if len({f["code"] for f in facts}) != 1:
         return facts, None
-    return facts, _Stored.joined([c[1] for c in chunks])
+    parts = [c[1] if not parallel else _Stored.received(*c[1]) for c in chunks]
+    return facts, _Stored.joined(parts)
 
 
 def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None):

@@ -101,6 +101,47 @@ def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
     return numpy.where(numpy.isnan(wide), wide, result)
 
 
+def _area_of(entries):
+    """Empty arrays (name, dtype, shape) as views of one new area: {name:
+    array}. One large allocation is backed by a few large pages, where
+    separate arrays of a few hundred kilobytes are each fresh memory faulted
+    in page by page (on a virtual machine a fault costs microseconds, and
+    dask's workers give memory back to the system at once, so there every
+    such array is fresh)."""
+    layout, size = _layout(entries)
+    area = numpy.empty(size, dtype=numpy.uint8)
+    return {name: _view(area, dtype, shape, at) for name, dtype, shape, at in layout}
+
+
+def _joined_arrays(parts):
+    """{name: the parts' arrays of that name one after another} for parts
+    that are dicts of arrays of the same names and types, in one area."""
+    first = parts[0]
+    rows = sum(len(next(iter(p.values()))) for p in parts) if first else 0
+    joined = _area_of((name, a.dtype, (rows,) + a.shape[1:]) for name, a in first.items())
+    for name, out in joined.items():
+        numpy.concatenate([p[name] for p in parts], out=out)
+    return joined
+
+
+def _layout(entries):
+    """Where each of the arrays (name, dtype, shape) lies in one area, each
+    at a multiple of 64 bytes: [(name, dtype, shape, offset)], and the
+    area's size."""
+    layout, at = [], 0
+    for name, dtype, shape in entries:
+        dtype = numpy.dtype(dtype)
+        layout.append((name, dtype, shape, at))
+        at += -(-dtype.itemsize * int(numpy.prod(shape, dtype=int)) // 64) * 64
+    return layout, at
+
+
+def _view(area, dtype, shape, at):
+    """The array (dtype, shape) at byte `at` of an area, without a copy."""
+    nbytes = dtype.itemsize * int(numpy.prod(shape, dtype=int))
+    return area[at:at + nbytes].view(dtype).reshape(shape)
+
+
 class _Columns:
     """The samples of the written sections, in phase order, field by field:
     values and masks (True where the sample's mode leaves the value out)."""
@@ -161,16 +202,22 @@ class _Columns:
         joined = cls.__new__(cls)
         joined.decoded = None
         joined.variant = parts[0].variant
+        n = sum(len(p) for p in parts)
+        arrays = _joined_arrays([
+            dict({"phase": p.phase, "kind": p.kind, "time": p.time},
+                 **{"value " + f: v for f, v in p.values.items()},
+                 **{"mask " + f: m for f, m in p.masks.items()}) for p in parts])
         for name in ("phase", "kind", "time"):
-            setattr(joined, name, numpy.concatenate([getattr(p, name) for p in parts]))
-        joined.values = {f: numpy.concatenate([p.values[f] for p in parts])
-                         for f in parts[0].values}
-        joined.masks = {f: numpy.concatenate([p.masks[f] for p in parts]) for f in parts[0].masks}
-        joined.cycle = numpy.concatenate(
-            [numpy.full(len(p), -1 if p.cycle is None else p.cycle, dtype=numpy.int64)
-             for p in parts])
-        joined.cycle_known = numpy.concatenate(
-            [numpy.full(len(p), p.cycle is not None) for p in parts])
+            setattr(joined, name, arrays[name])
+        joined.values = {f: arrays["value " + f] for f in parts[0].values}
+        joined.masks = {f: arrays["mask " + f] for f in parts[0].masks}
+        cycles = _area_of([("cycle", numpy.int64, (n,)), ("cycle_known", bool, (n,))])
+        joined.cycle, joined.cycle_known = cycles["cycle"], cycles["cycle_known"]
+        at = 0
+        for p in parts:
+            joined.cycle[at:at + len(p)] = -1 if p.cycle is None else p.cycle
+            joined.cycle_known[at:at + len(p)] = p.cycle is not None
+            at += len(p)
         return joined
 
 
@@ -279,13 +326,13 @@ class _Quality:
         joined.fields = parts[0].fields
         joined.position = parts[0].position
         joined.assessment = _quality.Assessment(0)
-        joined.assessment.flags = {
-            k: numpy.concatenate([p.assessment.flags[k] for p in parts])
-            for k in parts[0].assessment.flags}
-        joined.assessment.first_bad = numpy.concatenate(
-            [p.assessment.first_bad for p in parts])
-        joined.derived = {k: numpy.concatenate([p.derived[k] for p in parts])
-                          for k in parts[0].derived}
+        arrays = _joined_arrays([
+            dict({"first_bad": p.assessment.first_bad},
+                 **{"flag " + k: f for k, f in p.assessment.flags.items()},
+                 **{"derived " + k: d for k, d in p.derived.items()}) for p in parts])
+        joined.assessment.flags = {k: arrays["flag " + k] for k in parts[0].assessment.flags}
+        joined.assessment.first_bad = arrays["first_bad"]
+        joined.derived = {k: arrays["derived " + k] for k in parts[0].derived}
         return joined
 
     def flag(self, variable):
@@ -776,68 +823,83 @@ class _Stored:
         schema = cols.variant.netcdf
         lengths = {d["name"]: d["length"] for d in schema["dimensions"]}
         lengths["obs"] = n
-        arrays = {}
-        for v in schema["variables"]:
-            source = v["source"]
-            if v["dimensions"][:1] != ["obs"] or source in ("latitude", "longitude"):
-                continue  # made where the Dataset is, from the position alone
-            dtype = numpy.dtype(_NETCDF_TYPES[v["type"]])
+        stored = [v for v in schema["variables"] if v["dimensions"][:1] == ["obs"]
+                  and v["source"] not in ("latitude", "longitude")]  # those two: the position
+        self.derived = [d[0] for d in _derived_entries(quality)]
+        arrays = _area_of(
+            [(v["name"], _NETCDF_TYPES[v["type"]], tuple(lengths[d] for d in v["dimensions"]))
+             for v in stored] + [(name, numpy.float64, (n,)) for name in self.derived])
+        # Each array is written in place: astype and where would each make
+        # a fresh one.
+        for v in stored:
+            source, out = v["source"], arrays[v["name"]]
             if source == "time":
-                values = cols.time.astype(dtype)
+                numpy.copyto(out, cols.time, casting="unsafe")
             elif source == "phase":
-                values = cols.phase.astype(dtype)
+                numpy.copyto(out, cols.phase, casting="unsafe")
             elif source == "mode":
-                values = cols.kind.astype(dtype)
+                numpy.copyto(out, cols.kind, casting="unsafe")
             elif source == "cycle_number":
-                values = numpy.where(cols.cycle_known, cols.cycle,
-                                     _fill_value(v)).astype(dtype)
+                numpy.copyto(out, cols.cycle, casting="unsafe")
+                numpy.copyto(out, _fill_value(v), casting="unsafe", where=~cols.cycle_known)
             else:
                 f = cols.variant.fields[v["field"]]
-                shape = tuple(lengths[d] for d in v["dimensions"])
-                values = cols.values[f.name].reshape(shape).astype(dtype)
+                numpy.copyto(out, cols.values[f.name].reshape(out.shape), casting="unsafe")
                 if v["filled"]:
-                    masks = cols.masks[f.name].reshape(shape)
-                    values = numpy.where(masks, _fill_value(v), values).astype(dtype)
-            arrays[v["name"]] = values
-        arrays["time_qc"] = quality.flag("time")
+                    numpy.copyto(out, _fill_value(v), casting="unsafe",
+                                 where=cols.masks[f.name].reshape(out.shape))
+        flags = {"time_qc": quality.flag("time")}
         # Every file has it, so that files with and without a position
         # concatenate: without one, the position is missing (9).
-        arrays["position_qc"] = (quality.flag("position") if quality.position is not None
-                                 else numpy.full(n, _quality.MISSING, dtype=numpy.int8))
+        flags["position_qc"] = (quality.flag("position") if quality.position is not None
+                                else numpy.full(n, _quality.MISSING, dtype=numpy.int8))
         for v in _quality.VARIABLES:
             f = quality.fields.get(v)
             if f is not None:
-                arrays[f.name + "_qc"] = quality.flag(v)
-        self.derived = [d[0] for d in _derived_entries(quality)]
+                flags[f.name + "_qc"] = quality.flag(v)
         for name in self.derived:
             values = quality.derived[name]
-            arrays[name] = numpy.where(numpy.isfinite(values), values,
-                                       _DERIVED_FILL).astype(numpy.float64)
-        self.arrays = arrays
+            numpy.copyto(arrays[name], values, casting="unsafe")
+            numpy.copyto(arrays[name], _DERIVED_FILL, where=~numpy.isfinite(values))
+        # The flags and derived variables last, in the report's order.
+        self.arrays = {name: arrays[name] for name in arrays if name not in self.derived}
+        self.arrays.update(flags)
+        self.arrays.update((name, arrays[name]) for name in self.derived)
         self.extent = _extent_numbers(cols)
 
-    def __getstate__(self):
-        # The variant travels by name: the receiver has the same catalogue.
-        state = dict(self.__dict__)
-        state["variant"] = (self.variant.sensor.name, self.variant.code)
-        return state
+    def sent(self):
+        """What a dask worker sends back: (layout, area, the rest), the
+        arrays packed in one numpy area that dask sends as one frame (a
+        virtual machine's page faults made the receiver's many small, fresh
+        frames, or an area inside a pickled object, cost more than the
+        bytes themselves) and the variant by name (the receiver has the
+        same catalogue). _Stored.received makes it whole again."""
+        rest = dict(self.__dict__)
+        del rest["arrays"]
+        rest["variant"] = (self.variant.sensor.name, self.variant.code)
+        layout, area = _packed(self.arrays)
+        return layout, area, rest
 
-    def __setstate__(self, state):
-        self.__dict__.update(state)
-        sensor, code = state["variant"]
-        self.variant = next(s for s in catalogue().sensors if s.name == sensor).variant_for(code)
+    @classmethod
+    def received(cls, layout, area, rest):
+        stored = cls.__new__(cls)
+        stored.__dict__.update(rest)
+        sensor, code = rest["variant"]
+        stored.variant = next(s for s in catalogue().sensors
+                              if s.name == sensor).variant_for(code)
+        stored.arrays = {name: _view(area, dtype, shape, at) for name, dtype, shape, at in layout}
+        return stored
 
     @classmethod
     def joined(cls, parts):
         """The samples of several such parts (of one variant), one after
-        another."""
-        if len(parts) == 1:
+        another, in one area."""
+        if len(parts) == 1 and all(a.flags.writeable for a in parts[0].arrays.values()):
             return parts[0]
         joined = cls.__new__(cls)
         joined.__dict__.update(parts[0].__dict__)
         joined.n = sum(p.n for p in parts)
-        joined.arrays = {k: numpy.concatenate([p.arrays[k] for p in parts])
-                         for k in parts[0].arrays}
+        joined.arrays = _joined_arrays([p.arrays for p in parts])
         extents = [p.extent for p in parts]
         times = [e[:2] for e in extents if e[0] is not None]
         pressures = [e[2:] for e in extents if e[2] is not None]
@@ -846,6 +908,15 @@ class _Stored:
             ((min(p[0] for p in pressures), max(p[1] for p in pressures)) if pressures
              else (None, None))
         return joined
+
+
+def _packed(arrays):
+    """The arrays copied into one area, and their layout in it."""
+    layout, size = _layout((k, a.dtype, a.shape) for k, a in arrays.items())
+    area = numpy.empty(size, dtype=numpy.uint8)
+    for name, dtype, shape, at in layout:
+        _view(area, dtype, shape, at)[...] = arrays[name]
+    return layout, area
 
 
 def _extent_numbers(cols):
