@@ -108,8 +108,7 @@ def _area_of(entries):
     in page by page (on a virtual machine a fault costs microseconds, and
     dask's workers give memory back to the system at once, so there every
     such array is fresh)."""
-    layout, size = _layout(entries)
-    area = numpy.empty(size, dtype=numpy.uint8)
+    layout, area = _new_area(entries)
     return {name: _view(area, dtype, shape, at) for name, dtype, shape, at in layout}
 
 
@@ -124,16 +123,16 @@ def _joined_arrays(parts):
     return joined
 
 
-def _layout(entries):
-    """Where each of the arrays (name, dtype, shape) lies in one area, each
-    at a multiple of 64 bytes: [(name, dtype, shape, offset)], and the
-    area's size."""
+def _new_area(entries):
+    """Where each of the arrays (name, dtype, shape) lies in one new area,
+    each at a multiple of 64 bytes: [(name, dtype, shape, offset)], and the
+    area (uninitialised)."""
     layout, at = [], 0
     for name, dtype, shape in entries:
         dtype = numpy.dtype(dtype)
         layout.append((name, dtype, shape, at))
         at += -(-dtype.itemsize * int(numpy.prod(shape, dtype=int)) // 64) * 64
-    return layout, at
+    return layout, numpy.empty(at, dtype=numpy.uint8)
 
 
 def _view(area, dtype, shape, at):
@@ -900,20 +899,22 @@ class _Stored:
         joined.__dict__.update(parts[0].__dict__)
         joined.n = sum(p.n for p in parts)
         joined.arrays = _joined_arrays([p.arrays for p in parts])
-        extents = [p.extent for p in parts]
-        times = [e[:2] for e in extents if e[0] is not None]
-        pressures = [e[2:] for e in extents if e[2] is not None]
-        joined.extent = ((min(t[0] for t in times), max(t[1] for t in times)) if times
-                         else (None, None)) + \
-            ((min(p[0] for p in pressures), max(p[1] for p in pressures)) if pressures
-             else (None, None))
+        joined.extent = _span(p.extent[:2] for p in parts) + _span(p.extent[2:] for p in parts)
         return joined
+
+
+def _span(ranges):
+    """The least first and greatest last of (first, last) ranges, those of
+    (None, None) left out; (None, None) when none is left."""
+    ranges = [r for r in ranges if r[0] is not None]
+    if not ranges:
+        return None, None
+    return min(r[0] for r in ranges), max(r[1] for r in ranges)
 
 
 def _packed(arrays):
     """The arrays copied into one area, and their layout in it."""
-    layout, size = _layout((k, a.dtype, a.shape) for k, a in arrays.items())
-    area = numpy.empty(size, dtype=numpy.uint8)
+    layout, area = _new_area((k, a.dtype, a.shape) for k, a in arrays.items())
     for name, dtype, shape, at in layout:
         _view(area, dtype, shape, at)[...] = arrays[name]
     return layout, area
