@@ -8,8 +8,10 @@
 #include "core/sensor_branches.h"
 #include "floats/float_assembly.h"
 #include "floats/identity.h"
+#include "framing/bytes.h"
 #include "framing/tags.h"
 #include "writers/classic_report.h"
+#include "writers/memory_pages.h"
 #include "writers/quality_columns.h"
 #include "writers/quoted_name.h"
 #include "writers/tidy_report.h"
@@ -18,10 +20,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace xelo {
 namespace {
+
+// Data files from this size on have the whole result area mapped first.
+constexpr std::int64_t kMapWholeAreaFrom = 65536;
 
 constexpr std::string_view kSummaryLabel[6] = {
     "- Descent: ", "- Park: ", "- Deep profile: ", "- Short park: ", "- Ascent: ", "- Surface: "};
@@ -141,6 +147,19 @@ bool writeReports(ProgramState& state, const DecodeRequest& request, const std::
 
 namespace {
 
+// Maps the pages of `area` that a decode writing the counts `decoded` holds
+// (each section's count and its samples, one more for a probe's extra
+// record) will fill.
+void mapSectionsInUse(std::uint8_t* area, const std::uint8_t* decoded, const ResultLayout& layout) {
+    for (int phase = 0; phase < kPhaseCount; ++phase) {
+        const std::uint32_t capacity = layout.capacity[static_cast<std::size_t>(phase)];
+        const std::uint32_t count =
+            std::min<std::uint32_t>(loadU16(decoded + layout.countOffset(phase)) + 1u, capacity);
+        const std::uint32_t from = layout.countOffset(phase);
+        mapPagesForWriting(area + from, layout.arrayOffset(phase) + count * layout.stride - from);
+    }
+}
+
 // Data that end inside a record decode as if that record were not there.
 // The same data followed by filler tell: after a whole last record only
 // filler follows, which no decoder reads as a record; a cut record is
@@ -157,7 +176,11 @@ int phaseOfCutRecord(ProgramState& state, DecodeFunction decode, std::int64_t le
     if (std::none_of(std::begin(kPhaseTags), std::end(kPhaseTags),
                      [&](const Tag& tag) { return data.starts_with(tag.text); }))
         return -1;
-    if (!state.probeArea) state.probeArea = std::make_unique<std::uint8_t[]>(kDecodeBufferSize);
+    if (!state.probeArea) {
+        state.probeArea.reset(static_cast<std::uint8_t*>(std::calloc(kDecodeBufferSize, 1)));
+        if (!state.probeArea) throw std::bad_alloc();
+    }
+    mapSectionsInUse(state.probeArea.get(), state.DecodeBuffer, variant.format->layout);
     std::memset(state.ReadBuffer + length, 0x1A, kFiller);
     const std::int32_t probed = decode(state.probeArea.get(), state.ReadBuffer,
                                        static_cast<std::int32_t>(length + kFiller));
@@ -252,6 +275,14 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
     if (!decode) {
         if (!state.library.loaded()) return fail("No decoding library is loaded");
         return fail(noDecoderMessage(branch->tag));
+    }
+    // A large file's decode writes more pages of the result area than
+    // mapping all of them in one call costs (about 35 page faults' worth);
+    // the area stays mapped for the files after it.
+    if (bytesRead >= kMapWholeAreaFrom && !state.decodeBufferMapped) {
+        mapPagesForWriting(state.DecodeBuffer, sizeof state.DecodeBuffer);
+        mapPagesForWriting(state.output, sizeof state.output);
+        state.decodeBufferMapped = true;
     }
     const std::int32_t code =
         decode(state.DecodeBuffer, state.ReadBuffer, static_cast<std::int32_t>(bytesRead));

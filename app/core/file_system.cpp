@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/temporary_files.h"
+#include "writers/memory_pages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,9 +60,11 @@ bool flushToDisk(int fd) {
 int closeFile(int fd) {
     return _close(fd);
 }
-bool isRegular(int fd) {
+// The size of the regular file open as `fd`; -1 for anything else.
+long long regularFileSize(int fd) {
     struct _stat64 info {};
-    return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+    return info.st_size;
 }
 // The errno value closest to the system's error code.
 int errnoOf(DWORD code) {
@@ -165,9 +168,11 @@ bool flushToDisk(int fd) {
 int closeFile(int fd) {
     return ::close(fd);
 }
-bool isRegular(int fd) {
+// The size of the regular file open as `fd`; -1 for anything else.
+long long regularFileSize(int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return info.st_size;
 }
 bool replaceFile(const std::string& from, const std::string& to, FileError& error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
@@ -272,9 +277,13 @@ bool syncAll(std::span<const std::string> paths, FileError& error) {
 
 class RealInput final : public InputFile {
   public:
-    explicit RealInput(int fd) : fd_(fd) {}
+    RealInput(int fd, long long size) : fd_(fd), size_(size) {}
     ~RealInput() override { closeFile(fd_); }
     std::int64_t read(std::uint8_t* buffer, std::size_t capacity, FileError& error) override {
+        // The pages the file's bytes will fill, mapped in one call rather
+        // than one fault each (a file that grew since is read all the same).
+        mapPagesForWriting(buffer, static_cast<std::size_t>(std::clamp<long long>(
+                                       size_, 0, static_cast<long long>(capacity))));
         std::size_t total = 0;
         while (total < capacity) {
             const long long n = readSome(fd_, buffer + total, capacity - total);
@@ -291,6 +300,7 @@ class RealInput final : public InputFile {
 
   private:
     int fd_;
+    long long size_; // when opened
 };
 
 class RealOutput final : public OutputFile {
@@ -400,12 +410,13 @@ class RealFileSystem final : public FileSystem {
             error = lastError();
             return nullptr;
         }
-        if (!isRegular(fd)) {
+        const long long size = regularFileSize(fd);
+        if (size < 0) {
             closeFile(fd);
             error = FileError{FileError::kNotRegularFile};
             return nullptr;
         }
-        return std::make_unique<RealInput>(fd);
+        return std::make_unique<RealInput>(fd, size);
     }
 
     std::unique_ptr<OutputFile> createReplacement(const std::string& target,

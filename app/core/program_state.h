@@ -11,6 +11,7 @@
 #include "writers/text.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,8 +56,13 @@ struct ProgramState {
     MessagePresenter* presenter = nullptr;
     FileSystem* fileSystem = &realFileSystem();
     // A second result area, for decodes that only probe the data; made when
-    // first needed.
-    std::unique_ptr<std::uint8_t[]> probeArea;
+    // first needed, zeroed by the system without touching its pages.
+    struct FreeArea {
+        void operator()(std::uint8_t* area) const { std::free(area); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeArea> probeArea;
+    // The result area's pages have been mapped in one call (mapPagesForWriting).
+    bool decodeBufferMapped = false;
     // Scratch for report lines and their buffered output.
     LineBuilder line;
     char output[65536];

@@ -2,6 +2,7 @@
 
 #include "framing/bytes.h"
 #include "seawater/teos10.h"
+#include "writers/memory_pages.h"
 #include "writers/report_writing.h"
 
 #include <algorithm>
@@ -97,7 +98,14 @@ FileQuality assessFile(const DecodedFile& file) {
     result.derived = file.derive && ctd;
     result.depth = result.derived && result.position;
 
+    // Sized once: grown by doubling, a large file's arrays would be copied
+    // into fresh memory, page fault by page fault, several times over.
+    std::size_t total = 0;
+    for (const std::uint32_t count : reportedCounts(file.area, format))
+        total += count;
     std::vector<quality::Sample> samples;
+    reserveMapped(samples, total);
+    reserveMapped(result.phases, total);
     forEachReportedSample(file.area, format, [&](int phase, std::uint32_t, const std::uint8_t* s) {
         auto value = [&](QcVariable v) {
             const int c = result.field[v];
@@ -109,7 +117,7 @@ FileQuality assessFile(const DecodedFile& file) {
     });
 
     if (result.derived) {
-        result.values.reserve(samples.size());
+        reserveMapped(result.values, samples.size());
         // One gravity for the file's latitude serves every sample's depth.
         const double gravity =
             result.depth ? teos10::surfaceGravity(file.position->latitude) : kNaN;
