@@ -35,6 +35,7 @@
 
 #include "framing/bytes.h"
 #include "framing/module_state.h"
+#include "writers/memory_pages.h"
 #include "writers/netcdf_api.h"
 #include "writers/netcdf_options.h"
 #include "writers/netcdf_quality.h"
@@ -91,6 +92,7 @@ std::vector<SampleRef> samplesOf(const DecodedFile& file) {
     const std::int32_t cycle =
         file.identity && file.identity->cycle ? *file.identity->cycle : NC_FILL_INT;
     std::vector<SampleRef> samples;
+    reserveMapped(samples, reportedSampleCount(file.area, format));
     for (int phase = 0; phase < kPhaseCount; ++phase) {
         if (!format.sectionWritten[static_cast<std::size_t>(phase)]) continue;
         const std::uint32_t count = samplesToRead(file.area, format, phase);

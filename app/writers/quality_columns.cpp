@@ -100,9 +100,7 @@ FileQuality assessFile(const DecodedFile& file) {
 
     // Sized once: grown by doubling, a large file's arrays would be copied
     // into fresh memory, page fault by page fault, several times over.
-    std::size_t total = 0;
-    for (const std::uint32_t count : reportedCounts(file.area, format))
-        total += count;
+    const std::size_t total = reportedSampleCount(file.area, format);
     std::vector<quality::Sample> samples;
     reserveMapped(samples, total);
     reserveMapped(result.phases, total);

@@ -88,6 +88,13 @@ SectionCounts reportedCounts(std::span<const std::uint8_t> area, const ReportFor
     return counts;
 }
 
+std::size_t reportedSampleCount(std::span<const std::uint8_t> area, const ReportFormat& format) {
+    std::size_t total = 0;
+    for (const std::uint32_t count : reportedCounts(area, format))
+        total += count;
+    return total;
+}
+
 void TimestampWriter::append(LineBuilder& line, std::uint32_t time) {
     const std::uint32_t seconds = time - kSeconds1970To2000;
     const std::uint32_t day = seconds / 86400u;

@@ -64,6 +64,8 @@ void forEachReportedSample(std::span<const std::uint8_t> area, const ReportForma
 
 // The samples per section that a report of `format` holds.
 SectionCounts reportedCounts(std::span<const std::uint8_t> area, const ReportFormat& format);
+// Their sum.
+std::size_t reportedSampleCount(std::span<const std::uint8_t> area, const ReportFormat& format);
 
 // The timestamp prefix "yyyy-mm-dd hh:mm:ss," of record times. The date text
 // is kept from one record to the next, since it rarely changes.
