@@ -49,11 +49,14 @@ class FreshPages {
     std::uint8_t* base_;
 };
 
+// MADV_POPULATE_WRITE, a name older C library headers lack.
+constexpr int kPopulateWrite = 23;
+
 // Kernels before 5.14 refuse to populate: the function then does nothing,
 // and there is nothing to observe.
 bool kernelPopulates() {
     FreshPages probe(1);
-    return probe.ok() && ::madvise(probe.at(0), FreshPages::pageSize(), 23) == 0;
+    return probe.ok() && ::madvise(probe.at(0), FreshPages::pageSize(), kPopulateWrite) == 0;
 }
 
 TEST(MemoryPages, MapsEveryPageThatHoldsAByteOfTheRangeAndNoOther) {

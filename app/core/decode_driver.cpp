@@ -277,7 +277,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
         return fail(noDecoderMessage(branch->tag));
     }
     // A large file's decode writes more pages of the result area than
-    // mapping all of them in one call costs (about 35 page faults' worth);
+    // mapping all of them in one call costs (about 40 page faults' worth);
     // the area stays mapped for the files after it.
     if (bytesRead >= kMapWholeAreaFrom && !state.decodeBufferMapped) {
         mapPagesForWriting(state.DecodeBuffer, sizeof state.DecodeBuffer);
