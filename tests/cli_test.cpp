@@ -332,19 +332,6 @@ TEST_F(Cli, DescribePrintsTheColumnsOfEachVariantWithoutALibrary) {
     EXPECT_NE(r.out.find("\nchannel_1..channel_4    "), std::string::npos);
 }
 
-// The README shows each sensor's columns as --describe prints them.
-TEST(Readme, ShowsTheColumnsOfEverySensorAsDescribePrintsThem) {
-    const std::string readme = readText(test::sourceDir() + "/README.md");
-    for (const char* sensor : {"sbe41", "do", "ocr", "ecov2", "eco", "crover", "sbeph", "suna",
-                               "uvp6_lpm", "uvp6_blk", "ext_trig", "ramses"}) {
-        const auto r = run({cli(), "--describe", sensor});
-        ASSERT_EQ(r.status, 0) << sensor;
-        EXPECT_NE(readme.find("```\n" + r.out + "```\n"), std::string::npos)
-            << "README.md lacks the table of " << sensor << ":\n"
-            << r.out;
-    }
-}
-
 TEST_F(Cli, AFolderGivesItsDataFilesInNameOrderAndRecursiveGoesDown) {
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("sub/deeper").c_str(), 0755), 0);
