@@ -66,7 +66,43 @@ doctest_global_setup = "import os\nos.chdir(%r)\n" % os.path.join(SOURCE, "sampl
 smartquotes = False
 
 html_theme = "furo"
+html_js_files = ["scripts/gumshoe-patched.js"]
+
+
+def _furo_for_files():
+    """Debian's furo ships its sources unbundled: furo.css imports
+    normalize.css from the web server path /javascript/ (libjs-normalize),
+    and furo.js imports gumshoe as an ES module from a classic script. Read
+    from files (file://, /usr/share/doc/...), the first fails to load and the
+    second throws. The site gets a furo.css with normalize.css inlined, and a
+    furo.js that takes Gumshoe from the page (gumshoe-patched.js is
+    loaded before it, above), so it needs no web server."""
+    import furo
+
+    static = os.path.join(os.path.dirname(furo.__file__), "theme", "furo", "static")
+    out = os.path.join(BUILD, "docs", "furo-for-files")
+    os.makedirs(os.path.join(out, "styles"), exist_ok=True)
+    os.makedirs(os.path.join(out, "scripts"), exist_ok=True)
+    with open(os.path.join(static, "styles", "furo.css"), encoding="utf-8") as f:
+        css = f.read()
+    imported = re.match(r"@import url\((/javascript/[^)]+)\);\n", css)
+    if imported:
+        with open(os.path.join("/usr/share", imported.group(1).lstrip("/")), encoding="utf-8") as f:
+            css = f.read() + "\n" + css[imported.end():]
+    with open(os.path.join(out, "styles", "furo.css"), "w", encoding="utf-8") as f:
+        f.write(css)
+    with open(os.path.join(static, "scripts", "furo.js"), encoding="utf-8") as f:
+        js = f.read()
+    js = re.sub(r'^import Gumshoe from "\./gumshoe-patched\.js";\n', "var Gumshoe = window.Gumshoe;\n", js)
+    with open(os.path.join(out, "scripts", "furo.js"), "w", encoding="utf-8") as f:
+        f.write(js)
+    return out
+
+
+html_static_path = [_furo_for_files()]
 html_title = "XELO Decoder %s" % release
-html_static_path = []
 html_show_sourcelink = False
+# The search shows no excerpts: fetching the pages for them fails when the
+# site is read from files (file:// has no origin a fetch may use).
+html_show_search_summary = False
 html_copy_source = False

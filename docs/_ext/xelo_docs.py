@@ -359,8 +359,8 @@ class Layouts(Directive):
     def run(self):
         env, config = _settings(self)
         catalogue = _read_json(env, config, ["python", "xelo", "catalogue.json"])
-        layouts = {(l["sensor"], l["code"]): l
-                   for l in _read_json(env, config, ["generated", "layouts.json"])}
+        layouts = {(layout["sensor"], layout["code"]): layout
+                   for layout in _read_json(env, config, ["generated", "layouts.json"])}
         out = []
         for sensor in catalogue["sensors"]:
             title = "``%s``" % sensor["sensor"]
