@@ -93,7 +93,8 @@ def _furo_for_files():
         f.write(css)
     with open(os.path.join(static, "scripts", "furo.js"), encoding="utf-8") as f:
         js = f.read()
-    js = re.sub(r'^import Gumshoe from "\./gumshoe-patched\.js";\n', "var Gumshoe = window.Gumshoe;\n", js)
+    js = re.sub(r'^import Gumshoe from "\./gumshoe-patched\.js";\n',
+                "var Gumshoe = window.Gumshoe;\n", js)
     with open(os.path.join(out, "scripts", "furo.js"), "w", encoding="utf-8") as f:
         f.write(js)
     return out

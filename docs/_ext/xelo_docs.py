@@ -388,10 +388,11 @@ class Layouts(Directive):
                 out.extend(_table(["byte", "bytes", "type", "field", "what"], rows))
                 layout = layouts.get((sensor["sensor"], variant["code"]))
                 if layout:
-                    members = ", ".join("``%s`` at %d (%d bytes)" % (m["name"], m["offset"], m["size"])
+                    members = ", ".join("``%s`` at %d (%d bytes)"
+                                        % (m["name"], m["offset"], m["size"])
                                         for m in layout["members"])
-                    out.extend(["The C++ struct of ``<xelo/layouts/%s.h>``, as the build checks it: %s."
-                                % (sensor["sensor"], members), ""])
+                    out.extend(["The C++ struct of ``<xelo/layouts/%s.h>``, as the build checks "
+                                "it: %s." % (sensor["sensor"], members), ""])
         return _parse(self, "\n".join(out), "catalogue.json")
 
 

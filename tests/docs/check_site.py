@@ -41,7 +41,7 @@ class Page(html.parser.HTMLParser):
         if "id" in attrs:
             self.ids.add(attrs["id"])
         for name in ("href", "src"):
-            if attrs.get(name) is not None and not (tag == "link" and attrs.get("rel") == "canonical"):
+            if attrs.get(name) is not None:
                 self.links.append(attrs[name])
         if tag == "table":
             self.tables.append([])
@@ -83,8 +83,10 @@ def check_links(html_dir):
             url = urllib.parse.urlsplit(link)
             if url.scheme or link.startswith("//"):
                 continue  # outside the site
-            target = os.path.normpath(os.path.join(os.path.dirname(path), urllib.parse.unquote(url.path))) \
-                if url.path else path
+            target = path
+            if url.path:
+                target = os.path.normpath(os.path.join(os.path.dirname(path),
+                                                       urllib.parse.unquote(url.path)))
             if not os.path.exists(target):
                 broken.append("%s: %s (no file)" % (os.path.relpath(path, html_dir), link))
             elif url.fragment and target in pages and url.fragment not in pages[target].ids:
@@ -95,7 +97,8 @@ def check_links(html_dir):
 
 
 def check_options(program, html_dir):
-    help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    help_text = subprocess.run([program, "--help"], capture_output=True, text=True,
+                               check=True).stdout
     options = set()
     for line in help_text.splitlines():
         if line.lstrip().startswith("-"):
@@ -151,7 +154,8 @@ def main():
     pages = check_links(html_dir)
     options = check_options(program, html_dir)
     variants = check_columns(program, html_dir, build)
-    print("passed: %d pages, %d options, the columns of %d sensor variants" % (pages, options, variants))
+    print("passed: %d pages, %d options, the columns of %d sensor variants"
+          % (pages, options, variants))
 
 
 main()
