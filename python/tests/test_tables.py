@@ -113,7 +113,6 @@ class IndependentFramesTest(unittest.TestCase):
         self.assertIsNone(second.columns.name)
         self.assertNotEqual(second["pressure"].iloc[0], -1.0)
         self.assertTrue((second["temperature"].dropna() < 100).all())
-        self.assertTrue(second._mgr.is_consolidated())
 
 
 class ReportDigitsTest(unittest.TestCase):

@@ -258,25 +258,10 @@ def _rounded_block(cols, plan, dtype, rounding):
 
 def _integer_arrays(values, masks):
     """The nullable integer column of each row of `values` (masked where
-    `masks` is True). pandas checks the first; the others, rows of the same
-    arrays, are made as it made that one (the check costs more than the
-    column), unless it made it otherwise than with the arrays as given."""
+    `masks` is True), each a view of its row."""
     import pandas
 
-    made = pandas.arrays.IntegerArray
-    data, mask = values[0], masks[0]
-    first = made(data, mask)
-    arrays = [first]
-    if len(values) > 1:
-        if not (first._data is data and first._mask is mask
-                and vars(first).keys() == {"_data", "_mask"}):
-            return arrays + [made(v, m) for v, m in zip(values[1:], masks[1:])]
-        for v, m in zip(values[1:], masks[1:]):
-            array = made.__new__(made)
-            array._data = v
-            array._mask = m
-            arrays.append(array)
-    return arrays
+    return [pandas.arrays.IntegerArray(v, m, copy=False) for v, m in zip(values, masks)]
 
 
 _CATEGORIES = {}
@@ -284,7 +269,7 @@ _CATEGORIES = {}
 
 def _categories(column):
     """The categorical type of the phase (ordered) or the mode column, made
-    once: pandas checks the categories each time one is made."""
+    once."""
     if column not in _CATEGORIES:
         import pandas
 
@@ -296,143 +281,33 @@ def _categories(column):
 
 
 def _categorical(codes, column):
-    """The phase or mode column of its int8 codes, all valid (-1 for none):
-    pandas' own constructor checks them, which costs more than the rest."""
+    """The phase or mode column of its int8 codes (-1 for none)."""
     import pandas
 
-    dtype = _categories(column)
-    try:
-        return pandas.Categorical._simple_new(codes, dtype)
-    except (AttributeError, TypeError):
-        return pandas.Categorical.from_codes(codes, dtype=dtype)
+    return pandas.Categorical.from_codes(codes, dtype=_categories(column))
 
 
 _UTC = []
 
 
 def _utc_times(seconds):
-    """Seconds since 1970 as pandas' UTC datetimes (what
-    pandas.to_datetime(seconds, unit="s", utc=True) gives, without its
-    parsing of the input)."""
+    """Seconds since 1970 as pandas' UTC datetimes: what
+    pandas.to_datetime(seconds, unit="s", utc=True) gives, from the
+    nanoseconds numpy computes (to_datetime first checks each value of its
+    input for a type to parse)."""
     import pandas
 
-    nanoseconds = (seconds.astype(numpy.int64) * 1_000_000_000).view("datetime64[ns]")
     if not _UTC:
-        # The type as pandas makes it, and whether the array can be had
-        # without a DatetimeIndex.
-        made = pandas.DatetimeIndex(nanoseconds[:0]).tz_localize("UTC")
-        _UTC.append(made.dtype)
-        try:
-            direct = pandas.arrays.DatetimeArray._simple_new(nanoseconds[:0], dtype=made.dtype)
-            _UTC.append(direct.dtype == made.dtype and direct.tz == made.tz)
-        except (AttributeError, TypeError, ValueError):
-            _UTC.append(False)
-    if _UTC[1]:
-        return pandas.arrays.DatetimeArray._simple_new(nanoseconds, dtype=_UTC[0])
-    return pandas.DatetimeIndex(nanoseconds).tz_localize("UTC")
-
-
-_COLUMN_INDEXES = {}
-
-
-def _column_index(names):
-    """The frame's column Index, made once per list of names; each frame has
-    its own view of it (pandas lets a frame's columns be renamed in place)."""
-    import pandas
-
-    names = tuple(names)
-    index = _COLUMN_INDEXES.get(names)
-    if index is None:
-        if len(_COLUMN_INDEXES) > 256:
-            _COLUMN_INDEXES.clear()
-        index = _COLUMN_INDEXES[names] = pandas.Index(list(names))
-    return index.view()
+        _UTC.append(pandas.DatetimeTZDtype(tz="UTC"))
+    nanoseconds = (seconds.astype(numpy.int64) * 1_000_000_000).view("datetime64[ns]")
+    return pandas.array(nanoseconds, dtype=_UTC[0])
 
 
 def _frame(columns, rows):
-    """The DataFrame of a dict of 1-D columns of `rows` values, built from
-    the arrays as they are; pandas' own constructor where it has no such
-    way."""
+    """The DataFrame of a dict of 1-D columns of `rows` values, each column
+    the array as it is (copy=False: the arrays are this call's own, and
+    pandas then keeps each as a block of its own instead of copying the
+    columns of one type into one 2-D block)."""
     import pandas
 
-    arrays = [c.array if isinstance(c, pandas.Index) else c for c in columns.values()]
-    index = _column_index(columns)
-    frame = _frame_of_blocks(arrays, index, rows)
-    if frame is not None:
-        return frame
-    try:
-        return pandas.DataFrame._from_arrays(arrays, columns=index,
-                                             index=pandas.RangeIndex(rows),
-                                             verify_integrity=False)
-    except (AttributeError, TypeError):
-        return pandas.DataFrame(columns)
-
-
-def _frame_of_blocks(arrays, index, rows):
-    """The frame as pandas keeps it once consolidated: the numpy columns of
-    one type stacked in one 2-D block, each extension array (datetimes,
-    categoricals, nullable integers) a block of its own. Built directly,
-    pandas' constructor checks and infers column by column, which costs
-    more than the reading. None where this pandas (2.x and later, which
-    wants no BlockManager passed) is not the one it is written for."""
-    import pandas
-
-    internals = _block_internals()
-    if internals is None:
-        return None
-    BlockPlacement, BlockManager, ExtensionBlock, get_block_type = internals
-    stacks = {}
-    blocks = []
-    integers, dates = pandas.arrays.IntegerArray, pandas.arrays.DatetimeArray
-    for i, a in enumerate(arrays):
-        kind = type(a)
-        if len(a) != rows:
-            return None
-        if kind is integers:
-            # What get_block_type gives it, without asking a.dtype.
-            blocks.append(ExtensionBlock(a, BlockPlacement(slice(i, i + 1)), 2))
-        elif kind is numpy.ndarray:
-            if a.ndim != 1 or a.dtype.kind not in "fiub":
-                return None
-            stack = stacks.setdefault(a.dtype, ([], []))
-            stack[0].append(i)
-            stack[1].append(a)
-        elif kind is pandas.Categorical or (kind is dates and a.freq is None):
-            block = get_block_type(a.dtype)
-            if kind is dates:
-                a = a.reshape(1, -1)  # kept 2-D in its block, as pandas' make_block does
-            blocks.append(block(a, BlockPlacement(slice(i, i + 1)), 2))
-        else:
-            return None
-    for dtype, (places, stacked) in stacks.items():
-        values = numpy.empty((len(stacked), rows), dtype=dtype)
-        for row, column in zip(values, stacked):
-            row[...] = column
-        blocks.append(get_block_type(dtype)(values, BlockPlacement(places), 2))
-    # Every block has `rows` values and the blocks place each column once:
-    # pandas' check of that is left out.
-    return pandas.DataFrame(BlockManager(blocks, [index, pandas.RangeIndex(rows)],
-                                         verify_integrity=False))
-
-
-_BLOCK_INTERNALS = []
-
-
-def _block_internals():
-    """pandas' block types and BlockManager, None where this pandas (2.x and
-    later, which wants no BlockManager passed) is not the one _frame_of_blocks
-    is written for; looked up once."""
-    if not _BLOCK_INTERNALS:
-        import pandas
-
-        found = None
-        if pandas.__version__.startswith("1."):
-            try:
-                from pandas._libs.internals import BlockPlacement
-                from pandas.core.internals import BlockManager
-                from pandas.core.internals.blocks import ExtensionBlock, get_block_type
-                found = BlockPlacement, BlockManager, ExtensionBlock, get_block_type
-            except ImportError:
-                pass
-        _BLOCK_INTERNALS.append(found)
-    return _BLOCK_INTERNALS[0]
+    return pandas.DataFrame(columns, index=pandas.RangeIndex(rows), copy=False)
