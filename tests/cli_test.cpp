@@ -3,6 +3,7 @@
 #include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "support/registry_lists.h"
 #include "writers/netcdf_report.h"
 #include "xelo_result_codes.h"
 
@@ -283,8 +284,7 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
          "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
          "netcdf"},
         {{"--describe", "ctd"},
-         "unknown sensor \"ctd\" (the sensors are sbe41, do, ocr, ecov2, "
-         "eco, crover, sbeph, suna, uvp6_lpm, uvp6_blk, ext_trig, ramses)"},
+         "unknown sensor \"ctd\" (the sensors are " + test::registryTagList() + ")"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {cli()};

@@ -396,7 +396,32 @@ class Layouts(Directive):
         return _parse(self, "\n".join(out), "catalogue.json")
 
 
+# Markdown files outside docs/ that a page includes whole, by the page that
+# holds them: links to them from other pages lead there.
+INCLUDED_FROM_OUTSIDE = {"bench/README.md": "performance-diary"}
+
+
+def _link_to_included(app, env, node, contnode):
+    # MyST asks with the type "any" for its own links it cannot resolve.
+    if node.get("reftype") not in ("myst", "any") or "reftarget" not in node:
+        return None
+    target, _, anchor = node["reftarget"].partition("#")
+    here = os.path.dirname(env.doc2path(node["refdoc"]))
+    path = os.path.relpath(os.path.normpath(os.path.join(here, target)),
+                           os.path.dirname(env.srcdir))
+    docname = INCLUDED_FROM_OUTSIDE.get(path.replace(os.sep, "/"))
+    if docname is None:
+        return None
+    uri = app.builder.get_relative_uri(node["refdoc"], docname)
+    if anchor:
+        uri += "#" + anchor
+    reference = nodes.reference("", "", internal=True, refuri=uri)
+    reference += contnode
+    return reference
+
+
 def setup(app):
+    app.connect("missing-reference", _link_to_included)
     app.add_config_value("xelo_build_dir", "", "env")
     app.add_directive("xelo-manpage", ManPage)
     app.add_directive("xelo-columns", Columns)
