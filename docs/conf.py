@@ -57,10 +57,15 @@ autodoc_default_options = {"members": True, "undoc-members": False}
 autodoc_typehints = "none"
 numpydoc_show_class_members = False
 numpydoc_xref_param_type = False
-numpydoc_validation_checks = set()  # PR01, RT01 and the Examples once every docstring has them
+# Every public function and class documents its parameters, what it
+# returns and an example (the doctests run them); a Decoded is made by
+# decode alone, so its constructor's parameters are no part of the API.
+numpydoc_validation_checks = {"PR01", "PR02", "RT01", "EX01"}
+numpydoc_validation_exclude = {r"^xelo\.Decoded$"}
 
-# The doctests of the docstrings run in the samples' folder.
-doctest_global_setup = "import os\nos.chdir(%r)\n" % os.path.join(SOURCE, "samples")
+# The doctests of the docstrings run in the samples' folder, with xelo
+# imported (as numpydoc's examples assume).
+doctest_global_setup = "import os\nimport xelo\nos.chdir(%r)\n" % os.path.join(SOURCE, "samples")
 
 # Options and their dashes stay as typed.
 smartquotes = False

@@ -94,7 +94,49 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     variables named by `ancillary_variables`; derive=True adds the TEOS-10
     variables of a CTD (needs python3-gsw). A data file named
     <float>_<cycle>_<tag>.hex gives `trajectory` (the float), `cycle_number`
-    and the global attributes platform_id (the float) and cycle."""
+    and the global attributes platform_id (the float) and cycle.
+
+    Parameters
+    ----------
+    path : str, os.PathLike or Decoded, optional
+        The data file, or what :func:`xelo.decode` gave for it.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude) in decimal degrees, if known.
+    data : bytes or buffer, optional
+        A data file's contents, in place of `path`; needs `sensor`.
+    sensor : str, optional
+        The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
+    name : str, optional
+        The name of `data` in titles and attributes (default "data").
+    derive : bool, default False
+        Add the TEOS-10 variables of a CTD (needs python3-gsw).
+
+    Returns
+    -------
+    xarray.Dataset
+        The variables of the NetCDF report along `obs`.
+
+    Raises
+    ------
+    FileNotFoundError, PermissionError, IsADirectoryError
+        When the file cannot be read.
+    DecodeError
+        When the file gives no decoded cycle.
+    ValueError
+        For an unknown sensor.
+    LibraryError
+        When no library is found.
+
+    Examples
+    --------
+    >>> ds = xelo.open_dataset("F1234_042_ocr.hex")
+    >>> dict(ds.sizes), ds.attrs["featureType"], ds.attrs["platform_id"]
+    ({'obs': 337, 'channel_number': 4}, 'trajectory', 'F1234')
+    >>> ds["channel"].dims
+    ('obs', 'channel_number')
+    """
     decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cols = _Columns(decoded)

@@ -149,7 +149,39 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     Dataset equal to `xelo-decode --combine float`'s NetCDF file: the
     single file's variables along `obs`, in cycle order then sample order,
     `cycle_number` per sample (a coordinate), `trajectory` the float id.
-    attrs["platform_id"] is the float."""
+    attrs["platform_id"] is the float.
+
+    Parameters
+    ----------
+    paths_or_folder : str, os.PathLike or a sequence of them
+        The data files, or a folder of them, named <float>_<cycle>_<tag>.hex.
+    sensor : str, optional
+        The sensor, needed when the files hold several.
+    parallel : bool, default False
+        Decode the files as dask.delayed tasks on the active scheduler.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The (latitude, longitude) of every cycle, if known.
+
+    Returns
+    -------
+    xarray.Dataset
+        Every sample of every cycle along `obs`.
+
+    Raises
+    ------
+    ValueError
+        When the files hold several sensors and no `sensor` is given, no file
+        of `sensor`, names without float and cycle, several floats, a cycle
+        given twice, or several variants of the sensor.
+
+    Examples
+    --------
+    >>> ds = xelo.open_float("float", sensor="sbe41")
+    >>> dict(ds.sizes), ds.attrs["platform_id"], int(ds["cycle_number"].max())
+    ({'obs': 1930}, 'F5678', 10)
+    """
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     position = _check_position(position)
     parts, stored = _decode_all([k[2] for k in keyed], library, parallel, position)
@@ -172,7 +204,35 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
 def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
     """One float's samples of one sensor as a pandas DataFrame: the columns
     of xelo.read after `float` and `cycle`, in cycle order then sample
-    order (the rows of the combined tidy CSV)."""
+    order (the rows of the combined tidy CSV).
+
+    Parameters
+    ----------
+    paths_or_folder : str, os.PathLike or a sequence of them
+        The data files, or a folder of them, named <float>_<cycle>_<tag>.hex.
+    sensor : str, optional
+        The sensor, needed when the files hold several.
+    parallel : bool, default False
+        Decode the files as dask.delayed tasks on the active scheduler.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per sample of every cycle.
+
+    Raises
+    ------
+    ValueError
+        As :func:`xelo.open_float`.
+
+    Examples
+    --------
+    >>> df = xelo.read_float("float", sensor="sbe41")
+    >>> list(df.columns[:3]), len(df), df["cycle"].nunique()
+    (['float', 'cycle', 'time'], 1930, 10)
+    """
     import pandas
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     if parallel:
@@ -196,7 +256,34 @@ def _read_chunk(paths, library):
 
 def open_cycle(paths_or_folder, cycle=None, library=None):
     """The sensors of one cycle: {sensor: Dataset} as xelo.open_dataset
-    gives each file. `cycle` picks one when the files hold several."""
+    gives each file. `cycle` picks one when the files hold several.
+
+    Parameters
+    ----------
+    paths_or_folder : str, os.PathLike or a sequence of them
+        The data files, or a folder of them, named <float>_<cycle>_<tag>.hex.
+    cycle : int, optional
+        The cycle, needed when the files hold several.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+
+    Returns
+    -------
+    dict of str to xarray.Dataset
+        One dataset per sensor of the cycle.
+
+    Raises
+    ------
+    ValueError
+        When no `cycle` is given for files of several, no file is of it, it
+        belongs to several floats, or a sensor has two files of it.
+
+    Examples
+    --------
+    >>> cycle = xelo.open_cycle("float", cycle=3)
+    >>> sorted(cycle), int(cycle["do"].attrs["cycle"])
+    (['do', 'eco', 'sbe41'], 3)
+    """
     files = data_files(paths_or_folder)
     keyed = [(identity(f), f) for f in files]
     cycles = sorted({c for (_, c), _ in keyed if c is not None})
@@ -235,7 +322,31 @@ def to_profiles(ds, phase="ascent"):
     """The samples of `phase` as dense profiles: dimensions (profile, level),
     one profile per cycle (in cycle order), levels in increasing pressure,
     padded with missing values (NaN, NaT) where a profile has fewer
-    levels. `cycle_number` is the coordinate of `profile`."""
+    levels. `cycle_number` is the coordinate of `profile`.
+
+    Parameters
+    ----------
+    ds : xarray.Dataset
+        A float's dataset, as :func:`xelo.open_float` gives it.
+    phase : str, default "ascent"
+        The phase whose samples make the profiles.
+
+    Returns
+    -------
+    xarray.Dataset
+        The variables along (profile, level).
+
+    Raises
+    ------
+    ValueError
+        For an unknown phase, or a dataset without pressure.
+
+    Examples
+    --------
+    >>> profiles = xelo.to_profiles(xelo.open_float("float", sensor="sbe41"))
+    >>> dict(profiles.sizes), profiles["cycle_number"].values[:3].tolist()
+    ({'profile': 10, 'level': 150}, [1, 2, 3])
+    """
     import xarray
 
     samples = _samples_of_phase(ds, phase)
@@ -281,7 +392,35 @@ def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
     other sensor's fields of the same phase matched by nearest time within
     `tolerance` (seconds, or a pandas Timedelta); unmatched samples hold
     NaN. Fields are named <sensor>_<field>; pressure, time and the CTD's
-    own fields keep their names: the pressure is the CTD's."""
+    own fields keep their names: the pressure is the CTD's.
+
+    Parameters
+    ----------
+    cycle : dict of str to xarray.Dataset
+        The sensors of one cycle, as :func:`xelo.open_cycle` gives them.
+    on : str, default "sbe41"
+        The sensor whose samples the others are matched to.
+    phase : str, default "ascent"
+        The phase whose samples are matched.
+    tolerance : float or pandas.Timedelta, default 60
+        The largest time between matched samples, in seconds.
+
+    Returns
+    -------
+    xarray.Dataset
+        The `on` sensor's samples of `phase`, with the others' fields.
+
+    Raises
+    ------
+    ValueError
+        For an unknown phase, or no `on` dataset in the cycle.
+
+    Examples
+    --------
+    >>> merged = xelo.merge_cycle(xelo.open_cycle("float", cycle=3))
+    >>> dict(merged.sizes), "do_reading1" in merged, "eco_time" in merged
+    ({'obs': 150}, True, True)
+    """
     import pandas
     import xarray
 

@@ -297,7 +297,47 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
     With `ax`, only one panel is drawn into that Axes: the field named
     `field` of the first file, else its first profile panel. With `fig`, the
     panels are drawn into that Figure. With `output` (.png, .svg, .pdf), the
-    figure is also saved. Returns the Figure."""
+    figure is also saved. Returns the Figure.
+
+    Parameters
+    ----------
+    paths : str, os.PathLike, Decoded or a sequence of them
+        The data files of one cycle, or what :func:`xelo.decode` gave.
+    output : str or os.PathLike, optional
+        A file to save the figure to (.png, .svg or .pdf).
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    ax : matplotlib.axes.Axes, optional
+        Draw one panel into these Axes.
+    fig : matplotlib.figure.Figure, optional
+        Draw the panels into this Figure.
+    sensor : str, optional
+        The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
+    field : str, optional
+        With `ax`, the field to draw.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+        The figure drawn into.
+
+    Raises
+    ------
+    FileNotFoundError, PermissionError, IsADirectoryError
+        When the file cannot be read.
+    DecodeError
+        When the file gives no decoded cycle.
+    ValueError
+        For an unknown sensor, no data file, or a `field` the file does not vary.
+    LibraryError
+        When no library is found.
+
+    Examples
+    --------
+    >>> fig = xelo.plot("F1234_042_sbe41.hex")
+    >>> len(fig.axes)
+    4
+    """
     from matplotlib.figure import Figure
 
     if isinstance(paths, (str, bytes, os.PathLike, Decoded)):

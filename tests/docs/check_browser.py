@@ -224,7 +224,7 @@ def main():
             if tab.log():
                 fail("search.html: " + "; ".join(tab.log()))
 
-            # The API entry: its signature and text render.
+            # The API entry: its signature, parameters, returns, raises and example.
             tab.open(url("api.html") + "#xelo.open_dataset")
             entry = tab.evaluate(
                 "(function() { var d = document.getElementById('xelo.open_dataset');"
@@ -235,8 +235,9 @@ def main():
                 fail("api.html has no entry xelo.open_dataset")
             if "open_dataset(" not in entry["sig"] or not entry["visible"]:
                 fail("the entry of xelo.open_dataset does not render: %s" % entry)
-            if len(entry["body"]) <= len(entry["sig"]):
-                fail("the entry of xelo.open_dataset shows no text: %s" % entry)
+            for word in ("Parameters", "Returns", "Raises", "Examples"):
+                if word not in entry["body"]:
+                    fail("the entry of xelo.open_dataset has no %s" % word)
             tab.screenshot(os.path.join(shots, "api.png"))
             if tab.log():
                 fail("api.html: " + "; ".join(tab.log()))
