@@ -426,6 +426,30 @@ class ReportsTest(unittest.TestCase):
                     self.assertSameEncoding(ours, written)
                     self.assertIn("the user gave", ours.attrs["comment"])
 
+    def test_data_cut_inside_a_record_are_said_in_the_comment_as_in_the_report(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        for sample in (SBE41, support.SOURCE / "samples" / "F1234_042_do.hex",
+                       support.SOURCE / "samples" / "F1234_044_ocr.hex"):
+            whole = sample.read_bytes()
+            end = len(whole.rstrip(b"\x1a"))  # before the filler
+            for length in (end - 1, end - 4):
+                with self.subTest(sample=sample.name, length=length):
+                    path = folder / sample.name
+                    path.write_bytes(whole[:length])
+                    run = subprocess.run([support.DECODE_PROGRAM, "--format", "netcdf",
+                                          "--all-variants", "-o", str(folder), str(path)],
+                                         capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    with xarray.open_dataset(folder / (path.name[:-3] + "nc")) as written:
+                        ours = xelo.open_dataset(path)
+                        for name in ("title", "source", "history", "date_created"):
+                            written.attrs[name] = ours.attrs[name]
+                        self.assertIn("\nWarning: the data end inside a record of the ",
+                                      written.attrs["comment"])
+                        xarray.testing.assert_identical(ours, written)
+                        self.assertSameEncoding(ours, written)
+
 
 if __name__ == "__main__":
     unittest.main()
