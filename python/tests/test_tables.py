@@ -451,5 +451,34 @@ class ReportsTest(unittest.TestCase):
                         self.assertSameEncoding(ours, written)
 
 
+class PackageTest(unittest.TestCase):
+    def test_no_module_imports_one_that_imports_it_back(self):
+        """The modules' imports of one another, at the top or inside a
+        function, form no cycle (the readers, the float functions and the
+        plots each build on the ones below)."""
+        import ast
+        folder = support.SOURCE / "python" / "xelo"
+        imports = {}
+        for path in folder.glob("*.py"):
+            names = set()
+            for node in ast.walk(ast.parse(path.read_text())):
+                if isinstance(node, ast.ImportFrom) and node.level == 1:
+                    names |= {node.module} if node.module else {a.name for a in node.names}
+            imports[path.stem] = {n for n in names if (folder / (n + ".py")).exists()}
+        self.assertIn("_decode", imports["_floats"])  # what the walk below relies on
+
+        def reaches(start, goal, seen):
+            for n in imports.get(start, ()):
+                if n == goal or (n not in seen and (seen.add(n) or reaches(n, goal, seen))):
+                    return True
+            return False
+
+        for module in imports:
+            if module == "__init__":
+                continue
+            with self.subTest(module=module):
+                self.assertFalse(reaches(module, module, set()), module)
+
+
 if __name__ == "__main__":
     unittest.main()
