@@ -3,6 +3,7 @@
 open_float/read_float/open_cycle against those files, the profile view,
 merge_cycle against a brute-force nearest match, parallel decoding on a
 dask.distributed cluster, and the section plot."""
+import os
 import pathlib
 import shutil
 import subprocess
@@ -53,7 +54,8 @@ class IdentityTest(unittest.TestCase):
             "F1234_042_sbe41.hex.bak": (None, None),
         }
         for name, expected in cases.items():
-            self.assertEqual(xelo.identity(name), expected, name)
+            for form in (str, os.fsencode, pathlib.PurePath):
+                self.assertEqual(xelo.identity(form(name)), expected, (name, form))
 
     def test_read_and_open_dataset_carry_the_identity(self):
         frame = xelo.read(CTD[2])
@@ -506,7 +508,6 @@ class EntryPointTest(unittest.TestCase):
             self.assertFalse(out.exists())
 
     def test_bytes_and_path_like_paths(self):
-        import os
         sample = CTD[2]
         library = support.BUILD / "bin" / xelo._library.library_file_name()
         forms = [("str", str), ("bytes", os.fsencode), ("pathlib", pathlib.Path)]

@@ -16,8 +16,9 @@ _LARGEST_CYCLE = 2147483647
 
 
 def identity(name):
-    """(float, cycle) that a file's own name gives, or (None, None)."""
-    match = _NAME.match(os.path.basename(os.fspath(name)))
+    """(float, cycle) that a file's own name gives, or (None, None); `name`
+    a str, bytes or os.PathLike."""
+    match = _NAME.match(os.path.basename(os.fsdecode(os.fspath(name))))
     if not match or int(match.group(2)) > _LARGEST_CYCLE:
         return None, None
     return match.group(1), int(match.group(2))
