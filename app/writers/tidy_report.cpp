@@ -297,6 +297,11 @@ SectionCounts writeCombinedTidyReport(const AssembledDataset& head, DatasetPiece
     const FieldCatalogue catalogue = head.head.variant.fields;
     writeComments(head.head, line, out);
     writeQualityComments(head.quality, out);
+    for (const std::string& cut : head.head.cutRecords) {
+        out.write("# warning: ");
+        out.write(cut);
+        out.write("\n");
+    }
     out.write("cycle,");
     writeHeader(catalogue, head.quality, line, out);
     const CarriedColumns carried(*head.head.variant.format, catalogue);
