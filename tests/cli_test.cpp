@@ -3,6 +3,7 @@
 #include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "support/registry_lists.h"
 #include "writers/netcdf_report.h"
 #include "xelo_result_codes.h"
 
@@ -305,8 +306,7 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
         {{"--cycle", "1\n2"},
          "--cycle: a cycle number is a whole number from 0 to 2147483647, not \"1\\n2\""},
         {{"--describe", "ctd"},
-         "unknown sensor \"ctd\" (the sensors are sbe41, do, ocr, ecov2, "
-         "eco, crover, sbeph, suna, uvp6_lpm, uvp6_blk, ext_trig, ramses)"},
+         "unknown sensor \"ctd\" (the sensors are " + test::registryTagList() + ")"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {cli()};
@@ -357,8 +357,7 @@ TEST_F(Cli, DescribePrintsTheColumnsOfEachVariantWithoutALibrary) {
 // The README shows each sensor's columns as --describe prints them.
 TEST(Readme, ShowsTheColumnsOfEverySensorAsDescribePrintsThem) {
     const std::string readme = readText(test::sourceDir() + "/README.md");
-    for (const char* sensor : {"sbe41", "do", "ocr", "ecov2", "eco", "crover", "sbeph", "suna",
-                               "uvp6_lpm", "uvp6_blk", "ext_trig", "ramses"}) {
+    for (const std::string& sensor : test::registryTags()) {
         const auto r = run({cli(), "--describe", sensor});
         ASSERT_EQ(r.status, 0) << sensor;
         EXPECT_NE(readme.find("```\n" + r.out + "```\n"), std::string::npos)
