@@ -1,11 +1,14 @@
 # Writes the C++ tables of the float community's archive format from its
-# published reference tables (run as a script at build time):
-#   cmake -DTABLES=<folder of R03.jsonld ...> -DFORMATS=<archive-formats.csv>
-#         -DOUTPUT=<header> -P ArchiveTables.cmake
+# published reference tables and CDL (run as a script at build time):
+#   cmake -DTABLES=<folder of R03.jsonld ...> -DCDL=<folder of the CDL files>
+#         -DFORMATS=<archive-formats.csv> -DOUTPUT=<header> -P ArchiveTables.cmake
 # R03 gives each parameter's names, units, fill value, valid range, data
 # type and category; data/archive-formats.csv (taken from the community's
 # real files by tools/archive/extract_formats.py) its print formats and
 # resolution. RD2, RP2, R06, R09 and R16 give the codes a file may hold.
+# The CDL of the core file and of the b-file gives their global attributes
+# and every variable that is not a parameter, with its type, dimensions and
+# attributes.
 # Nothing of the tables is typed by hand: a new release of them is a new
 # copy of the files.
 cmake_minimum_required(VERSION 3.20)
@@ -210,6 +213,114 @@ foreach(table RD2 RP2 R06 R09 R16)
   endforeach()
   string(APPEND out "};\n\n")
 endforeach()
+# The CDL of a file: its global attributes and variables, as `prefix`.
+function(xelo_read_cdl out_var file prefix)
+  file(READ "${file}" text)
+  string(REPLACE ";" "<sc>" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(out "")
+  set(globals "")
+  set(fixed "")
+  set(variables "")
+  set(current "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "/\\*.*\\*/" "" line "${line}")
+    # The values the file's own variables hold: //@ NAME = "value".
+    if(line MATCHES "^//@ ([A-Z_]+)[ \t]*=[ \t]*\"([^\"]*)\"")
+      string(APPEND fixed "    {\"${CMAKE_MATCH_1}\", \"${CMAKE_MATCH_2}\"},\n")
+      continue()
+    endif()
+    if(line MATCHES "^[ \t]*//")
+      continue()
+    endif()
+    if(line MATCHES "^[ \t]*:([A-Za-z_]+)[ \t]*=[ \t]*\"([^\"]*)\"")
+      xelo_cxx_string(q_name "${CMAKE_MATCH_1}")
+      string(REPLACE "<sc>" ";" value "${CMAKE_MATCH_2}")
+      xelo_cxx_string(q_value "${value}")
+      string(APPEND globals "    {${q_name}, ${q_value}},\n")
+    elseif(line MATCHES "^[ \t]*(char|float|double|int|float_or_double)[ \t]+([A-Z_0-9]+)[ \t]*\\(([^)]*)\\)")
+      set(type "${CMAKE_MATCH_1}")
+      set(current "${CMAKE_MATCH_2}")
+      string(REPLACE " " "" dims "${CMAKE_MATCH_3}")
+      string(REPLACE "\t" "" dims "${dims}")
+      string(REPLACE "," ";" dims "${dims}")
+      set(dim_text "")
+      list(LENGTH dims dim_count)
+      foreach(dim IN LISTS dims)
+        # A dimension the format leaves open (STRING64|STRING32): the
+        # narrower, as the real files have it.
+        string(REGEX REPLACE "^.*\\|" "" dim "${dim}")
+        string(APPEND dim_text "\"${dim}\", ")
+      endforeach()
+      if(type STREQUAL "float_or_double")
+        set(type "float")
+      endif()
+      string(TOUPPER "${type}" type)
+      string(APPEND variables "    {\"${current}\", CdlType::${type}, ${dim_count}, {${dim_text}}, ${prefix}_${current}},\n")
+      set(attrs_${current} "")
+    elseif(current AND line MATCHES "^[ \t]*${current}:([A-Za-z_]+)[ \t]*=[ \t]*(.*)<sc>[ \t]*$")
+      set(attr "${CMAKE_MATCH_1}")
+      string(STRIP "${CMAKE_MATCH_2}" value)
+      xelo_cxx_string(q_attr "${attr}")
+      if(value MATCHES "^\"(.*)\"$")
+        string(REPLACE "<sc>" ";" value "${CMAKE_MATCH_1}")
+        if(value MATCHES "^<\\+>")
+          set(kind "CdlValue::Free")
+          string(SUBSTRING "${value}" 3 -1 value)
+        else()
+          set(kind "CdlValue::Text")
+        endif()
+        xelo_cxx_string(q_value "${value}")
+        string(APPEND attrs_${current} "    {${q_attr}, ${kind}, ${q_value}, 0.},\n")
+      else()
+        set(kind "CdlValue::Double")
+        if(value MATCHES "f$")
+          set(kind "CdlValue::Float")
+        elseif(value MATCHES "^-?[0-9]+$")
+          set(kind "CdlValue::Int")
+        endif()
+        xelo_table_number(number "${value}")
+        if(number STREQUAL "")
+          message(FATAL_ERROR "${file}: ${current}:${attr} = '${value}' is no number")
+        endif()
+        string(APPEND attrs_${current} "    {${q_attr}, ${kind}, \"\", ${number}},\n")
+      endif()
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "\"([A-Z_0-9]+)\", CdlType" names "${variables}")
+  foreach(name IN LISTS names)
+    string(REGEX REPLACE "\"([A-Z_0-9]+)\".*" "\\1" name "${name}")
+    string(APPEND out "inline constexpr CdlAttribute ${prefix}_${name}[] = {\n${attrs_${name}}};\n")
+  endforeach()
+  string(APPEND out "inline constexpr CdlGlobal ${prefix}Globals[] = {\n${globals}};\n")
+  string(APPEND out "inline constexpr CdlGlobal ${prefix}Fixed[] = {\n${fixed}};\n")
+  string(APPEND out "inline constexpr CdlVariable ${prefix}Variables[] = {\n${variables}};\n\n")
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# The optional variables and dimensions of a file (its .opt list).
+function(xelo_read_opt out_var file prefix)
+  file(STRINGS "${file}" lines)
+  set(items "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^//")
+      continue()
+    endif()
+    string(APPEND items "    \"${line}\",\n")
+  endforeach()
+  set(${out_var} "inline constexpr std::string_view ${prefix}Optional[] = {\n${items}};\n\n" PARENT_SCOPE)
+endfunction()
+
+string(APPEND out "// The core file's CDL (profile-v3.1.cdl) and its optional names.\n")
+xelo_read_cdl(core_cdl "${CDL}/profile-v3.1.cdl" kCore)
+xelo_read_opt(core_opt "${CDL}/profile-v3.1.opt" kCore)
+string(APPEND out "${core_cdl}${core_opt}")
+string(APPEND out "// The b-file's CDL (b-profile-v3.1.cdl) and its optional names.\n")
+xelo_read_cdl(b_cdl "${CDL}/b-profile-v3.1.cdl" kB)
+xelo_read_opt(b_opt "${CDL}/b-profile-v3.1.opt" kB)
+string(APPEND out "${b_cdl}${b_opt}")
+
 string(APPEND out "} // namespace xelo::archive\n")
 
 # Only a changed table rewrites the header (and recompiles its users).

@@ -44,21 +44,28 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
     return "unknown sensor '" + std::string(value) + "' (one of: " + sensorNameList() + ")";
 }
 
-// Reads the attributes of a --metadata file; a usage error, or empty.
-std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
-    if (path.empty()) return "--metadata needs a JSON file";
+// Reads a whole file given to `option`; a usage error, or empty.
+std::string readWholeFile(std::string_view option, const std::string& path, std::string& text) {
     // C streams rather than iostreams: the program then links none of the
     // iostream and locale machinery, whose start-up and size every run paid.
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return "--metadata: cannot read " + quotedName(path);
-    std::string text;
+    if (!in) return std::string(option) + ": cannot read " + quotedName(path);
     char block[4096];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, in)) > 0)
         text.append(block, got);
     const bool failed = std::ferror(in) != 0;
     std::fclose(in);
-    if (failed) return "--metadata: cannot read " + quotedName(path);
+    if (failed) return std::string(option) + ": cannot read " + quotedName(path);
+    return {};
+}
+
+// Reads the attributes of a --metadata file; a usage error, or empty.
+std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
+    if (path.empty()) return "--metadata needs a JSON file";
+    std::string text;
+    if (std::string failure = readWholeFile("--metadata", path, text); !failure.empty())
+        return failure;
     std::string error;
     if (!parseMetadataJson(text, attributes, error)) return "--metadata " + path + ": " + error;
     return {};
@@ -89,7 +96,9 @@ constexpr Option kOptions[] = {
          p.line.listSensors = true;
          return {};
      }},
-    {0, "format", "LIST", "reports to write, comma-separated: classic (default), tidy, netcdf",
+    {0, "format", "LIST",
+     "reports to write, comma-separated: classic (default), tidy, netcdf; or archive (the "
+     "community's profile files of each cycle)",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          // Each --format adds its formats to those of the earlier ones.
          std::string error;
@@ -135,6 +144,36 @@ constexpr Option kOptions[] = {
          std::string error;
          if (!parseAttributeAssignment(v, attribute, error)) return error;
          setAttribute(p.line.request.netcdf.fromCommandLine, std::move(attribute));
+         return {};
+     }},
+    {0, "float-metadata", "FLOAT.json",
+     "the float's metadata for --format archive (PLATFORM_NUMBER, PI_NAME, ...)",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         const std::string path(v);
+         if (path.empty()) return "--float-metadata needs a JSON file";
+         std::string text;
+         if (std::string failure = readWholeFile("--float-metadata", path, text); !failure.empty())
+             return failure;
+         archive::FloatMetadata metadata;
+         std::string error;
+         if (!archive::parseFloatMetadata(text, metadata, error))
+             return "--float-metadata " + path + ": " + error;
+         p.line.request.floatMetadata = std::move(metadata);
+         return {};
+     }},
+    {0, "positions", "POSITIONS.csv",
+     "each cycle's position for --format archive (cycle,time,latitude,longitude)",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         const std::string path(v);
+         if (path.empty()) return "--positions needs a CSV file";
+         std::string text;
+         if (std::string failure = readWholeFile("--positions", path, text); !failure.empty())
+             return failure;
+         archive::PositionTable positions;
+         std::string error;
+         if (!archive::parsePositions(text, positions, error))
+             return "--positions " + path + ": " + error;
+         p.line.request.positions = std::move(positions);
          return {};
      }},
     {0, "derive", "", "add TEOS-10 seawater properties of CTD samples (tidy, NetCDF)",

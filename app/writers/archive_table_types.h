@@ -53,3 +53,33 @@ const ParameterSpec* findParameter(std::string_view name);
 bool isCode(std::span<const Code> table, std::string_view code);
 
 } // namespace xelo::archive
+
+namespace xelo::archive {
+
+// The CDL of a file: the types of its variables, and how an attribute's
+// value is given ("<+>" marks a value the data centre chooses).
+enum class CdlType : unsigned char { CHAR, FLOAT, DOUBLE, INT };
+enum class CdlValue : unsigned char { Text, Free, Float, Double, Int };
+
+struct CdlAttribute {
+    std::string_view name;
+    CdlValue kind;
+    std::string_view text; // Text; Free: what follows "<+>"
+    double number;         // Float, Double, Int
+};
+
+struct CdlVariable {
+    std::string_view name;
+    CdlType type;
+    int dimensionCount;
+    std::string_view dimensions[4];
+    std::span<const CdlAttribute> attributes;
+};
+
+// A global attribute, or a value the CDL fixes (//@ NAME = "value").
+struct CdlGlobal {
+    std::string_view name;
+    std::string_view value;
+};
+
+} // namespace xelo::archive

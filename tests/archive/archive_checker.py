@@ -29,6 +29,10 @@ HEX16 = re.compile(r"^[0-9A-F]{16}$")
 # The attributes whose values differ between the community's real files
 # (print formats and resolution are the data centre's choice).
 FREE_IN_COMPARISON = {"C_format", "FORTRAN_format", "resolution"}
+# The attributes of a parameter's variables.
+PARAMETER_ATTRIBUTES = {"long_name", "standard_name", "units", "_FillValue", "valid_min",
+                        "valid_max", "C_format", "FORTRAN_format", "resolution", "axis",
+                        "conventions", "comment"}
 
 
 # ---------------------------------------------------------------- the CDL
@@ -644,7 +648,11 @@ def compare_with_examples(path):
                     if var.dimensions != other.dimensions and not (
                             name == "FIRMWARE_VERSION" and var.dimensions[0] == other.dimensions[0]):
                         errors.append(f"{name}{var.dimensions}, {example.name} has {other.dimensions}")
-                    mine, theirs = set(var.ncattrs()), set(other.ncattrs())
+                    # Attributes the format defines (a real file's own
+                    # comments are its data centre's).
+                    defined = set(spec.attrs) if spec else set(PARAMETER_ATTRIBUTES)
+                    mine = set(var.ncattrs()) & (defined | PARAMETER_ATTRIBUTES)
+                    theirs = set(other.ncattrs()) & (defined | PARAMETER_ATTRIBUTES)
                     if mine != theirs:
                         errors.append(f"{name}: attributes {sorted(mine ^ theirs)} differ from "
                                       f"{example.name}'s")
