@@ -97,8 +97,7 @@ constexpr Option kOptions[] = {
          return {};
      }},
     {0, "format", "LIST",
-     "reports to write, comma-separated: classic (default), tidy, netcdf; or archive (the "
-     "community's profile files of each cycle)",
+     "reports to write, comma-separated: classic (default), tidy, netcdf, archive",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          // Each --format adds its formats to those of the earlier ones.
          std::string error;
@@ -146,8 +145,7 @@ constexpr Option kOptions[] = {
          setAttribute(p.line.request.netcdf.fromCommandLine, std::move(attribute));
          return {};
      }},
-    {0, "float-metadata", "FLOAT.json",
-     "the float's metadata for --format archive (PLATFORM_NUMBER, PI_NAME, ...)",
+    {0, "float-metadata", "FLOAT.json", "the float's metadata for --format archive",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          const std::string path(v);
          if (path.empty()) return "--float-metadata needs a JSON file";
@@ -161,8 +159,7 @@ constexpr Option kOptions[] = {
          p.line.request.floatMetadata = std::move(metadata);
          return {};
      }},
-    {0, "positions", "POSITIONS.csv",
-     "each cycle's position for --format archive (cycle,time,latitude,longitude)",
+    {0, "positions", "POSITIONS.csv", "the cycles' positions for --format archive",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          const std::string path(v);
          if (path.empty()) return "--positions needs a CSV file";

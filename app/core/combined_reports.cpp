@@ -197,6 +197,15 @@ writeArchiveReports(ProgramState& state, const FloatAssembly& assembly,
                 continue;
             }
             if (!profile) continue;
+            if (profile->replacedByFill > 0)
+                notes.insert("cycle " + std::to_string(group.cycle) + " " +
+                             (direction == archive::Direction::Ascent ? "ascent" : "descent") +
+                             ": " + std::to_string(profile->replacedByFill) +
+                             (profile->replacedByFill == 1
+                                  ? " CTD value beyond the format's valid range, written as "
+                                    "the fill value"
+                                  : " CTD values beyond the format's valid range, written as "
+                                    "fill values"));
             indices.push_back(outcome.reports.size());
             outcome.reports.push_back(std::move(report));
             const std::string& target = outcome.reports.back().path;

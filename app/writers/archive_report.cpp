@@ -158,6 +158,18 @@ bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMet
                         " of a sample unassessed";
                 return false;
             }
+            // A value beyond the format's valid range cannot be stored: it
+            // becomes the fill value. A bad flag stays (table RD2 has bad
+            // values "replaced by FillValue"); any other becomes missing (9).
+            const ParameterSpec& spec = *findParameter(core.parameter);
+            if ((spec.hasValidMin && value < spec.validMin) ||
+                (spec.hasValidMax && value > spec.validMax)) {
+                parameter.values.push_back(kNaN);
+                const bool bad = flag == quality::ProbablyBad || flag == quality::Bad;
+                parameter.flags.push_back(bad ? static_cast<char>('0' + flag) : '9');
+                ++p.replacedByFill;
+                continue;
+            }
             parameter.values.push_back(value);
             parameter.flags.push_back(static_cast<char>('0' + flag));
         }

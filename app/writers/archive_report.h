@@ -39,6 +39,8 @@ struct Profile {
     // quality-control manual's test numbers (HISTORY_QCTEST).
     std::uint64_t testsPerformed = 0;
     std::uint64_t testsFailed = 0;
+    // Values beyond the format's valid range, written as fill values.
+    std::size_t replacedByFill = 0;
 };
 
 // One archive file.

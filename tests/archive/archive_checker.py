@@ -160,8 +160,8 @@ def load_r03():
         definition = e["skos:definition"]["@value"]
         local = re.search(r"Local_Attributes:\{([^}]*)\}", definition).group(1)
         props = re.search(r"Properties:\{([^}]*)\}", definition).group(1)
-        fields = dict(part.split(":", 1) for part in (p.strip() for p in local.split(";")) if ":" in part)
-        fields = {k.strip(): v.strip() for k, v in fields.items()}
+        parts = (p.strip() for p in local.split(";"))
+        fields = {k.strip(): v.strip() for k, v in (p.split(":", 1) for p in parts if ":" in p)}
         pfields = {k.strip(): v.strip() for k, v in
                    (p.split(":", 1) for p in props.split(";") if ":" in p)}
         params[e["skos:altLabel"]] = {
@@ -380,7 +380,6 @@ def check_file(path):
             # comment on JULD's resolution) are no error.
 
         n_prof = len(nc.dimensions["N_PROF"]) if "N_PROF" in nc.dimensions else 0
-        n_levels = len(nc.dimensions["N_LEVELS"]) if "N_LEVELS" in nc.dimensions else 0
 
         if any(name not in nc.variables for name in ("DATA_MODE", "STATION_PARAMETERS")):
             return errors
@@ -422,7 +421,8 @@ def check_file(path):
             else:
                 expected = {"", "_QC", "PROFILE"}
             for missing in sorted(expected - set(parts)):
-                errors.append(f"{param}: {'PROFILE_' + param + '_QC' if missing == 'PROFILE' else param + missing} is missing")
+                name = f"PROFILE_{param}_QC" if missing == "PROFILE" else param + missing
+                errors.append(f"{param}: {name} is missing")
             # The b-file's statistics of a level's samples, where the
             # float sends them.
             if is_b and param != "PRES":
@@ -447,7 +447,8 @@ def check_file(path):
                     want_type = {"float": "f4", "double": "f8", "short": "i2"}[spec["type"]]
                     want_dims = value_dims
                     if spec["spectrum"]:
-                        if len(var.dimensions) == 3 and re.fullmatch(r"N_VALUES\d+", var.dimensions[2]):
+                        if len(var.dimensions) == 3 and \
+                                re.fullmatch(r"N_VALUES\d+", var.dimensions[2]):
                             want_dims = var.dimensions
                         else:
                             errors.append(f"{where} needs its N_VALUES dimension")
@@ -475,7 +476,8 @@ def check_file(path):
                             errors.append(f"{where}:C_format {c!r} is not a C format")
                         elif (mc.group(3) == "d" and f != "I" + mc.group(1)) or (
                                 mc.group(3) == "f" and f != f"F{mc.group(1)}.{mc.group(2)}"):
-                            errors.append(f"{where}: C_format {c!r} and FORTRAN_format {f!r} differ")
+                            errors.append(
+                                f"{where}: C_format {c!r} and FORTRAN_format {f!r} differ")
                 if var.dtype.str[1:] != want_type:
                     errors.append(f"{where} is {var.dtype}, R03 says {want_type}")
                 if tuple(var.dimensions) != tuple(want_dims):
@@ -503,10 +505,14 @@ def check_file(path):
                         f = flags[p, k]
                         if f != " " and f not in r.rd2:
                             errors.append(f"{param}_QC[{p},{k}] = {f!r} is not in RD2")
-                        if level_missing[p, k] and f not in (" ", "9"):
+                        # A missing value is flagged 9; a value beyond the
+                        # format's range is replaced by the fill and keeps
+                        # its bad flag (RD2: 4, "replaced by FillValue").
+                        if level_missing[p, k] and f not in (" ", "9", "3", "4"):
                             errors.append(f"{param}_QC[{p},{k}] = {f!r} where {param} is missing")
                         if not level_missing[p, k] and f in (" ", "9"):
-                            errors.append(f"{param}_QC[{p},{k}] = {f!r} where {param} holds a value")
+                            errors.append(
+                                f"{param}_QC[{p},{k}] = {f!r} where {param} holds a value")
                 if "PROFILE" in parts:
                     profile = _flags(parts["PROFILE"])
                     adjusted = _flags(parts["_ADJUSTED_QC"]) if "_ADJUSTED_QC" in parts else None
@@ -600,7 +606,8 @@ def check_file(path):
                 modes = each("PARAMETER_DATA_MODE")[p]
                 for k, s in enumerate(station[p]):
                     if s.strip() and modes[k] not in "RAD":
-                        errors.append(f"PARAMETER_DATA_MODE[{p},{k}] = {modes[k]!r} for {s.strip()}")
+                        errors.append(
+                            f"PARAMETER_DATA_MODE[{p},{k}] = {modes[k]!r} for {s.strip()}")
             # A parameter holding data in this profile is listed.
             for param, parts in params.items():
                 values = numpy.asarray(parts[""][p], dtype="f8")
@@ -616,7 +623,8 @@ def check_file(path):
                 for p in range(actions.shape[1]):
                     action = actions[h, p].strip()
                     if action in ("QCP$", "QCF$") and not HEX16.match(tests[h, p]):
-                        errors.append(f"HISTORY_QCTEST[{h},{p}] = {tests[h, p]!r} is not 16 hex digits")
+                        errors.append(
+                            f"HISTORY_QCTEST[{h},{p}] = {tests[h, p]!r} is not 16 hex digits")
                     if action and not DATE.match(dates[h, p]):
                         errors.append(f"HISTORY_DATE[{h},{p}] = {dates[h, p]!r}")
     return errors
@@ -646,8 +654,10 @@ def compare_with_examples(path):
                     if var.dtype != other.dtype and not (spec and spec.type == "float_or_double"):
                         errors.append(f"{name}: {var.dtype}, {example.name} has {other.dtype}")
                     if var.dimensions != other.dimensions and not (
-                            name == "FIRMWARE_VERSION" and var.dimensions[0] == other.dimensions[0]):
-                        errors.append(f"{name}{var.dimensions}, {example.name} has {other.dimensions}")
+                            name == "FIRMWARE_VERSION"
+                            and var.dimensions[0] == other.dimensions[0]):
+                        errors.append(
+                            f"{name}{var.dimensions}, {example.name} has {other.dimensions}")
                     # Attributes the format defines (a real file's own
                     # comments are its data centre's).
                     defined = set(spec.attrs) if spec else set(PARAMETER_ATTRIBUTES)

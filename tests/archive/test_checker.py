@@ -68,6 +68,7 @@ VALUE_FAULTS = [
      "DATA_TYPE"),
 ]
 
+
 def rewrite(source, target, drop=(), retype=None, redim=None, sizes=None, extra=None,
             drop_attrs=()):
     """A copy of `source` with its structure changed: variables dropped,

@@ -32,7 +32,8 @@ def resolution_text(value):
 def example_order(path):
     # Core files first (their PRES is the CTD's), then R-mode b-files, then
     # D-mode ones.
-    return ({"R": 0, "BR": 1}.get(path.name[:2] if path.name.startswith("B") else "R", 2), path.name)
+    kind = path.name[:2] if path.name.startswith("B") else "R"
+    return ({"R": 0, "BR": 1}.get(kind, 2), path.name)
 
 
 def main():
@@ -48,12 +49,13 @@ def main():
                 if name in rows:
                     continue
                 res = var.getncattr("resolution")
+                kind = "double" if res.dtype.itemsize == 8 else "float"
                 rows[name] = (var.getncattr("C_format"), var.getncattr("FORTRAN_format"),
-                              resolution_text(res), "double" if res.dtype.itemsize == 8 else "float",
-                              path.name)
+                              resolution_text(res), kind, path.name)
     with open(OUT, "w", encoding="ascii", newline="\n") as out:
         out.write("# parameter,C_format,FORTRAN_format,resolution,resolution_type,example\n")
-        out.write("# written by tools/archive/extract_formats.py from data/community-format/examples\n")
+        out.write("# written by tools/archive/extract_formats.py from "
+                  "data/community-format/examples\n")
         for name in sorted(rows):
             out.write(",".join((name,) + rows[name]) + "\n")
     return 0
