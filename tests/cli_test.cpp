@@ -3,6 +3,7 @@
 #include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "support/files.h"
+#include "support/registry_lists.h"
 #include "writers/netcdf_report.h"
 #include "xelo_result_codes.h"
 
@@ -283,8 +284,7 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
          "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
          "netcdf"},
         {{"--describe", "ctd"},
-         "unknown sensor \"ctd\" (the sensors are sbe41, do, ocr, ecov2, "
-         "eco, crover, sbeph, suna, uvp6_lpm, uvp6_blk, ext_trig, ramses)"},
+         "unknown sensor \"ctd\" (the sensors are " + test::registryTagList() + ")"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {cli()};
@@ -335,8 +335,7 @@ TEST_F(Cli, DescribePrintsTheColumnsOfEachVariantWithoutALibrary) {
 // The README shows each sensor's columns as --describe prints them.
 TEST(Readme, ShowsTheColumnsOfEverySensorAsDescribePrintsThem) {
     const std::string readme = readText(test::sourceDir() + "/README.md");
-    for (const char* sensor : {"sbe41", "do", "ocr", "ecov2", "eco", "crover", "sbeph", "suna",
-                               "uvp6_lpm", "uvp6_blk", "ext_trig", "ramses"}) {
+    for (const std::string& sensor : test::registryTags()) {
         const auto r = run({cli(), "--describe", sensor});
         ASSERT_EQ(r.status, 0) << sensor;
         EXPECT_NE(readme.find("```\n" + r.out + "```\n"), std::string::npos)

@@ -3,6 +3,7 @@
 // that the write checks the disk against; and the options on a real run.
 #include "core/sensor_branches.h"
 #include "support/files.h"
+#include "support/registry_lists.h"
 #include "writers/netcdf_options.h"
 #include "writers/netcdf_report.h"
 #include "xelo_library.h"
@@ -152,18 +153,13 @@ TEST(NetcdfSizeBound, EveryFileIsWithinItsBound) {
         const std::string text = test::readText(test::sourceDir() + "/samples/" + name);
         const SensorBranch* branch = branchForName(name);
         ASSERT_NE(branch, nullptr);
-        const DecodeFunction decoders[] = {
-            _iRERUDODDecodeDataSBE41,   _iRERUDODDecodeDataDO,     _iRERUDODDecodeDataOCR,
-            _iRERUDODDecodeDataECO,     _iRERUDODDecodeDataECOv2,  _iRERUDODDecodeDataCROVER,
-            _iRERUDODDecodeDataSBEPH,   _iRERUDODDecodeDataSUNA,   _iRERUDODDecodeDataUVP6Lpm,
-            _iRERUDODDecodeDataUVP6Blk, _iRERUDODDecodeDataExtTrig};
         const ReportVariant* variant = nullptr;
-        for (DecodeFunction decode : decoders) {
+        for (const test::LibraryDecoder& decoder : test::libraryDecoders()) {
+            if (decoder.report != branch->report) continue;
             std::fill(area.begin(), area.end(), 0);
             variant = branch->report->variantFor(
-                decode(area.data(), reinterpret_cast<const std::uint8_t*>(text.data()),
-                       static_cast<std::int32_t>(text.size())));
-            if (variant) break;
+                decoder.decode(area.data(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                               static_cast<std::int32_t>(text.size())));
         }
         ASSERT_NE(variant, nullptr);
         for (NetcdfModel model : {NetcdfModel::Netcdf4, NetcdfModel::Classic}) {

@@ -400,22 +400,22 @@ class StoredTest(unittest.TestCase):
     the same arrays and extent as the files stored in one run."""
 
     def test_runs_join_as_one_run(self):
-        from xelo import _tables
+        from xelo import _columns, _datasets
         position = (43.5, 7.25)
         cols = [_floats._columns(str(path), None) for path in CTD[:3]]
-        quality = [_tables._Quality(c, position, True) for c in cols]
+        quality = [_columns._Quality(c, position, True) for c in cols]
         # A run of no samples, and one whose pressures are all left out.
         empty = _first_samples(cols[0], quality[0], 0)
         cols[1].masks["pressure"] = numpy.ones_like(cols[1].masks["pressure"])
         runs = [empty, (cols[0], quality[0]), (cols[1], quality[1]), (cols[2], quality[2])]
 
         def stored(runs):
-            return _tables._Stored(_tables._Columns.joined([c for c, _ in runs]),
-                                   _tables._Quality.joined([q for _, q in runs]))
+            return _datasets._Stored(_columns._Columns.joined([c for c, _ in runs]),
+                                     _columns._Quality.joined([q for _, q in runs]))
 
         whole = stored(runs)
         for cut in ([runs[:1], runs[1:2], runs[2:]], [runs[:2], runs[2:3], runs[3:]]):
-            joined = _tables._Stored.joined([stored(r) for r in cut])
+            joined = _datasets._Stored.joined([stored(r) for r in cut])
             self.assertEqual(joined.n, whole.n)
             self.assertEqual(joined.extent, whole.extent)
             self.assertEqual(list(joined.arrays), list(whole.arrays))
@@ -428,11 +428,11 @@ class StoredTest(unittest.TestCase):
                                               for c in (cols[0], cols[2])))
 
     def test_runs_of_no_samples_have_no_extent(self):
-        from xelo import _tables
+        from xelo import _columns, _datasets
         cols = _floats._columns(str(CTD[0]), None)
-        run = _first_samples(cols, _tables._Quality(cols, None, False), 0)
-        one = _tables._Stored(_tables._Columns.joined([run[0]]), run[1])
-        joined = _tables._Stored.joined([one, one])
+        run = _first_samples(cols, _columns._Quality(cols, None, False), 0)
+        one = _datasets._Stored(_columns._Columns.joined([run[0]]), run[1])
+        joined = _datasets._Stored.joined([one, one])
         self.assertEqual(joined.n, 0)
         self.assertEqual(joined.extent, (None, None, None, None))
 

@@ -9,47 +9,15 @@ identity. parallel=True decodes the files as dask.delayed tasks on the
 active dask scheduler (threads, processes or a dask.distributed cluster).
 """
 import os
-import re
 
 import numpy
 
 from ._catalogue import catalogue
+from ._columns import _check_position, _Columns, _Quality
+from ._datasets import _dataset, _Stored, open_dataset
 from ._decode import decode
-
-# As xelo-decode reads names: a float id of letters, digits, '-' and '.'
-# (not first), up to 64 characters; a cycle of digits; any tag.
-_NAME = re.compile(r"^([A-Za-z0-9-][A-Za-z0-9.-]{0,63})_([0-9]+)_(.+)\.hex$")
-_LARGEST_CYCLE = 2147483647
-
-
-def identity(name):
-    """(float, cycle) that a file's own name gives, or (None, None)."""
-    match = _NAME.match(os.path.basename(os.fspath(name)))
-    if not match or int(match.group(2)) > _LARGEST_CYCLE:
-        return None, None
-    return match.group(1), int(match.group(2))
-
-
-def data_files(paths_or_folder):
-    """The data files of a folder (names ending in .hex that carry a sensor
-    tag, in name order), or of a list of files and folders, in its order."""
-    if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
-        paths_or_folder = [paths_or_folder]
-    cat = catalogue()
-    files = []
-    for item in paths_or_folder:
-        item = os.fspath(item)
-        if os.path.isdir(item):
-            files += [os.path.join(item, n) for n in sorted(os.listdir(item))
-                      if n.endswith(".hex") and cat.sensor_for_name(n) is not None]
-        else:
-            files.append(item)
-    return files
-
-
-def _sensor_of(path):
-    sensor = catalogue().sensor_for_name(os.path.basename(path))
-    return sensor.name if sensor else None
+from ._frames import read
+from ._names import _sensor_of, data_files, identity
 
 
 def _select(paths_or_folder, sensor):
@@ -83,7 +51,6 @@ def _select(paths_or_folder, sensor):
 
 def _columns(path, library):
     """One file's columns, small enough to travel between processes."""
-    from ._tables import _Columns
     decoded = decode(path, library, _scratch=True)  # copied out below
     cols = _Columns(decoded)
     cols.cycle = identity(path)[1]
@@ -154,7 +121,6 @@ def _float_chunk(paths, library, position, sent=False):
     each file's facts; with `sent`, as a dask task sends them back: a list
     of small dicts and the arrays in one area (_Stored.sent), whatever the
     number of its files."""
-    from ._tables import _Columns, _Quality, _Stored
     parts = [_columns(p, library) for p in paths]
     facts = [p.facts for p in parts]
     if len({f["code"] for f in facts}) != 1:
@@ -166,7 +132,6 @@ def _float_chunk(paths, library, position, sent=False):
 
 def _decode_all(paths, library, parallel, position):
     """The facts of every file and their samples as stored, joined."""
-    from ._tables import _Stored
     if not parallel:
         chunks = [_float_chunk(paths, library, position)]
     else:
@@ -185,7 +150,6 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     single file's variables along `obs`, in cycle order then sample order,
     `cycle_number` per sample (a coordinate), `trajectory` the float id.
     attrs["platform_id"] is the float."""
-    from ._tables import _check_position, _dataset
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     position = _check_position(position)
     parts, stored = _decode_all([k[2] for k in keyed], library, parallel, position)
@@ -210,7 +174,6 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
     of xelo.read after `float` and `cycle`, in cycle order then sample
     order (the rows of the combined tidy CSV)."""
     import pandas
-    from ._tables import read
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     if parallel:
         import dask
@@ -228,14 +191,12 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
 
 
 def _read_chunk(paths, library):
-    from ._tables import read
     return [read(p, library) for p in paths]
 
 
 def open_cycle(paths_or_folder, cycle=None, library=None):
     """The sensors of one cycle: {sensor: Dataset} as xelo.open_dataset
     gives each file. `cycle` picks one when the files hold several."""
-    from ._tables import open_dataset
     files = data_files(paths_or_folder)
     keyed = [(identity(f), f) for f in files]
     cycles = sorted({c for (_, c), _ in keyed if c is not None})
