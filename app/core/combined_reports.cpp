@@ -99,8 +99,14 @@ std::unique_ptr<OutputFile> prepare(ProgramState& state, const FloatAssembly& as
 void noteLeftOut(const AssembledFile& file, const AssembledDataset* data,
                  std::set<std::string>& notes) {
     if (file.sensor != "sbe41") {
-        notes.insert(file.sensor + ": every field (the b-file of the biogeochemical sensors is "
-                                   "not written yet)");
+        // The particle camera's counts and the trigger pressures have no
+        // parameter in table R03; the other sensors' fields are judged one
+        // by one as their profiles are made.
+        if (file.sensor.starts_with("uvp6"))
+            notes.insert(file.sensor + ": the particle camera's fields have no parameter in "
+                                       "table R03");
+        else if (file.sensor == "ext_trig")
+            notes.insert(file.sensor + ": trigger pressures are no profile of a parameter");
         return;
     }
     for (const CatalogueField& field : file.variant->fields) {
@@ -178,65 +184,81 @@ writeArchiveReports(ProgramState& state, const FloatAssembly& assembly,
         std::vector<std::size_t> indices;
         std::string failure;
         std::size_t failedAt = 0;
+        // The other sensors' datasets, read once for both directions.
+        std::vector<AssembledDataset> others;
+        for (const std::size_t f : group.files)
+            if (f != *ctd && !files[f].sensor.starts_with("uvp6") && files[f].sensor != "ext_trig")
+                others.push_back(assembly.dataset({f}, files[f].sourceName, files[f].identity,
+                                                  state.request.programVersion, std::nullopt,
+                                                  nullptr, false));
         for (const archive::Direction direction :
              {archive::Direction::Ascent, archive::Direction::Descent}) {
-            std::optional<archive::Profile> profile;
+            const std::string_view phaseWord =
+                direction == archive::Direction::Ascent ? "ascent" : "descent";
+            // Profile 1 is the CTD's; each other sensor's profile of that
+            // phase follows with its own pressure levels, in the core file
+            // and in the b-file alike.
+            std::vector<archive::Profile> profiles;
             std::string error;
-            CombinedReport report;
-            report.path = folder + archive::archiveFileName(metadata.platformNumber, group.cycle,
-                                                            direction, false);
-            for (const std::size_t f : group.files)
-                report.jobs.push_back(files[f].job);
-            if (!archive::ctdProfile(data, direction, metadata, profile, error)) {
-                if (failure.empty()) {
-                    failure = error;
-                    failedAt = indices.size();
-                }
+            std::optional<archive::Profile> profile;
+            bool failed = !archive::ctdProfile(data, direction, metadata, profile, error);
+            if (!failed && !profile) continue;
+            if (profile) profiles.push_back(std::move(*profile));
+            for (const AssembledDataset& other : others) {
+                if (failed) break;
+                failed = !archive::sensorProfile(other, direction, metadata, false, profile, notes,
+                                                 error);
+                if (profile) profiles.push_back(std::move(*profile));
+            }
+            for (const archive::Profile& p : profiles)
+                if (p.replacedByFill > 0)
+                    notes.insert("cycle " + std::to_string(group.cycle) + " " +
+                                 std::string(phaseWord) + ", " + p.sensor + ": " +
+                                 std::to_string(p.replacedByFill) +
+                                 (p.replacedByFill == 1
+                                      ? " value beyond the format's valid range, written as the "
+                                        "fill value"
+                                      : " values beyond the format's valid range, written as "
+                                        "fill values"));
+            const bool withB = profiles.size() > 1;
+            for (const bool bFile : {false, true}) {
+                if (bFile && !withB) continue;
+                CombinedReport report;
+                report.path = folder + archive::archiveFileName(metadata.platformNumber,
+                                                                group.cycle, direction, bFile);
+                for (const std::size_t f : group.files)
+                    report.jobs.push_back(files[f].job);
                 indices.push_back(outcome.reports.size());
                 outcome.reports.push_back(std::move(report));
-                continue;
+                if (!failure.empty()) continue;
+                const std::string& target = outcome.reports.back().path;
+                if (failed) {
+                    failure = error;
+                } else if (!targets.insert(comparable(target)).second) {
+                    failure = "another cycle of this call has the same file name";
+                } else {
+                    FileError fileError;
+                    auto file = state.fileSystem->createReplacement(target, fileError);
+                    if (!file) {
+                        failure = fileError.reason();
+                    } else {
+                        archive::ArchiveFile content;
+                        content.bFile = bFile;
+                        content.direction = direction;
+                        content.cycle = group.cycle;
+                        content.metadata = &metadata;
+                        content.position = position;
+                        content.createdAt = ctdFile.decodedAt ? ctdFile.decodedAt : now;
+                        content.softwareRelease = std::to_string(XELO_VERSION_MAJOR) + "." +
+                                                  std::to_string(XELO_VERSION_MINOR);
+                        content.programVersion = state.request.programVersion;
+                        content.profiles = profiles;
+                        if (archive::writeArchiveFile(content, file->temporaryPath(), failure))
+                            reports.push_back(std::move(file));
+                    }
+                }
+                if (!failure.empty()) failedAt = indices.size() - 1;
             }
-            if (!profile) continue;
-            if (profile->replacedByFill > 0)
-                notes.insert("cycle " + std::to_string(group.cycle) + " " +
-                             (direction == archive::Direction::Ascent ? "ascent" : "descent") +
-                             ": " + std::to_string(profile->replacedByFill) +
-                             (profile->replacedByFill == 1
-                                  ? " CTD value beyond the format's valid range, written as "
-                                    "the fill value"
-                                  : " CTD values beyond the format's valid range, written as "
-                                    "fill values"));
-            indices.push_back(outcome.reports.size());
-            outcome.reports.push_back(std::move(report));
-            const std::string& target = outcome.reports.back().path;
-            if (!failure.empty()) continue;
-            if (!targets.insert(comparable(target)).second) {
-                failure = "another cycle of this call has the same file name";
-                failedAt = indices.size() - 1;
-                continue;
-            }
-            FileError fileError;
-            auto file = state.fileSystem->createReplacement(target, fileError);
-            if (!file) {
-                failure = fileError.reason();
-                failedAt = indices.size() - 1;
-                continue;
-            }
-            archive::ArchiveFile content;
-            content.direction = direction;
-            content.cycle = group.cycle;
-            content.metadata = &metadata;
-            content.position = position;
-            content.createdAt = ctdFile.decodedAt ? ctdFile.decodedAt : now;
-            content.softwareRelease =
-                std::to_string(XELO_VERSION_MAJOR) + "." + std::to_string(XELO_VERSION_MINOR);
-            content.programVersion = state.request.programVersion;
-            content.profiles.push_back(std::move(*profile));
-            if (!archive::writeArchiveFile(content, file->temporaryPath(), failure)) {
-                failedAt = indices.size() - 1;
-                continue;
-            }
-            reports.push_back(std::move(file));
         }
         if (indices.empty()) {
             refuseAll("Not written: the CTD file of cycle " + std::to_string(group.cycle) +

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <span>
 
 #ifdef XELO_HAVE_NETCDF
 #include "writers/netcdf_api.h"
@@ -45,6 +47,35 @@ double fieldValue(const ReportVariant& variant, std::string_view name, int phase
     return kNaN;
 }
 
+// A value of a field of `type` at `at`.
+double fieldNumber(FieldType type, const std::uint8_t* at) {
+    switch (type) {
+    case FieldType::F32:
+        return static_cast<double>(loadF32(at));
+    case FieldType::F64:
+        return loadF64(at);
+    case FieldType::U8:
+        return at[0];
+    case FieldType::I8:
+        return loadI8(at);
+    case FieldType::U16:
+        return loadU16(at);
+    case FieldType::I16:
+        return loadI16(at);
+    case FieldType::U32:
+        return loadU32(at);
+    case FieldType::I32:
+        return loadI32(at);
+    }
+    return kNaN;
+}
+
+// The fields whose measurement our format states, and their parameter of
+// table R03. Every other field needs the metadata's "parameters".
+constexpr std::pair<std::string_view, std::string_view> kKnownFields[] = {
+    {"do.temperature", "TEMP_DOXY"}, // the temperature of the oxygen sensor
+};
+
 // "YYYYMMDDHHMISS" of seconds since 1970.
 std::string archiveDate(std::uint32_t time) {
     CalendarRecord c{};
@@ -70,8 +101,10 @@ double julianDay(std::uint32_t time) {
 
 // The vertical sampling scheme of table R16 that the samples' modes say:
 // averaged bins, spot samples, or both.
-std::string samplingFromModes(bool averaged, bool discrete) {
-    const std::string_view code = averaged && discrete ? "PRMIX" : averaged ? "PRAVG" : "PRDIS";
+std::string samplingFromModes(bool primary, bool averaged, bool discrete) {
+    const std::string_view code = averaged && discrete ? (primary ? "PRMIX" : "SECMIX")
+                                  : averaged           ? (primary ? "PRAVG" : "SECAVG")
+                                                       : (primary ? "PRDIS" : "SECDIS");
     for (const Code& c : kR16)
         if (c.code == code) return std::string(c.label);
     return {};
@@ -113,21 +146,25 @@ std::string testMask(std::uint64_t tests) {
     return text;
 }
 
-bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMetadata& metadata,
-                std::optional<Profile>& profile, std::string& error) {
-    const std::uint8_t phase = direction == Direction::Ascent ? Ascent : Descent;
+bool sensorProfile(const AssembledDataset& data, Direction direction, const FloatMetadata& metadata,
+                   bool primary, std::optional<Profile>& profile, std::set<std::string>& leftOut,
+                   std::string& error) {
+    const std::uint8_t phase =
+        direction == Direction::Ascent ? std::uint8_t{Ascent} : std::uint8_t{Descent};
     std::vector<std::size_t> samples;
-    for (std::size_t i = 0; i < ctd.samples.size(); ++i)
-        if (ctd.samples[i].phase == phase) samples.push_back(i);
+    for (std::size_t i = 0; i < data.samples.size(); ++i)
+        if (data.samples[i].phase == phase) samples.push_back(i);
     profile.reset();
     if (samples.empty()) return true;
     // The format orders levels from the surface down: an ascent's samples
     // are read back from its last (shallowest) one.
     if (direction == Direction::Ascent) std::reverse(samples.begin(), samples.end());
-    const bool flagged = ctd.quality.flags.size() == ctd.samples.size();
+    const bool flagged = data.quality.flags.size() == data.samples.size();
+    const std::string sensor(data.head.sensor);
+    const bool ctd = sensor == "sbe41";
 
     Profile p;
-    p.sensor = std::string(ctd.head.sensor);
+    p.sensor = sensor;
     p.levels = samples.size();
     struct Core {
         std::string_view parameter;
@@ -137,15 +174,17 @@ bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMet
     constexpr Core kCore[] = {{"PRES", "pressure", &quality::SampleFlags::pressure},
                               {"TEMP", "temperature", &quality::SampleFlags::temperature},
                               {"PSAL", "salinity", &quality::SampleFlags::salinity}};
-    bool averaged = false;
-    bool discrete = false;
-    for (const Core& core : kCore) {
-        ProfileParameter parameter{core.parameter, {}, {}};
+    // Another sensor's profile holds its own pressure levels, and its b
+    // parameters.
+    for (const Core& core : std::span(kCore).first(ctd ? 3 : 1)) {
+        ProfileParameter parameter;
+        parameter.name = core.parameter;
+        const ParameterSpec& spec = *findParameter(core.parameter);
         for (const std::size_t i : samples) {
-            const AssembledSample& s = ctd.samples[i];
-            const double value = fieldValue(ctd.head.variant, core.field, s.phase, s.bytes);
+            const AssembledSample& s = data.samples[i];
+            const double value = fieldValue(data.head.variant, core.field, s.phase, s.bytes);
             const std::uint8_t flag =
-                flagged ? ctd.quality.flags[i].*core.flag : std::uint8_t{quality::NoQc};
+                flagged ? data.quality.flags[i].*core.flag : std::uint8_t{quality::NoQc};
             if (!std::isfinite(value) || flag == quality::Missing) {
                 parameter.values.push_back(kNaN);
                 parameter.flags.push_back('9');
@@ -154,18 +193,17 @@ bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMet
             // A core parameter in real time carries the result of its tests,
             // never "no QC".
             if (flag == quality::NoQc) {
-                error = "quality control left the " + std::string(core.field) +
-                        " of a sample unassessed";
+                error = "quality control left the " + std::string(core.field) + " of a " + sensor +
+                        " sample unassessed";
                 return false;
             }
             // A value beyond the format's valid range cannot be stored: it
             // becomes the fill value. A bad flag stays (table RD2 has bad
             // values "replaced by FillValue"); any other becomes missing (9).
-            const ParameterSpec& spec = *findParameter(core.parameter);
             if ((spec.hasValidMin && value < spec.validMin) ||
                 (spec.hasValidMax && value > spec.validMax)) {
-                parameter.values.push_back(kNaN);
                 const bool bad = flag == quality::ProbablyBad || flag == quality::Bad;
+                parameter.values.push_back(kNaN);
                 parameter.flags.push_back(bad ? static_cast<char>('0' + flag) : '9');
                 ++p.replacedByFill;
                 continue;
@@ -175,31 +213,146 @@ bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMet
         }
         p.parameters.push_back(std::move(parameter));
     }
+
+    // The b parameters: each field whose meaning is known, by the metadata's
+    // "parameters" or by what our format states.
+    bool anyB = false;
+    if (!ctd) {
+        for (const CatalogueField& entry : data.head.variant.fields) {
+            if (entry.name == "pressure") continue;
+            if (fieldStatistic(entry.name).role != FieldRole::Value) {
+                leftOut.insert(sensor + "." + std::string(entry.name) +
+                               ": the statistics of a level's samples are not written");
+                continue;
+            }
+            const Field& field = entry.field;
+            const std::string whole = sensor + "." + std::string(entry.name);
+            // A field of several values mapped as a whole: a spectrum.
+            if (field.repeat > 1) {
+                if (const auto it = metadata.parameters.find(whole);
+                    it != metadata.parameters.end()) {
+                    leftOut.insert(whole + ": " + it->second +
+                                   (findParameter(it->second)->spectrum
+                                        ? " needs the N_VALUES dimension, which is not written yet"
+                                        : " holds one value per level, not a field of " +
+                                              std::to_string(field.repeat) + " values"));
+                    continue;
+                }
+            }
+            unsigned unmapped = 0;
+            for (unsigned r = 0; r < field.repeat; ++r) {
+                const std::string name =
+                    std::string(entry.name) +
+                    (field.repeat > 1 ? "_" + std::to_string(r + 1) : std::string());
+                const std::string key = sensor + "." + name;
+                std::string_view mapped;
+                if (const auto it = metadata.parameters.find(key); it != metadata.parameters.end())
+                    mapped = it->second;
+                else
+                    for (const auto& [known, parameter] : kKnownFields)
+                        if (known == key) mapped = parameter;
+                if (mapped.empty()) {
+                    ++unmapped;
+                    continue;
+                }
+                const ParameterSpec& spec = *findParameter(mapped);
+                if (spec.category == Category::Core ||
+                    spec.category == Category::IntermediateCore) {
+                    leftOut.insert(key + ": " + std::string(mapped) +
+                                   " is a core parameter, which comes from the CTD");
+                    continue;
+                }
+                if (spec.spectrum) {
+                    leftOut.insert(key + ": " + std::string(mapped) +
+                                   " needs the N_VALUES dimension, which is not written yet");
+                    continue;
+                }
+                ProfileParameter parameter;
+                parameter.name = spec.name;
+                // Where no real file shows the parameter's print format, it
+                // is the one our format prints the field with.
+                if (!spec.hasFormat) {
+                    const bool real = field.type == FieldType::F32 || field.type == FieldType::F64;
+                    parameter.cFormat =
+                        real ? "%." + std::to_string(field.decimals) + "f" : std::string("%d");
+                    parameter.fortranFormat =
+                        real ? "F." + std::to_string(field.decimals) : std::string("I");
+                    parameter.resolution = real ? std::pow(10.0, -field.decimals) : 1.0;
+                }
+                for (const std::size_t i : samples) {
+                    const AssembledSample& s = data.samples[i];
+                    double value = kNaN;
+                    if (lineCarries(data.head.variant.format->analysisFields(s.phase, s.bytes[0]),
+                                    field) &&
+                        r < field.valueCount(s.bytes)) {
+                        const std::uint8_t* at =
+                            s.bytes + field.offset + r * fieldWidth(field.type);
+                        value = fieldNumber(field.type, at);
+                    }
+                    const bool stored = std::isfinite(value) &&
+                                        (!spec.hasValidMin || value >= spec.validMin) &&
+                                        (!spec.hasValidMax || value <= spec.validMax);
+                    if (std::isfinite(value) && !stored) ++p.replacedByFill;
+                    parameter.values.push_back(stored ? value : kNaN);
+                    // Real time tests no raw b parameter: "no QC" (0).
+                    parameter.flags.push_back(stored ? '0' : '9');
+                }
+                p.parameters.push_back(std::move(parameter));
+                anyB = true;
+            }
+            if (unmapped > 0)
+                leftOut.insert(
+                    (field.repeat > 1
+                         ? whole + "_1 to " + whole + "_" + std::to_string(field.repeat)
+                         : whole) +
+                    ": our format does not say what it measures (name its R03 parameter in the "
+                    "metadata's \"parameters\")");
+        }
+        if (!anyB) return true;
+    }
+
+    bool averaged = false;
+    bool discrete = false;
     for (const std::size_t i : samples) {
-        const std::uint8_t kind = ctd.samples[i].bytes[0];
+        const std::uint8_t kind = data.samples[i].bytes[0];
         (kind >= AM && kind <= AM_SD_MD ? averaged : discrete) = true;
-        if (flagged && ctd.quality.flags[i].firstBad)
-            p.testsFailed |= testBit(*ctd.quality.flags[i].firstBad);
+        if (flagged && data.quality.flags[i].firstBad)
+            p.testsFailed |= testBit(*data.quality.flags[i].firstBad);
     }
     // JULD: the time the profile ended, its last sample's.
     const std::size_t last = direction == Direction::Ascent ? samples.front() : samples.back();
-    const std::uint32_t end = loadU32(ctd.samples[last].bytes + 1);
+    const std::uint32_t end = loadU32(data.samples[last].bytes + 1);
     if (end != 0) {
         p.endTime = end;
-        p.timeQc = flagged ? static_cast<char>('0' + ctd.quality.flags[last].time) : '0';
+        p.timeQc = flagged ? static_cast<char>('0' + data.quality.flags[last].time) : '0';
     }
     for (std::size_t t = 0; t < quality::kTestCount; ++t) {
         const auto test = static_cast<quality::Test>(t);
         // The location test runs on the position the run gave.
-        if (test == quality::Test::ImpossibleLocation && !ctd.quality.position) continue;
+        if (test == quality::Test::ImpossibleLocation && !data.quality.position) continue;
         p.testsPerformed |= testBit(test);
     }
     const auto scheme = metadata.verticalSamplingScheme.find(p.sensor);
     p.samplingScheme = scheme != metadata.verticalSamplingScheme.end()
                            ? scheme->second
-                           : samplingFromModes(averaged, discrete);
+                           : samplingFromModes(primary, averaged, discrete);
     profile = std::move(p);
     return true;
+}
+
+bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMetadata& metadata,
+                std::optional<Profile>& profile, std::string& error) {
+    std::set<std::string> leftOut;
+    return sensorProfile(ctd, direction, metadata, true, profile, leftOut, error);
+}
+
+bool belongsIn(std::string_view parameter, bool bFile) {
+    const ParameterSpec* spec = findParameter(parameter);
+    if (!spec) return false;
+    const bool core =
+        spec->category == Category::Core || spec->category == Category::IntermediateCore;
+    // The b-file repeats the pressure levels of its profiles.
+    return bFile ? (!core || parameter == "PRES") : core;
 }
 
 #ifdef XELO_HAVE_NETCDF
@@ -230,7 +383,9 @@ class Writer {
         defineDimensions(isOptional);
         globals();
         for (const CdlVariable& v : variables) {
-            if (isOptional(v.name)) continue;
+            // Of the optional variables, the b-file carries each parameter's
+            // data mode, as the community's real b-files do.
+            if (isOptional(v.name) && v.name != "PARAMETER_DATA_MODE") continue;
             // Parameters sit where the CDL says "measurements for each
             // profile": after the profile's general variables.
             if (v.name == "PARAMETER") defineParameters();
@@ -246,7 +401,8 @@ class Writer {
     void collectParameters() {
         for (const Profile& p : file_.profiles)
             for (const ProfileParameter& parameter : p.parameters)
-                if (std::find(names_.begin(), names_.end(), parameter.name) == names_.end())
+                if (belongsIn(parameter.name, file_.bFile) &&
+                    std::find(names_.begin(), names_.end(), parameter.name) == names_.end())
                     names_.push_back(parameter.name);
         for (const Profile& p : file_.profiles)
             levels_ = std::max(levels_, p.levels);
@@ -259,7 +415,8 @@ class Writer {
     std::vector<std::string_view> stationParameters(std::size_t k) const {
         std::vector<std::string_view> names;
         for (const ProfileParameter& parameter : file_.profiles[k].parameters)
-            if (std::any_of(parameter.values.begin(), parameter.values.end(),
+            if (belongsIn(parameter.name, file_.bFile) &&
+                std::any_of(parameter.values.begin(), parameter.values.end(),
                             [](double v) { return std::isfinite(v); }))
                 names.push_back(parameter.name);
         return names;
@@ -365,17 +522,28 @@ class Writer {
             const ParameterSpec& spec = *findParameter(name);
             const bool adjusted = spec.category == Category::Core || spec.category == Category::B;
             const bool pressureOfB = file_.bFile && name == "PRES";
-            valueVariable(spec, std::string(name), false);
+            const ProfileParameter* own = ownFormat(name);
+            valueVariable(spec, own, std::string(name), false);
             if (pressureOfB) continue;
             flagVariable(std::string(name) + "_QC");
             if (!adjusted) continue;
-            valueVariable(spec, std::string(name) + "_ADJUSTED", false);
+            valueVariable(spec, own, std::string(name) + "_ADJUSTED", false);
             flagVariable(std::string(name) + "_ADJUSTED_QC");
-            valueVariable(spec, std::string(name) + "_ADJUSTED_ERROR", true);
+            valueVariable(spec, own, std::string(name) + "_ADJUSTED_ERROR", true);
         }
     }
 
-    void valueVariable(const ParameterSpec& spec, const std::string& name, bool error) {
+    // The profile parameter that carries the print format of `name`, where
+    // the tables give none.
+    const ProfileParameter* ownFormat(std::string_view name) const {
+        for (const Profile& p : file_.profiles)
+            for (const ProfileParameter& parameter : p.parameters)
+                if (parameter.name == name && !parameter.cFormat.empty()) return &parameter;
+        return nullptr;
+    }
+
+    void valueVariable(const ParameterSpec& spec, const ProfileParameter* own,
+                       const std::string& name, bool error) {
         const nc_type type = spec.type == ParameterType::Double  ? NC_DOUBLE
                              : spec.type == ParameterType::Short ? NC_SHORT
                                                                  : NC_FLOAT;
@@ -397,6 +565,10 @@ class Writer {
             text(var, "C_format", spec.cFormat);
             text(var, "FORTRAN_format", spec.fortranFormat);
             number(var, "resolution", NC_FLOAT, spec.resolution);
+        } else if (own) {
+            text(var, "C_format", own->cFormat);
+            text(var, "FORTRAN_format", own->fortranFormat);
+            number(var, "resolution", NC_FLOAT, own->resolution);
         }
         // Pressure is the vertical coordinate (the real files mark it so).
         if (!error && spec.name == "PRES") text(var, "axis", "Z");

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct ProfileParameter {
     std::string_view name; // of table R03
     std::vector<double> values;
     std::vector<char> flags;
+    // The print format where table R03 and the real files give none: the
+    // decimals our format prints the field with.
+    std::string cFormat;
+    std::string fortranFormat;
+    double resolution = 0;
 };
 
 // One profile (N_PROF entry) of a file.
@@ -66,6 +72,20 @@ std::string archiveFileName(std::string_view wmo, std::int32_t cycle, Direction 
 // the reason in `error` where quality control left a value unassessed.
 bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMetadata& metadata,
                 std::optional<Profile>& profile, std::string& error);
+
+// The profile of another sensor of the cycle (`primary` false): its own
+// pressure levels (PRES, with our flags) and each field that has a parameter
+// of table R03 (by the metadata's "parameters", or where our format states
+// what it measures), flagged 0 (real time tests no raw b parameter). Fields
+// left out are added to `leftOut` with the reason. None when the sensor has
+// no sample of that phase or no field with a parameter.
+bool sensorProfile(const AssembledDataset& data, Direction direction, const FloatMetadata& metadata,
+                   bool primary, std::optional<Profile>& profile, std::set<std::string>& leftOut,
+                   std::string& error);
+
+// Whether `parameter` of table R03 is written in the b-file (its b and
+// intermediate b parameters, and PRES) or in the core file.
+bool belongsIn(std::string_view parameter, bool bFile);
 
 // The grade of table RP2 of a profile's flags (' ' where no level counts).
 char profileGrade(const std::vector<char>& flags);

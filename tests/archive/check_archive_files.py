@@ -63,6 +63,21 @@ class Archive(unittest.TestCase):
         cls.samplesDir.mkdir()
         metadata = json.loads(METADATA.read_text())
         metadata["FLOAT_SERIAL_NO"] = "F1234"
+        # What the sample sensors' fields measure, which our format does not
+        # say: the metadata names their R03 parameters.
+        metadata["parameters"] = {
+            "eco.channel": "FLUORESCENCE_CHLA",
+            "eco.channel_1": "FLUORESCENCE_CHLA",
+            "eco.channel_2": "BETA_BACKSCATTERING700",
+            "eco.channel_3": "FLUORESCENCE_CDOM",
+            "ocr.channel_1": "RAW_DOWNWELLING_IRRADIANCE380",
+            "ocr.channel_2": "RAW_DOWNWELLING_IRRADIANCE412",
+            "ocr.channel_3": "RAW_DOWNWELLING_IRRADIANCE490",
+            "ocr.channel_4": "RAW_DOWNWELLING_PAR",
+            "sbeph.reading": "VRS_PH",
+            "crover.reading": "TRANSMITTANCE_PARTICLE_BEAM_ATTENUATION660",
+            "suna.spectrum": "UV_INTENSITY_NITRATE",
+        }
         cls.samplesMetadata = cls.folder / "F1234.json"
         cls.samplesMetadata.write_text(json.dumps(metadata))
         # Cycles without a CTD file are refused: exit 1.
@@ -78,13 +93,16 @@ class Archive(unittest.TestCase):
 
     def test_files_named_per_cycle_and_direction(self):
         names = sorted(p.name for p in self.floatDir.glob("*.nc"))
-        expected = sorted(f"R6990999_{c:03d}{d}.nc" for c in range(1, 11) for d in ("", "D"))
+        expected = sorted(f"{b}R6990999_{c:03d}{d}.nc" for c in range(1, 11) for d in ("", "D")
+                          for b in ("", "B"))
         self.assertEqual(names, expected)
         for name in names:
             self.assertIn(f"Report: {self.floatDir / name}\n", self.floatRun.stdout)
         self.assertEqual(sorted(p.name for p in self.samplesDir.glob("*.nc")),
-                         ["R6990999_042.nc", "R6990999_042D.nc", "R6990999_043.nc",
-                          "R6990999_043D.nc", "R6990999_050.nc", "R6990999_050D.nc"])
+                         ["BR6990999_042.nc", "BR6990999_042D.nc", "BR6990999_043.nc",
+                          "BR6990999_043D.nc", "R6990999_042.nc", "R6990999_042D.nc",
+                          "R6990999_043.nc", "R6990999_043D.nc", "R6990999_050.nc",
+                          "R6990999_050D.nc"])
 
     def test_the_checker_accepts_every_file(self):
         files = self.written()
@@ -126,6 +144,41 @@ class Archive(unittest.TestCase):
                             days=float(nc["JULD"][0]))
                         self.assertLess(abs((juld - last).total_seconds()), 0.01)
 
+    def test_b_file_profiles(self):
+        # Profile 1 is the CTD's; the other sensors' profiles follow with
+        # their own pressure levels, in the core file and the b-file alike.
+        tidy = self.folder / "tidy-b"
+        tidy.mkdir()
+        run("--format", "tidy", "-o", tidy, SAMPLES / "float" / "F5678_003_eco.hex")
+        table = pandas.read_csv(tidy / "F5678_003_eco.tidy.csv", comment="#")
+        rows = table[table.phase == "ascent"].iloc[::-1]
+        with netCDF4.Dataset(self.floatDir / "BR6990999_003.nc") as b, \
+                netCDF4.Dataset(self.floatDir / "R6990999_003.nc") as core:
+            b.set_auto_mask(False)
+            core.set_auto_mask(False)
+            self.assertEqual(len(b.dimensions["N_PROF"]), 3)
+            self.assertEqual(len(core.dimensions["N_PROF"]), 3)
+            stations = [[s.strip() for s in p] for p in netCDF4.chartostring(
+                b["STATION_PARAMETERS"][:])]
+            self.assertEqual(stations[0][:1], ["PRES"])
+            self.assertEqual(sorted(s for s in stations[1] + stations[2] if s),
+                             ["FLUORESCENCE_CHLA", "PRES", "PRES", "TEMP_DOXY"])
+            k = [i for i, s in enumerate(stations) if "FLUORESCENCE_CHLA" in s][0]
+            n = len(rows)
+            numpy.testing.assert_allclose(b["FLUORESCENCE_CHLA"][k, :n],
+                                          rows["channel (1)"].to_numpy(dtype="f8"))
+            numpy.testing.assert_allclose(b["PRES"][k, :n], core["PRES"][k, :n])
+            numpy.testing.assert_allclose(core["PRES"][k, :n],
+                                          rows["pressure (dbar)"].to_numpy(dtype="f8"), atol=6e-3)
+            self.assertTrue(numpy.all(core["TEMP"][k, :] == 99999.0))
+            flags = "".join(c.decode() for c in b["FLUORESCENCE_CHLA_QC"][k, :n])
+            self.assertEqual(set(flags), {"0"})
+            modes = netCDF4.chartostring(b["PARAMETER_DATA_MODE"][:])
+            self.assertEqual(str(modes[k]).strip(), "R" * len([s for s in stations[k] if s]))
+            schemes = netCDF4.chartostring(b["VERTICAL_SAMPLING_SCHEME"][:])
+            self.assertTrue(schemes[0].startswith("Primary sampling"))
+            self.assertTrue(schemes[k].startswith("Secondary sampling"))
+
     def test_positions(self):
         table = pandas.read_csv(POSITIONS)
         for cycle in range(1, 11):
@@ -134,11 +187,11 @@ class Archive(unittest.TestCase):
                 nc.set_auto_mask(False)
                 qc = chars(nc["POSITION_QC"])
                 if row.empty:
-                    self.assertEqual(qc, "9")
+                    self.assertEqual(set(qc), {"9"})
                     self.assertEqual(float(nc["LATITUDE"][0]), 99999.0)
                     self.assertEqual(float(nc["JULD_LOCATION"][0]), 999999.0)
                 else:
-                    self.assertEqual(qc, "1")
+                    self.assertEqual(set(qc), {"1"})
                     self.assertEqual(float(nc["LATITUDE"][0]), row.latitude.iloc[0])
                     self.assertEqual(float(nc["LONGITUDE"][0]), row.longitude.iloc[0])
                     when = pandas.Timestamp(row.time.iloc[0])
@@ -148,7 +201,7 @@ class Archive(unittest.TestCase):
         self.assertTrue((table.cycle == 10).sum() == 0, "cycle 10 must lack a row")
 
     def test_cdl_round_trip_and_xarray(self):
-        for path in self.written()[:6]:
+        for path in self.written()[:4] + self.written()[-4:]:
             with self.subTest(path.name):
                 cdl = subprocess.run(["ncdump", str(path)], check=True, capture_output=True,
                                      text=True).stdout
@@ -158,13 +211,18 @@ class Archive(unittest.TestCase):
                                       text=True).stdout
                 self.assertEqual(back.split("\n", 1)[1], cdl.split("\n", 1)[1])
                 with xarray.open_dataset(path) as ds:
-                    self.assertIn("PRES", ds)
-                    self.assertEqual(ds.TEMP.dims, ("N_PROF", "N_LEVELS"))
-                    self.assertTrue(numpy.isfinite(ds.TEMP.values).any())
+                    param = "PRES" if path.name.startswith("B") else "TEMP"
+                    self.assertEqual(ds[param].dims, ("N_PROF", "N_LEVELS"))
+                    self.assertTrue(numpy.isfinite(ds[param].values).any())
 
     def test_left_out_fields_and_refused_cycles(self):
         self.assertIn("Left out: sbe41.temperature_sd:", self.floatRun.stdout)
-        self.assertIn("Left out: do: every field", self.floatRun.stdout)
+        self.assertIn("Left out: do.reading1: our format does not say what it measures",
+                      self.floatRun.stdout)
+        self.assertIn("Left out: suna.spectrum: UV_INTENSITY_NITRATE needs the N_VALUES "
+                      "dimension, which is not written yet", self.samplesRun.stdout)
+        self.assertIn("Left out: uvp6_lpm: the particle camera's fields have no parameter in "
+                      "table R03", self.samplesRun.stdout)
         self.assertIn("F1234_044_eco.hex: Not written: cycle 44 has no CTD file",
                       self.samplesRun.stderr)
         self.assertFalse(list(self.samplesDir.glob("*044*")))
@@ -173,7 +231,7 @@ class Archive(unittest.TestCase):
         # Cycle 50's ascent holds a salinity beyond R03's valid range (41),
         # flagged bad by the global range test: the file holds the fill value
         # with the bad flag, and the run says so.
-        self.assertIn("Left out: cycle 50 ascent: 1 CTD value beyond the format's valid range, "
+        self.assertIn("Left out: cycle 50 ascent, sbe41: 1 value beyond the format's valid range, "
                       "written as the fill value\n", self.samplesRun.stdout)
         with netCDF4.Dataset(self.samplesDir / "R6990999_050.nc") as nc:
             nc.set_auto_mask(False)
