@@ -277,9 +277,9 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
         std::string error;
     } cases[] = {
         {{"--format", "tidy,xml"},
-         "unknown format \"xml\" (the formats are classic, tidy and netcdf)"},
+         "unknown format \"xml\" (the formats are classic, tidy, netcdf and archive)"},
         {{"--format"}, "--format needs a LIST"},
-        {{"--format="}, "--format needs a list of formats (classic, tidy, netcdf)"},
+        {{"--format="}, "--format needs a list of formats (classic, tidy, netcdf, archive)"},
         {{"--position", "91,0"}, "the latitude of --position lies outside -90 to 90 degrees"},
         {{"--position", "north"}, "--position needs LAT,LON in decimal degrees, as 43.7,-7.25"},
         {{"--all-variants=yes"}, "--all-variants takes no value"},

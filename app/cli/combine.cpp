@@ -302,6 +302,8 @@ int runCombined(ProgramState& state, const std::vector<Job>& jobs, const BatchSe
             else
                 lines.err += report.error + "\n";
         }
+        for (const std::string& note : combined.leftOut)
+            lines.out += "Left out: " + note + "\n";
         print(lines);
     }
     return allWritten ? 0 : 1;

@@ -8,6 +8,11 @@
 
 namespace xelo::cli {
 bool checkReportRequest(const OutputRequest& request, std::string& error) {
+    if ((request.formats & ArchiveOutput) != 0 && !netcdfAvailable()) {
+        error = "this build of xelo-decode cannot write NetCDF files, which the archive format "
+                "is (--format archive)";
+        return false;
+    }
     if ((request.formats & NetcdfOutput) != 0 && !netcdfAvailable()) {
         error = "this build of xelo-decode cannot write NetCDF files (--format netcdf); "
                 "the classic and tidy formats work";

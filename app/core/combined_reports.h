@@ -16,7 +16,8 @@
 
 namespace xelo {
 
-enum class CombineMode : std::uint8_t { None, Float, Cycle };
+// Archive: the community's profile files of each cycle (--format archive).
+enum class CombineMode : std::uint8_t { None, Float, Cycle, Archive };
 
 // Parses "float" or "cycle"; false with the reason.
 bool parseCombineMode(std::string_view text, CombineMode& mode, std::string& error);
@@ -40,6 +41,9 @@ struct CombinedReport {
 struct CombinedOutcome {
     std::vector<std::pair<std::size_t, std::string>> refused; // (job, reason)
     std::vector<CombinedReport> reports;
+    // What the reports leave out of the files and why, for the run's
+    // closing lines.
+    std::vector<std::string> leftOut;
 };
 
 // The file name of a combined report, before its ending: "F1234_sbe41"
