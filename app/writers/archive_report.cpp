@@ -110,6 +110,42 @@ std::string samplingFromModes(bool primary, bool averaged, bool discrete) {
     return {};
 }
 
+// CHLA from the chlorophyll fluorometer's counts, as the community's
+// real-time processing defines it:
+//
+//   Schmechtig, C., Poteau, A., Claustre, H., D'Ortenzio, F., Dall'Olmo, G.
+//   and Boss, E.: Processing Bio-Argo chlorophyll-A concentration at the DAC
+//   level, version 1.x, doi:10.13155/39468, section 2 (real time):
+//   CHLA = (FLUORESCENCE_CHLA - DARK_CHLA) x SCALE_CHLA
+//
+// with its real-time range test (the same document and the biogeochemical
+// quality-control manual): a CHLA outside -0.1 to 100 mg/m3 is flagged 4;
+// one inside, 1. The real-time value is not adjusted (CHLA_ADJUSTED is fill).
+constexpr double kChlaMin = -0.1;
+constexpr double kChlaMax = 100.0;
+
+void addChla(Profile& p, const FloatMetadata& metadata, std::set<std::string>& leftOut) {
+    const auto counts =
+        std::find_if(p.parameters.begin(), p.parameters.end(),
+                     [](const ProfileParameter& q) { return q.name == "FLUORESCENCE_CHLA"; });
+    if (counts == p.parameters.end()) return;
+    if (!metadata.darkChla || !metadata.scaleChla) {
+        leftOut.insert("CHLA: not computed, the metadata has no DARK_CHLA and SCALE_CHLA");
+        return;
+    }
+    ProfileParameter chla;
+    chla.name = findParameter("CHLA")->name;
+    for (const double c : counts->values) {
+        const double value =
+            std::isfinite(c) ? (c - *metadata.darkChla) * *metadata.scaleChla : kNaN;
+        chla.values.push_back(value);
+        chla.flags.push_back(!std::isfinite(value)                  ? '9'
+                             : value < kChlaMin || value > kChlaMax ? '4'
+                                                                    : '1');
+    }
+    p.parameters.push_back(std::move(chla));
+}
+
 } // namespace
 
 std::string archiveFileName(std::string_view wmo, std::int32_t cycle, Direction direction,
@@ -309,6 +345,7 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
                     "metadata's \"parameters\")");
         }
         if (!anyB) return true;
+        addChla(p, metadata, leftOut);
     }
 
     bool averaged = false;
