@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     if (const std::string problem = xelo::combineFormatProblem(line.combine, line.request.formats);
         !problem.empty())
         return usageError(problem);
+    if (const std::string problem =
+            xelo::combineAttributeProblem(line.combine, line.request.netcdf);
+        !problem.empty())
+        return usageError(problem);
     if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);
     if (line.describe)
         return xelo::cli::describeSensor(*line.describe, error) ? finishOutput(0)

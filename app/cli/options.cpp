@@ -7,9 +7,11 @@
 #include "writers/quoted_name.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,19 +46,24 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
     return "unknown sensor '" + std::string(value) + "' (one of: " + sensorNameList() + ")";
 }
 
-// Reads a whole file given to `option`; a usage error, or empty.
+// Reads a whole file given to `option`; a usage error with the system's
+// reason, or empty.
 std::string readWholeFile(std::string_view option, const std::string& path, std::string& text) {
     // C streams rather than iostreams: the program then links none of the
     // iostream and locale machinery, whose start-up and size every run paid.
+    auto cannotRead = [&](int code) {
+        return std::string(option) + ": cannot read " + quotedName(path) + ": " +
+               std::strerror(code);
+    };
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return std::string(option) + ": cannot read " + quotedName(path);
-    char block[4096];
+    if (!in) return cannotRead(errno);
+    char block[65536];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, in)) > 0)
         text.append(block, got);
-    const bool failed = std::ferror(in) != 0;
+    const int code = std::ferror(in) != 0 ? errno : 0;
     std::fclose(in);
-    if (failed) return std::string(option) + ": cannot read " + quotedName(path);
+    if (code != 0) return cannotRead(code);
     return {};
 }
 
@@ -67,7 +74,8 @@ std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& 
     if (std::string failure = readWholeFile("--metadata", path, text); !failure.empty())
         return failure;
     std::string error;
-    if (!parseMetadataJson(text, attributes, error)) return "--metadata " + path + ": " + error;
+    if (!parseMetadataJson(text, attributes, error))
+        return "--metadata " + quotedName(path) + ": " + error;
     return {};
 }
 
@@ -181,7 +189,7 @@ constexpr Option kOptions[] = {
     {0, "float", "ID", "the float of every file, in place of what the names give",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          std::string error;
-         if (!validFloatId(v, error)) return "--float '" + std::string(v) + "': " + error;
+         if (!validFloatId(v, error)) return "--float " + shownValue(v) + ": " + error;
          p.line.request.identity.floatId = std::string(v);
          return {};
      }},

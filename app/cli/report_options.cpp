@@ -23,6 +23,20 @@ bool checkReportRequest(const OutputRequest& request, std::string& error) {
                 "--format netcdf";
         return false;
     }
+    // Options that only the tidy and NetCDF reports carry, refused rather
+    // than ignored when the classic report is all a call writes.
+    if ((request.formats & (TidyOutput | NetcdfOutput)) == 0) {
+        if (request.derive) {
+            error = "--derive adds columns to the tidy and NetCDF reports: add --format tidy or "
+                    "--format netcdf";
+            return false;
+        }
+        if (request.position) {
+            error = "--position goes into the tidy and NetCDF reports: add --format tidy or "
+                    "--format netcdf";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -324,6 +324,18 @@ std::string combineFormatProblem(CombineMode mode, std::uint8_t formats) {
     return {};
 }
 
+std::string combineAttributeProblem(CombineMode mode, const NetcdfOptions& netcdf) {
+    if (mode != CombineMode::Cycle) return {};
+    constexpr std::string_view kSet[] = {"cycle_number", "sensors"};
+    for (const auto* given : {&netcdf.fromFile, &netcdf.fromCommandLine})
+        for (const NcAttribute& attribute : *given)
+            for (const std::string_view name : kSet)
+                if (attribute.name == name)
+                    return "the attribute \"" + attribute.name +
+                           "\" is what a --combine cycle file says of its cycle; it cannot be set";
+    return {};
+}
+
 std::string combinedBaseName(std::string_view floatId, std::string_view sensor) {
     return std::string(floatId) + "_" + std::string(sensor);
 }
@@ -406,11 +418,11 @@ CombinedOutcome writeCombinedReports(ProgramState& state, const FloatAssembly& a
         // All or nothing: none of this dataset's reports is written.
         for (std::size_t k = 0; k < indices.size(); ++k) {
             CombinedReport& report = outcome.reports[indices[k]];
-            report.error =
-                k == failedAt
-                    ? "Cannot write file " + quotedName(report.path) + ": " + failure
-                    : "Not written: " + quotedName(outcome.reports[indices[failedAt]].path) +
-                          " of the same dataset could not be written";
+            report.error = k == failedAt
+                               ? "Cannot write file " + quotedName(report.path) + ": " + failure
+                               : "Not written: " + quotedName(report.path) + ": " +
+                                     quotedName(outcome.reports[indices[failedAt]].path) +
+                                     " of the same dataset could not be written";
         }
     }
     const std::vector<FileError> written = batch.commit();

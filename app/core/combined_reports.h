@@ -7,6 +7,7 @@
 
 #include "core/program_state.h"
 #include "floats/float_assembly.h"
+#include "writers/netcdf_options.h"
 
 #include <cstddef>
 #include <string>
@@ -23,6 +24,12 @@ bool parseCombineMode(std::string_view text, CombineMode& mode, std::string& err
 
 // Why `formats` cannot be combined by `mode`, or empty when they can.
 std::string combineFormatProblem(CombineMode mode, std::uint8_t formats);
+
+// Why the user's global attributes (--metadata, --attribute) cannot go into
+// the reports of `mode`, or empty when they can: a cycle's file sets
+// `cycle_number` and `sensors` itself, and the user's attributes go into
+// each of its groups, where they would contradict them.
+std::string combineAttributeProblem(CombineMode mode, const NetcdfOptions& netcdf);
 
 // One combined report and what became of it.
 struct CombinedReport {
