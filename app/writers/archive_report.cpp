@@ -76,29 +76,6 @@ constexpr std::pair<std::string_view, std::string_view> kKnownFields[] = {
     {"do.temperature", "TEMP_DOXY"}, // the temperature of the oxygen sensor
 };
 
-// "YYYYMMDDHHMISS" of seconds since 1970.
-std::string archiveDate(std::uint32_t time) {
-    CalendarRecord c{};
-    SecondsToCalendar(&c, time - kSeconds1970To2000);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.yearOffset + 2000, c.month,
-                  c.day, c.hour, c.minute, c.second);
-    return text;
-}
-
-// "2024-05-01T06:12:00Z".
-std::string isoDate(std::uint32_t time) {
-    const std::string d = archiveDate(time);
-    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) +
-           ":" + d.substr(10, 2) + ":" + d.substr(12, 2) + "Z";
-}
-
-// Days since 1950-01-01 (the format's reference date) of seconds since 1970.
-double julianDay(std::uint32_t time) {
-    constexpr double kDays1950To1970 = 7305.0;
-    return kDays1950To1970 + static_cast<double>(time) / 86400.0;
-}
-
 // The vertical sampling scheme of table R16 that the samples' modes say:
 // averaged bins, spot samples, or both.
 std::string samplingFromModes(bool primary, bool averaged, bool discrete) {
@@ -394,6 +371,29 @@ bool belongsIn(std::string_view parameter, bool bFile) {
 
 #ifdef XELO_HAVE_NETCDF
 namespace {
+
+// "YYYYMMDDHHMISS" of seconds since 1970.
+std::string archiveDate(std::uint32_t time) {
+    CalendarRecord c{};
+    SecondsToCalendar(&c, time - kSeconds1970To2000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.yearOffset + 2000, c.month,
+                  c.day, c.hour, c.minute, c.second);
+    return text;
+}
+
+// "2024-05-01T06:12:00Z".
+std::string isoDate(std::uint32_t time) {
+    const std::string d = archiveDate(time);
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) +
+           ":" + d.substr(10, 2) + ":" + d.substr(12, 2) + "Z";
+}
+
+// Days since 1950-01-01 (the format's reference date) of seconds since 1970.
+double julianDay(std::uint32_t time) {
+    constexpr double kDays1950To1970 = 7305.0;
+    return kDays1950To1970 + static_cast<double>(time) / 86400.0;
+}
 
 struct NetcdfFailure {
     int status;
