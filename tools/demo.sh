@@ -104,7 +104,7 @@ done
 
 # ---- The community's archive files of one cycle ----
 # Cycle 1 of the sample float as the float community's profile files: the
-# core file of the CTD's ascent and of its descent, from the float's
+# core file and b-file of its ascent and of its descent, from the float's
 # metadata and positions kept with the tests (docs/archive-files.md).
 echo
 echo "== The community's archive files of one cycle (in $DEMO/archive)"
