@@ -15,18 +15,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The fields quality control tests, known by their CF standard name and
-// unit, so that a field in raw counts is never mistaken for one.
-struct FlaggedField {
-    std::string_view standardName;
-    std::string_view unit;
-};
-constexpr FlaggedField kFlagged[kQcVariableCount] = {
-    {"sea_water_pressure", "dbar"},
-    {"sea_water_temperature", "degree_Celsius"},
-    {"sea_water_practical_salinity", "1"},
-};
-
 constexpr std::string_view kPhaseText[6] = {"descent",    "park",   "deep profile",
                                             "short park", "ascent", "surface"};
 
@@ -41,20 +29,45 @@ double valueOf(const ReportFormat& format, const CatalogueField& entry, int phas
 
 } // namespace
 
+const std::array<std::string_view, kQcVariableCount> kQcVariableNames = {"pressure", "temperature",
+                                                                         "salinity"};
+// The fields quality control tests, known by their CF standard name and
+// unit, so that a field in raw counts is never mistaken for one.
+const std::array<FlaggedField, kQcVariableCount> kFlaggedFields = {{
+    {"sea_water_pressure", "dbar"},
+    {"sea_water_temperature", "degree_Celsius"},
+    {"sea_water_practical_salinity", "1"},
+}};
+
+std::array<int, kQcVariableCount> flaggedFieldsOf(FieldCatalogue catalogue) {
+    std::array<int, kQcVariableCount> found{-1, -1, -1};
+    for (std::size_t v = 0; v < kQcVariableCount; ++v)
+        for (std::size_t c = 0; c < catalogue.size(); ++c) {
+            const CatalogueField& entry = catalogue[c];
+            const bool real =
+                entry.field.type == FieldType::F32 || entry.field.type == FieldType::F64;
+            if (found[v] < 0 && real && entry.field.repeat == 1 &&
+                entry.standardName == kFlaggedFields[v].standardName &&
+                entry.unit == kFlaggedFields[v].unit)
+                found[v] = static_cast<int>(c);
+        }
+    return found;
+}
+
 const std::array<DerivedColumn, 5> kDerivedColumns = {{
     {"reference_salinity", "g/kg",
      "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
-     "sea_water_reference_salinity", 4, &DerivedValues::referenceSalinity},
+     "sea_water_reference_salinity", 4, &DerivedValues::referenceSalinity, kFromSalinity},
     {"conservative_temperature", "degree_Celsius", "Conservative Temperature (TEOS-10)",
-     "sea_water_conservative_temperature", 4, &DerivedValues::conservativeTemperature},
+     "sea_water_conservative_temperature", 4, &DerivedValues::conservativeTemperature, kFromCtd},
     {"potential_temperature", "degree_Celsius",
      "potential temperature referenced to 0 dbar (TEOS-10)", "sea_water_potential_temperature", 4,
-     &DerivedValues::potentialTemperature},
+     &DerivedValues::potentialTemperature, kFromCtd},
     {"sigma0", "kg m-3",
      "potential density anomaly referenced to 0 dbar (TEOS-10, from Reference Salinity)",
-     "sea_water_sigma_theta", 4, &DerivedValues::sigma0},
+     "sea_water_sigma_theta", 4, &DerivedValues::sigma0, kFromCtd},
     {"depth", "m", "depth below the sea surface (TEOS-10, from pressure and latitude)", "depth", 2,
-     &DerivedValues::depth},
+     &DerivedValues::depth, kFromPressure | kFromPosition},
 }};
 
 std::string qcName(std::string_view fieldName) {
@@ -74,6 +87,18 @@ int FileQuality::variableOfField(std::size_t catalogueIndex) const {
     return -1;
 }
 
+std::uint8_t FileQuality::derivedFlag(std::size_t column, std::size_t index) const {
+    const DerivedColumn& derived = kDerivedColumns[column];
+    if (!std::isfinite(values[index].*derived.value)) return quality::Missing;
+    // On the flag scale a larger number is a worse flag.
+    std::uint8_t worst = quality::Good;
+    for (int v = 0; v < kQcVariableCount; ++v)
+        if (derived.inputs >> v & 1u)
+            worst = std::max(worst, flag(static_cast<QcVariable>(v), index));
+    if (derived.inputs & kFromPosition) worst = std::max(worst, flags[index].position);
+    return worst;
+}
+
 std::size_t derivedColumnCount(const FileQuality& quality) {
     if (!quality.derived) return 0;
     return quality.depth ? kDerivedColumns.size() : kDerivedColumns.size() - 1;
@@ -83,15 +108,7 @@ FileQuality assessFile(const DecodedFile& file) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
     FileQuality result;
-    for (std::size_t v = 0; v < kQcVariableCount; ++v)
-        for (std::size_t c = 0; c < catalogue.size(); ++c) {
-            const CatalogueField& entry = catalogue[c];
-            const bool real =
-                entry.field.type == FieldType::F32 || entry.field.type == FieldType::F64;
-            if (result.field[v] < 0 && real && entry.field.repeat == 1 &&
-                entry.standardName == kFlagged[v].standardName && entry.unit == kFlagged[v].unit)
-                result.field[v] = static_cast<int>(c);
-        }
+    result.field = flaggedFieldsOf(catalogue);
     result.position = file.position.has_value();
     const bool ctd = result.field[QcPressure] >= 0 && result.field[QcTemperature] >= 0 &&
                      result.field[QcSalinity] >= 0;
