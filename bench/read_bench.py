@@ -51,19 +51,19 @@ def stages(path, rounds=60):
     what is left of the whole call)."""
     import numpy
     import xelo
-    from xelo import _decode, _quality, _tables
+    from xelo import _columns, _decode, _frames, _quality
 
     decoded = _decode.decode(path, _scratch=False)
     function, contents, counts = decoded._probe
-    cols = _tables._Columns(decoded)
+    cols = _columns._Columns(decoded)
     calls = {
         "read": lambda: xelo.read(path),
         "decode": lambda: _decode.decode(path, _scratch=True),
         "cut-record probe": lambda: _decode._cut_record(function, contents, decoded.catalogue,
                                                         counts),
-        "columns and masks": lambda: _tables._Columns(decoded),
-        "quality flags": lambda: _tables._Quality(cols, None, False),
-        "report digits": lambda: _tables._rounded_fields(cols),
+        "columns and masks": lambda: _columns._Columns(decoded),
+        "quality flags": lambda: _columns._Quality(cols, None, False),
+        "report digits": lambda: _frames._rounded_fields(cols),
     }
     fields = _quality.flagged_fields(cols.variant)
     if len(fields) == len(_quality.VARIABLES):

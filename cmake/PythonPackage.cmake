@@ -17,6 +17,14 @@ file(GLOB _xelo_python_sources CONFIGURE_DEPENDS
 foreach(_source IN LISTS _xelo_python_sources)
   configure_file(python/${_source} ${XELO_PYTHON_DIR}/${_source} COPYONLY)
 endforeach()
+# A module that the sources no longer have (moved or removed) leaves the
+# copy too, so that neither the tests nor `cmake --install` see a stale one.
+file(GLOB _xelo_python_copies RELATIVE ${XELO_PYTHON_DIR} ${XELO_PYTHON_DIR}/xelo/*.py)
+foreach(_copy IN LISTS _xelo_python_copies)
+  if(NOT _copy IN_LIST _xelo_python_sources AND NOT _copy MATCHES "^xelo/_(version|installed)\\.py$")
+    file(REMOVE ${XELO_PYTHON_DIR}/${_copy})
+  endif()
+endforeach()
 configure_file(python/xelo/_version.py.in ${XELO_PYTHON_DIR}/xelo/_version.py @ONLY)
 configure_file(python/xelo/_installed.py.in ${XELO_PYTHON_DIR}/xelo/_installed.py @ONLY)
 

@@ -6,6 +6,7 @@
 #include "core/memory_file_system.h"
 #include "sensor_registry.h"
 #include "support/files.h"
+#include "support/registry_lists.h"
 #include "writers/netcdf_report.h"
 #include "xelo_library.h"
 
@@ -61,7 +62,7 @@ std::vector<std::string> ncdumpHeader(const std::string& path) {
     return kept;
 }
 
-class MemoryDecode : public ::testing::TestWithParam<const char*> {};
+class MemoryDecode : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MemoryDecode, WritesTheReportsTheRealFileLayerWrites) {
     const std::string name = std::string("F1234_042_") + GetParam() + ".hex";
@@ -106,9 +107,7 @@ TEST_P(MemoryDecode, WritesTheReportsTheRealFileLayerWrites) {
     EXPECT_EQ(ncdumpHeader(copy), ncdumpHeader(dir.file(stem + "nc")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, MemoryDecode,
-                         ::testing::Values("sbe41", "do", "ocr", "ecov2", "eco", "crover", "sbeph",
-                                           "suna", "uvp6_lpm", "uvp6_blk", "ext_trig"));
+INSTANTIATE_TEST_SUITE_P(Samples, MemoryDecode, ::testing::ValuesIn(test::librarySensorTags()));
 
 TEST(MemoryFileSystem, ReadsAFileAndRefusesAMissingOne) {
     MemoryFileSystem fs;

@@ -9,6 +9,7 @@
 #include "layouts/ramses.h"
 #include "layouts/sbe41.h"
 #include "support/files.h"
+#include "support/registry_lists.h"
 #include "writers/classic_report.h"
 #include "writers/netcdf_report.h"
 #include "xelo_library.h"
@@ -167,24 +168,7 @@ struct DecodedSample {
         const SensorBranch* branch = branchForName(name);
         if (!branch) return;
         report = branch->report;
-        struct Decoder {
-            const SensorReport* report;
-            DecodeFunction decode;
-        };
-        const Decoder kDecoders[] = {
-            {&kSBE41Report, _iRERUDODDecodeDataSBE41},
-            {&kDOReport, _iRERUDODDecodeDataDO},
-            {&kOCRReport, _iRERUDODDecodeDataOCR},
-            {&kECOReport, _iRERUDODDecodeDataECO},
-            {&kECOv2Report, _iRERUDODDecodeDataECOv2},
-            {&kCROVERReport, _iRERUDODDecodeDataCROVER},
-            {&kSBEPHReport, _iRERUDODDecodeDataSBEPH},
-            {&kSUNAReport, _iRERUDODDecodeDataSUNA},
-            {&kUVP6LpmReport, _iRERUDODDecodeDataUVP6Lpm},
-            {&kUVP6BlkReport, _iRERUDODDecodeDataUVP6Blk},
-            {&kExtTrigReport, _iRERUDODDecodeDataExtTrig},
-        };
-        for (const Decoder& d : kDecoders)
+        for (const test::LibraryDecoder& d : test::libraryDecoders())
             if (d.report == report)
                 variant = report->variantFor(
                     d.decode(buffer.data(), data.data(), static_cast<std::int32_t>(data.size())));

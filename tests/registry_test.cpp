@@ -10,8 +10,11 @@
 #include "framing/export.h"
 #include "sensor_registry.h"
 #include "support/bytes_builder.h"
+#include "support/files.h"
+#include "writers/catalogue_table.h"
 #include "writers/classic_report.h"
 #include "writers/decoded_file.h"
+#include "writers/netcdf_report.h"
 #include "writers/sensor_report.h"
 #include "writers/tidy_report.h"
 #include "xelo_result_text.h"
@@ -140,6 +143,25 @@ TEST(SensorRegistry, AToySensorIsOneRegistryLineItsDecoderAndItsWriter) {
     ASSERT_TRUE(tidyOut.finish());
     EXPECT_NE(tidy.text.find("toy_value"), std::string::npos) << tidy.text;
     EXPECT_NE(tidy.text.find(",8\n"), std::string::npos) << tidy.text;
+
+    // --describe's table, from its catalogue.
+    const std::string table = catalogueTable(kToyReport);
+    EXPECT_NE(table.find("toy_value"), std::string::npos) << table;
+    EXPECT_NE(table.find("value of the toy"), std::string::npos) << table;
+
+    // The NetCDF report, read back with ncdump: its variable with the
+    // catalogue's attributes and both values.
+    if (!netcdfAvailable()) return;
+    test::TempDir dir;
+    const std::string path = dir.file("F9_003_toy.nc");
+    std::string error;
+    ASSERT_TRUE(writeNetcdfReport(file, path, error)) << error;
+    const test::RunResult dump = test::run({XELO_NCDUMP, path});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("toy_value("), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("toy_value:long_name = \"value of the toy\""), std::string::npos)
+        << dump.out;
+    EXPECT_NE(dump.out.find("toy_value = 7, 8"), std::string::npos) << dump.out;
 }
 
 } // namespace xelo::toy

@@ -5,7 +5,7 @@
 #   tools/install-deps.sh --package  that and what making the .deb needs
 #   add --list to print the packages instead of installing them
 set -e
-RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev libnetcdf-dev"
+RUNTIME="cmake ninja-build g++ make pkg-config libfltk1.3-dev libnetcdf-dev nlohmann-json3-dev"
 PACKAGING="dpkg-dev file"
 DEVELOPMENT="python3 binutils libgtest-dev libbenchmark-dev \
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \

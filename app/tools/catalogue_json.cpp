@@ -23,6 +23,7 @@
 #include "layouts/suna.h"
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
+#include "sensor_registry.h"
 #include "writers/netcdf_quality.h"
 #include "writers/netcdf_schema.h"
 #include "writers/quality_columns.h"
@@ -420,10 +421,10 @@ template <class S> std::string channelJson(std::string_view sensor, std::int32_t
                                          XELO_MEMBER(S, medianChannel)});
 }
 
-template <std::size_t K> std::string sunaJson(std::int32_t code) {
+template <std::size_t K> std::string sunaJson(std::string_view sensor, std::int32_t code) {
     using S = SUNASample<K>;
     return resultJson<SUNAResult<K>>(
-        "suna", code, sizeof(S),
+        sensor, code, sizeof(S),
         {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, pressure),
          XELO_MEMBER(S, valueA), XELO_MEMBER(S, valueB), XELO_MEMBER(S, valueC),
          XELO_MEMBER(S, valueD), XELO_MEMBER(S, valueE), XELO_MEMBER(S, valueF),
@@ -431,76 +432,121 @@ template <std::size_t K> std::string sunaJson(std::int32_t code) {
          XELO_MEMBER(S, listValues)});
 }
 
+// Each sensor's result layouts, one per success code. There is one function
+// per sensor of the registry, called from the registry's list below, so that
+// a sensor without its layouts does not compile; the Python tests check that
+// every variant of the catalogue has its layout.
+using Layouts = std::vector<std::string>;
+
+Layouts layoutsSBE41(std::string_view sensor) {
+    using S = SBE41Sample;
+    return {resultJson<SBE41Result>(
+        sensor, XELO_SBE41_DECODED, sizeof(S),
+        {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, pressure),
+         XELO_MEMBER(S, temperature), XELO_MEMBER(S, salinity), XELO_MEMBER(S, temperatureSd),
+         XELO_MEMBER(S, salinitySd), XELO_MEMBER(S, medianPressure),
+         XELO_MEMBER(S, medianTemperature), XELO_MEMBER(S, medianSalinity)})};
+}
+
+Layouts layoutsDO(std::string_view sensor) {
+    using S = DOSample;
+    return {resultJson<DOResult>(
+        sensor, XELO_DO_DECODED, sizeof(S),
+        {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, pressure),
+         XELO_MEMBER(S, reading1), XELO_MEMBER(S, reading2), XELO_MEMBER(S, temperature),
+         XELO_MEMBER(S, reading1Sd), XELO_MEMBER(S, reading2Sd), XELO_MEMBER(S, temperatureSd),
+         XELO_MEMBER(S, medianPressure), XELO_MEMBER(S, medianReading1),
+         XELO_MEMBER(S, medianReading2), XELO_MEMBER(S, medianTemperature)})};
+}
+
+Layouts layoutsOCR(std::string_view sensor) {
+    return {channelJson<OCRSample<4>>(sensor, XELO_OCR_4CH_DECODED),
+            channelJson<OCRSample<7>>(sensor, XELO_OCR_7CH_DECODED),
+            channelJson<OCRSample<14>>(sensor, XELO_OCR_14CH_DECODED)};
+}
+
+Layouts layoutsECO(std::string_view sensor) {
+    return {channelJson<ECOSample<1>>(sensor, XELO_ECO_1CH_DECODED),
+            channelJson<ECOSample<2>>(sensor, XELO_ECO_2CH_DECODED),
+            channelJson<ECOSample<3>>(sensor, XELO_ECO_3CH_DECODED)};
+}
+
+Layouts layoutsECOv2(std::string_view sensor) {
+    return {channelJson<ECOv2Sample<1>>(sensor, XELO_ECOV2_1CH_DECODED),
+            channelJson<ECOv2Sample<2>>(sensor, XELO_ECOV2_2CH_DECODED),
+            channelJson<ECOv2Sample<3>>(sensor, XELO_ECOV2_3CH_DECODED),
+            channelJson<ECOv2Sample<4>>(sensor, XELO_ECOV2_4CH_DECODED)};
+}
+
+Layouts layoutsCROVER(std::string_view sensor) {
+    using S = CROVERSample;
+    return {resultJson<CROVERResult>(sensor, XELO_CROVER_DECODED, sizeof(S),
+                                     {XELO_MEMBER(S, kind), XELO_MEMBER(S, time),
+                                      XELO_MEMBER(S, pressure), XELO_MEMBER(S, reading),
+                                      XELO_MEMBER(S, readingSd), XELO_MEMBER(S, medianPressure),
+                                      XELO_MEMBER(S, medianReading)})};
+}
+
+Layouts layoutsSBEPH(std::string_view sensor) {
+    using S = SBEPHSample;
+    return {resultJson<SBEPHResult>(sensor, XELO_SBEPH_DECODED, sizeof(S),
+                                    {XELO_MEMBER(S, kind), XELO_MEMBER(S, time),
+                                     XELO_MEMBER(S, pressure), XELO_MEMBER(S, reading),
+                                     XELO_MEMBER(S, readingSd), XELO_MEMBER(S, medianPressure),
+                                     XELO_MEMBER(S, medianReading)})};
+}
+
+Layouts layoutsSUNA(std::string_view sensor) {
+    return {sunaJson<kSUNAShortList>(sensor, XELO_SUNA_45_DECODED),
+            sunaJson<kSUNALongList>(sensor, XELO_SUNA_90_DECODED)};
+}
+
+Layouts layoutsUVP6Lpm(std::string_view sensor) {
+    using S = UVP6LpmSample;
+    return {resultJson<UVP6LpmResult>(sensor, XELO_UVP6_LPM_DECODED, sizeof(S),
+                                      {XELO_MEMBER(S, kind), XELO_MEMBER(S, time),
+                                       XELO_MEMBER(S, headValue), XELO_MEMBER(S, pressure),
+                                       XELO_MEMBER(S, temperature), XELO_MEMBER(S, floatValues),
+                                       XELO_MEMBER(S, byteValues)})};
+}
+
+Layouts layoutsUVP6Blk(std::string_view sensor) {
+    using S = UVP6BlkSample;
+    return {resultJson<UVP6BlkResult>(sensor, XELO_UVP6_BLK_DECODED, sizeof(S),
+                                      {XELO_MEMBER(S, kind), XELO_MEMBER(S, time),
+                                       XELO_MEMBER(S, pressure), XELO_MEMBER(S, temperature),
+                                       XELO_MEMBER(S, wordValues)})};
+}
+
+Layouts layoutsExtTrig(std::string_view sensor) {
+    using S = ExtTrigSample;
+    return {resultJson<ExtTrigResult>(
+        sensor, XELO_EXT_TRIG_DECODED, sizeof(S),
+        {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, pressure)})};
+}
+
+Layouts layoutsRAMSES(std::string_view sensor) {
+    using S = RAMSESSample;
+    return {resultJson<RAMSESResult>(
+        sensor, XELO_RAMSES_DECODED, sizeof(S),
+        {XELO_MEMBER(S, kind), XELO_MEMBER(S, time), XELO_MEMBER(S, float1), XELO_MEMBER(S, word1),
+         XELO_MEMBER(S, float2), XELO_MEMBER(S, float3), XELO_MEMBER(S, float4),
+         XELO_MEMBER(S, float5), XELO_MEMBER(S, word2), XELO_MEMBER(S, listCount),
+         XELO_MEMBER(S, listValues)})};
+}
+
 std::string layoutsJson() {
-    using SB = SBE41Sample;
-    using DS = DOSample;
-    using CS = CROVERSample;
-    using PS = SBEPHSample;
-    using LS = UVP6LpmSample;
-    using BS = UVP6BlkSample;
-    using ES = ExtTrigSample;
-    using RS = RAMSESSample;
-    const std::string results[] = {
-        resultJson<SBE41Result>("sbe41", XELO_SBE41_DECODED, sizeof(SB),
-                                {XELO_MEMBER(SB, kind), XELO_MEMBER(SB, time),
-                                 XELO_MEMBER(SB, pressure), XELO_MEMBER(SB, temperature),
-                                 XELO_MEMBER(SB, salinity), XELO_MEMBER(SB, temperatureSd),
-                                 XELO_MEMBER(SB, salinitySd), XELO_MEMBER(SB, medianPressure),
-                                 XELO_MEMBER(SB, medianTemperature),
-                                 XELO_MEMBER(SB, medianSalinity)}),
-        resultJson<DOResult>("do", XELO_DO_DECODED, sizeof(DS),
-                             {XELO_MEMBER(DS, kind), XELO_MEMBER(DS, time),
-                              XELO_MEMBER(DS, pressure), XELO_MEMBER(DS, reading1),
-                              XELO_MEMBER(DS, reading2), XELO_MEMBER(DS, temperature),
-                              XELO_MEMBER(DS, reading1Sd), XELO_MEMBER(DS, reading2Sd),
-                              XELO_MEMBER(DS, temperatureSd), XELO_MEMBER(DS, medianPressure),
-                              XELO_MEMBER(DS, medianReading1), XELO_MEMBER(DS, medianReading2),
-                              XELO_MEMBER(DS, medianTemperature)}),
-        channelJson<OCRSample<4>>("ocr", XELO_OCR_4CH_DECODED),
-        channelJson<OCRSample<7>>("ocr", XELO_OCR_7CH_DECODED),
-        channelJson<OCRSample<14>>("ocr", XELO_OCR_14CH_DECODED),
-        channelJson<ECOSample<1>>("eco", XELO_ECO_1CH_DECODED),
-        channelJson<ECOSample<2>>("eco", XELO_ECO_2CH_DECODED),
-        channelJson<ECOSample<3>>("eco", XELO_ECO_3CH_DECODED),
-        channelJson<ECOv2Sample<1>>("ecov2", XELO_ECOV2_1CH_DECODED),
-        channelJson<ECOv2Sample<2>>("ecov2", XELO_ECOV2_2CH_DECODED),
-        channelJson<ECOv2Sample<3>>("ecov2", XELO_ECOV2_3CH_DECODED),
-        channelJson<ECOv2Sample<4>>("ecov2", XELO_ECOV2_4CH_DECODED),
-        resultJson<CROVERResult>("crover", XELO_CROVER_DECODED, sizeof(CS),
-                                 {XELO_MEMBER(CS, kind), XELO_MEMBER(CS, time),
-                                  XELO_MEMBER(CS, pressure), XELO_MEMBER(CS, reading),
-                                  XELO_MEMBER(CS, readingSd), XELO_MEMBER(CS, medianPressure),
-                                  XELO_MEMBER(CS, medianReading)}),
-        resultJson<SBEPHResult>("sbeph", XELO_SBEPH_DECODED, sizeof(PS),
-                                {XELO_MEMBER(PS, kind), XELO_MEMBER(PS, time),
-                                 XELO_MEMBER(PS, pressure), XELO_MEMBER(PS, reading),
-                                 XELO_MEMBER(PS, readingSd), XELO_MEMBER(PS, medianPressure),
-                                 XELO_MEMBER(PS, medianReading)}),
-        sunaJson<kSUNAShortList>(XELO_SUNA_45_DECODED),
-        sunaJson<kSUNALongList>(XELO_SUNA_90_DECODED),
-        resultJson<UVP6LpmResult>("uvp6_lpm", XELO_UVP6_LPM_DECODED, sizeof(LS),
-                                  {XELO_MEMBER(LS, kind), XELO_MEMBER(LS, time),
-                                   XELO_MEMBER(LS, headValue), XELO_MEMBER(LS, pressure),
-                                   XELO_MEMBER(LS, temperature), XELO_MEMBER(LS, floatValues),
-                                   XELO_MEMBER(LS, byteValues)}),
-        resultJson<UVP6BlkResult>("uvp6_blk", XELO_UVP6_BLK_DECODED, sizeof(BS),
-                                  {XELO_MEMBER(BS, kind), XELO_MEMBER(BS, time),
-                                   XELO_MEMBER(BS, pressure), XELO_MEMBER(BS, temperature),
-                                   XELO_MEMBER(BS, wordValues)}),
-        resultJson<ExtTrigResult>(
-            "ext_trig", XELO_EXT_TRIG_DECODED, sizeof(ES),
-            {XELO_MEMBER(ES, kind), XELO_MEMBER(ES, time), XELO_MEMBER(ES, pressure)}),
-        resultJson<RAMSESResult>(
-            "ramses", XELO_RAMSES_DECODED, sizeof(RS),
-            {XELO_MEMBER(RS, kind), XELO_MEMBER(RS, time), XELO_MEMBER(RS, float1),
-             XELO_MEMBER(RS, word1), XELO_MEMBER(RS, float2), XELO_MEMBER(RS, float3),
-             XELO_MEMBER(RS, float4), XELO_MEMBER(RS, float5), XELO_MEMBER(RS, word2),
-             XELO_MEMBER(RS, listCount), XELO_MEMBER(RS, listValues)}),
+    Layouts results;
+    const auto add = [&results](const Layouts& layouts) {
+        results.insert(results.end(), layouts.begin(), layouts.end());
     };
+#define XELO_LAYOUTS_OF(Name, tag) add(layouts##Name(tag));
+    XELO_SENSORS(XELO_LAYOUTS_OF)
+#undef XELO_LAYOUTS_OF
     std::string out = "[\n";
-    for (const std::string& result : results)
-        out += result + (&result == &results[std::size(results) - 1] ? "\n]\n" : ",\n");
-    return out;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        out += results[i] + (i + 1 < results.size() ? ",\n" : "\n");
+    return out + "]\n";
 }
 
 } // namespace

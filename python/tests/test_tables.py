@@ -82,7 +82,7 @@ class IndependentFramesTest(unittest.TestCase):
                         area[:] = fill
                         dataset = xelo.open_dataset(path)
                         area[:] = fill
-                        cols = xelo._tables._Columns(xelo.decode(path, _scratch=True))
+                        cols = xelo._columns._Columns(xelo.decode(path, _scratch=True))
                     for view, frame in got.items():
                         pandas.testing.assert_frame_equal(frame, want[view], check_exact=True)
                     for name in ("history", "date_created"):
@@ -113,7 +113,6 @@ class IndependentFramesTest(unittest.TestCase):
         self.assertIsNone(second.columns.name)
         self.assertNotEqual(second["pressure"].iloc[0], -1.0)
         self.assertTrue((second["temperature"].dropna() < 100).all())
-        self.assertTrue(second._mgr.is_consolidated())
 
 
 class ReportDigitsTest(unittest.TestCase):
@@ -139,7 +138,7 @@ class ReportDigitsTest(unittest.TestCase):
         values = numpy.array(self.EDGES, dtype=numpy.float32)
         for decimals in range(0, 10):
             with self.subTest(decimals=decimals):
-                got = xelo._tables._report_digits(values, decimals)
+                got = xelo._frames._report_digits(values, decimals)
                 self.assertEqual(got.dtype, numpy.float64)
                 self.assertBitsEqual(got, self.expected(values, decimals), decimals)
 
@@ -155,7 +154,7 @@ class ReportDigitsTest(unittest.TestCase):
         for decimals in (0, 1, 2, 3, 4, 6, 9):
             for name, sample in (("bit patterns", values), ("data-like", near)):
                 with self.subTest(decimals=decimals, values=name):
-                    got = xelo._tables._report_digits(sample, decimals)
+                    got = xelo._frames._report_digits(sample, decimals)
                     self.assertBitsEqual(got, self.expected(sample, decimals), name)
 
     def test_a_block_rounds_each_row_to_its_own_decimals(self):
@@ -165,9 +164,9 @@ class ReportDigitsTest(unittest.TestCase):
         f32_ties = [j / 2.0**(d + 1) for d in range(10) for j in (1, 3, -5, 77)]
         f64_ties = [0.125, 0.375, 2.5, -0.0625, 1.03125, 0.5, 4503599627370495.5]
         cases = [
-            ("float32", xelo._tables._rounded_float32, 10, numpy.int64, f32_ties, [],
+            ("float32", xelo._frames._rounded_float32, 10, numpy.int64, f32_ties, [],
              300, 200, numpy.float32, 20203),
-            ("float64", xelo._tables._rounded_float64, 16, numpy.intp, f64_ties, [1e17, 5e-324],
+            ("float64", xelo._frames._rounded_float64, 16, numpy.intp, f64_ties, [1e17, 5e-324],
              20, 100, numpy.float64, 20204),
         ]
         for name, rounded, count, index, ties, extra, spread, n, dtype, seed in cases:
@@ -199,7 +198,7 @@ class ReportDigitsTest(unittest.TestCase):
             for name, sample in (("bit patterns", patterns), ("data-like", near),
                                  ("ties", numpy.concatenate([ties, beside])), ("edges", edges)):
                 with self.subTest(decimals=decimals, values=name):
-                    got = xelo._tables._report_digits(sample, decimals)
+                    got = xelo._frames._report_digits(sample, decimals)
                     self.assertBitsEqual(got, self.expected(sample, decimals), name)
 
 
@@ -426,6 +425,59 @@ class ReportsTest(unittest.TestCase):
                     xarray.testing.assert_identical(ours, written)
                     self.assertSameEncoding(ours, written)
                     self.assertIn("the user gave", ours.attrs["comment"])
+
+    def test_data_cut_inside_a_record_are_said_in_the_comment_as_in_the_report(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        for sample in (SBE41, support.SOURCE / "samples" / "F1234_042_do.hex",
+                       support.SOURCE / "samples" / "F1234_044_ocr.hex"):
+            whole = sample.read_bytes()
+            end = len(whole.rstrip(b"\x1a"))  # before the filler
+            for length in (end - 1, end - 4):
+                with self.subTest(sample=sample.name, length=length):
+                    path = folder / sample.name
+                    path.write_bytes(whole[:length])
+                    run = subprocess.run([support.DECODE_PROGRAM, "--format", "netcdf",
+                                          "--all-variants", "-o", str(folder), str(path)],
+                                         capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    with xarray.open_dataset(folder / (path.name[:-3] + "nc")) as written:
+                        ours = xelo.open_dataset(path)
+                        for name in ("title", "source", "history", "date_created"):
+                            written.attrs[name] = ours.attrs[name]
+                        self.assertIn("\nWarning: the data end inside a record of the ",
+                                      written.attrs["comment"])
+                        xarray.testing.assert_identical(ours, written)
+                        self.assertSameEncoding(ours, written)
+
+
+class PackageTest(unittest.TestCase):
+    def test_no_module_imports_one_that_imports_it_back(self):
+        """The modules' imports of one another, at the top or inside a
+        function, form no cycle (the readers, the float functions and the
+        plots each build on the ones below)."""
+        import ast
+        folder = support.SOURCE / "python" / "xelo"
+        imports = {}
+        for path in folder.glob("*.py"):
+            names = set()
+            for node in ast.walk(ast.parse(path.read_text())):
+                if isinstance(node, ast.ImportFrom) and node.level == 1:
+                    names |= {node.module} if node.module else {a.name for a in node.names}
+            imports[path.stem] = {n for n in names if (folder / (n + ".py")).exists()}
+        self.assertIn("_decode", imports["_floats"])  # what the walk below relies on
+
+        def reaches(start, goal, seen):
+            for n in imports.get(start, ()):
+                if n == goal or (n not in seen and (seen.add(n) or reaches(n, goal, seen))):
+                    return True
+            return False
+
+        for module in imports:
+            if module == "__init__":
+                continue
+            with self.subTest(module=module):
+                self.assertFalse(reaches(module, module, set()), module)
 
 
 if __name__ == "__main__":

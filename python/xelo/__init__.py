@@ -22,9 +22,11 @@ from ._version import __version__
 from ._catalogue import catalogue
 from ._decode import DecodeError, Decoded, decode
 from ._library import LibraryError
-from ._tables import open_dataset, read
+from ._datasets import open_dataset
+from ._frames import read
 from ._plot import plot
-from ._floats import identity, merge_cycle, open_cycle, open_float, read_float, to_profiles
+from ._floats import merge_cycle, open_cycle, open_float, read_float, to_profiles
+from ._names import identity
 
 __all__ = ["DecodeError", "Decoded", "LibraryError", "catalogue", "decode", "identity",
            "merge_cycle", "open_cycle", "open_dataset", "open_float", "plot", "read",

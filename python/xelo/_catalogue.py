@@ -72,7 +72,7 @@ class Variant:
         self.park_line = frozenset(entry["park_line"])
         self.fields = [Field(f) for f in entry["fields"]]
         # The NetCDF report's dimensions, variables and attributes, as the
-        # writer writes them (see _tables.open_dataset).
+        # writer writes them (see _datasets.open_dataset).
         self.netcdf = entry["netcdf"]
         # {flagged variable: its field}, for the variables the sensor
         # measures in physical units.

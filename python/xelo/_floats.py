@@ -8,48 +8,17 @@ A name "<float>_<cycle>_<tag>.hex" gives its float and cycle:
 identity. parallel=True decodes the files as dask.delayed tasks on the
 active dask scheduler (threads, processes or a dask.distributed cluster).
 """
+import numbers
 import os
-import re
 
 import numpy
 
 from ._catalogue import catalogue
-from ._decode import decode
-
-# As xelo-decode reads names: a float id of letters, digits, '-' and '.'
-# (not first), up to 64 characters; a cycle of digits; any tag.
-_NAME = re.compile(r"^([A-Za-z0-9-][A-Za-z0-9.-]{0,63})_([0-9]+)_(.+)\.hex$")
-_LARGEST_CYCLE = 2147483647
-
-
-def identity(name):
-    """(float, cycle) that a file's own name gives, or (None, None)."""
-    match = _NAME.match(os.path.basename(os.fspath(name)))
-    if not match or int(match.group(2)) > _LARGEST_CYCLE:
-        return None, None
-    return match.group(1), int(match.group(2))
-
-
-def data_files(paths_or_folder):
-    """The data files of a folder (names ending in .hex that carry a sensor
-    tag, in name order), or of a list of files and folders, in its order."""
-    if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
-        paths_or_folder = [paths_or_folder]
-    cat = catalogue()
-    files = []
-    for item in paths_or_folder:
-        item = os.fspath(item)
-        if os.path.isdir(item):
-            files += [os.path.join(item, n) for n in sorted(os.listdir(item))
-                      if n.endswith(".hex") and cat.sensor_for_name(n) is not None]
-        else:
-            files.append(item)
-    return files
-
-
-def _sensor_of(path):
-    sensor = catalogue().sensor_for_name(os.path.basename(path))
-    return sensor.name if sensor else None
+from ._columns import _check_position, _Columns, _Quality
+from ._datasets import _dataset, _file_dataset, _Stored
+from ._decode import DecodeError, decode
+from ._frames import read
+from ._names import _sensor_of, data_files, identity
 
 
 def _select(paths_or_folder, sensor):
@@ -83,13 +52,13 @@ def _select(paths_or_folder, sensor):
 
 def _columns(path, library):
     """One file's columns, small enough to travel between processes."""
-    from ._tables import _Columns
     decoded = decode(path, library, _scratch=True)  # copied out below
     cols = _Columns(decoded)
     cols.cycle = identity(path)[1]
     cols.facts = {"sensor": decoded.sensor, "library": decoded.library_version,
                   "format_code": decoded.format_code, "variant": decoded.variant,
-                  "code": decoded.code, "name": decoded.name}
+                  "code": decoded.code, "name": decoded.name, "cycle": cols.cycle,
+                  "cut_record": decoded.cut_record}
     cols.decoded = None
     return cols
 
@@ -149,46 +118,122 @@ def _chunk_tasks(function, items, *args):
             for i, run in enumerate(_chunks(items))]
 
 
-def _float_chunk(paths, library, position, sent=False):
+_ERRORS = ("warn", "raise")
+
+
+def _check_errors(errors):
+    if errors not in _ERRORS:
+        raise ValueError(f"errors must be 'warn' or 'raise', not {errors!r}")
+    return errors == "raise"
+
+
+# What makes a file damaged: the decoder refuses it, or it cannot be read.
+# Such a file is left out of a float, as xelo-decode --combine leaves it out.
+_DAMAGED = (DecodeError, OSError)
+
+
+def _tried(function, path, strict):
+    """function() for a file; with `strict` its error raised, else the error
+    instead of the result (a file left out)."""
+    try:
+        return function()
+    except _DAMAGED as e:
+        if strict:
+            raise
+        return _Damaged(path, e)
+
+
+class _Damaged:
+    """A file that is left out, with the error that says why."""
+
+    def __init__(self, path, error):
+        self.path, self.error = path, error
+
+    def reason(self):
+        e = self.error
+        if isinstance(e, DecodeError):
+            return str(e)
+        if isinstance(e, OSError):
+            return f"{e.filename if e.filename is not None else self.path}: {e.strerror or e}"
+        return f"{self.path}: {e}"
+
+
+def _left_out(damaged, kept, float_id):
+    """Warns of each damaged file, naming it and its reason; raises the first
+    one's error when no file is left (`kept` is empty)."""
+    import warnings
+
+    if damaged and not kept:
+        raise damaged[0].error
+    for d in damaged:
+        warnings.warn(f"{d.reason()}; cycle {identity(d.path)[1]} is left out of float "
+                      f"{float_id}", UserWarning, stacklevel=3)
+
+
+def _float_chunk(paths, library, position, strict=False, sent=False):
     """The samples of a run of files as the NetCDF report stores them, and
-    each file's facts; with `sent`, as a dask task sends them back: a list
-    of small dicts and the arrays in one area (_Stored.sent), whatever the
-    number of its files."""
-    from ._tables import _Columns, _Quality, _Stored
-    parts = [_columns(p, library) for p in paths]
-    facts = [p.facts for p in parts]
-    if len({f["code"] for f in facts}) != 1:
-        return facts, None  # several variants: the caller refuses them
+    each file's facts (a _Damaged for a file left out); with `sent`, as a
+    dask task sends them back: a list of small objects and the arrays in one
+    area (_Stored.sent), whatever the number of its files."""
+    tried = [_tried(lambda: _columns(p, library), p, strict) for p in paths]
+    parts = [t for t in tried if not isinstance(t, _Damaged)]
+    facts = [t if isinstance(t, _Damaged) else t.facts for t in tried]
+    if len({p.facts["code"] for p in parts}) != 1:
+        return facts, None  # several variants (the caller refuses them), or none
     quality = _Quality.joined([_Quality(p, position, False) for p in parts])
     stored = _Stored(_Columns.joined(parts), quality)
     return (facts, stored.sent()) if sent else (facts, stored)
 
 
-def _decode_all(paths, library, parallel, position):
-    """The facts of every file and their samples as stored, joined."""
-    from ._tables import _Stored
+def _decode_all(paths, library, parallel, position, strict):
+    """The facts of every file (a _Damaged for a file left out) and the
+    samples of the others as stored, joined (None when they are of several
+    variants or there are none)."""
     if not parallel:
-        chunks = [_float_chunk(paths, library, position)]
+        chunks = [_float_chunk(paths, library, position, strict)]
     else:
         import dask
-        chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position, True))
+        chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position,
+                                            strict, True))
     facts = [f for chunk in chunks for f in chunk[0]]
-    if len({f["code"] for f in facts}) != 1:
+    if len({f["code"] for f in facts if not isinstance(f, _Damaged)}) != 1:
         return facts, None
-    parts = [c[1] if not parallel else _Stored.received(*c[1]) for c in chunks]
+    parts = [c[1] if not parallel else _Stored.received(*c[1]) for c in chunks
+             if c[1] is not None]
     return facts, _Stored.joined(parts)
 
 
-def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None):
+def _cut_records(facts, name_cycle):
+    """The warnings of the files whose data end inside a record, each naming
+    its cycle when `name_cycle`, as the NetCDF report's comment has them."""
+    message = catalogue().messages["cut_record"]
+    lines = []
+    for f in facts:
+        if f["cut_record"] is not None:
+            text = message.format(phase=f["cut_record"])
+            lines.append(f"cycle {f['cycle']}: {text}" if name_cycle else text)
+    return lines
+
+
+def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None,
+               errors="warn"):
     """One float's samples of one sensor over all cycles given, as an xarray
     Dataset equal to `xelo-decode --combine float`'s NetCDF file: the
     single file's variables along `obs`, in cycle order then sample order,
     `cycle_number` per sample (a coordinate), `trajectory` the float id.
-    attrs["platform_id"] is the float."""
-    from ._tables import _check_position, _dataset
+    attrs["platform_id"] is the float.
+
+    A file that cannot be decoded or read is left out with a UserWarning
+    naming it and the reason, as the program leaves it out; errors="raise"
+    raises its error instead (DecodeError, OSError). Data that end inside a
+    record say so in attrs["comment"], naming the cycle. A path that names
+    nothing raises FileNotFoundError."""
+    strict = _check_errors(errors)
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     position = _check_position(position)
-    parts, stored = _decode_all([k[2] for k in keyed], library, parallel, position)
+    facts, stored = _decode_all([k[2] for k in keyed], library, parallel, position, strict)
+    parts = [f for f in facts if not isinstance(f, _Damaged)]
+    _left_out([f for f in facts if isinstance(f, _Damaged)], parts, float_id)
     variants = {(p["code"]) for p in parts}
     if len(variants) != 1:
         labels = sorted({p["variant"] for p in parts})
@@ -198,44 +243,54 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     source = names[0] if len(names) == 1 else f"{names[0]} to {names[-1]} ({len(names)} files)"
     facts = {"sensor": head["sensor"], "file": source, "library": head["library"],
              "format_code": head["format_code"]}
-    ds = _dataset(stored, float_id, float_id, facts, position)
-    cycles = [k[1] for k in keyed]
+    ds = _dataset(stored, float_id, float_id, facts, position,
+                  warnings=_cut_records(parts, True))
+    cycles = [p["cycle"] for p in parts]
     ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
                          f"{cycles[-1]}")
     return ds
 
 
-def read_float(paths_or_folder, sensor=None, parallel=False, library=None):
+def read_float(paths_or_folder, sensor=None, parallel=False, library=None, errors="warn"):
     """One float's samples of one sensor as a pandas DataFrame: the columns
     of xelo.read after `float` and `cycle`, in cycle order then sample
-    order (the rows of the combined tidy CSV)."""
+    order (the rows of the combined tidy CSV). Damaged files and errors=
+    are as for open_float; data that end inside a record say so in
+    attrs["warning"], a line per such cycle naming it."""
     import pandas
-    from ._tables import read
+    strict = _check_errors(errors)
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
+    paths = [k[2] for k in keyed]
     if parallel:
         import dask
-        tasks = _chunk_tasks(_read_chunk, [k[2] for k in keyed], library)
+        tasks = _chunk_tasks(_read_chunk, paths, library, strict)
         frames = [frame for chunk in dask.compute(*tasks) for frame in chunk]
     else:
-        frames = [read(k[2], library) for k in keyed]
-    for frame, (_, cycle, _) in zip(frames, keyed):
+        frames = _read_chunk(paths, library, strict)
+    kept = [(f, k[1]) for f, k in zip(frames, keyed) if not isinstance(f, _Damaged)]
+    _left_out([f for f in frames if isinstance(f, _Damaged)], kept, float_id)
+    for frame, cycle in kept:
         frame.insert(0, "cycle", pandas.array([cycle] * len(frame), dtype="Int64"))
         frame.insert(0, "float", pandas.Categorical([float_id] * len(frame)))
-    frame = pandas.concat(frames, ignore_index=True)
-    frame.attrs.update({k: v for k, v in frames[0].attrs.items() if k not in ("source", "cycle")})
+    frame = pandas.concat([f for f, _ in kept], ignore_index=True)
+    frame.attrs.update({k: v for k, v in kept[0][0].attrs.items()
+                        if k not in ("source", "cycle", "warning")})
+    cut = [f"cycle {cycle}: {f.attrs['warning']}" for f, cycle in kept if "warning" in f.attrs]
+    if cut:
+        frame.attrs["warning"] = "\n".join(cut)
     frame.attrs["float"] = float_id
     return frame
 
 
-def _read_chunk(paths, library):
-    from ._tables import read
-    return [read(p, library) for p in paths]
+def _read_chunk(paths, library, strict=False):
+    return [_tried(lambda: read(p, library), p, strict) for p in paths]
 
 
 def open_cycle(paths_or_folder, cycle=None, library=None):
     """The sensors of one cycle: {sensor: Dataset} as xelo.open_dataset
-    gives each file. `cycle` picks one when the files hold several."""
-    from ._tables import open_dataset
+    gives each file, except that a comment on data that end inside a
+    record names the cycle. `cycle` picks one when the files hold several.
+    A path that names nothing raises FileNotFoundError."""
     files = data_files(paths_or_folder)
     keyed = [(identity(f), f) for f in files]
     cycles = sorted({c for (_, c), _ in keyed if c is not None})
@@ -254,7 +309,8 @@ def open_cycle(paths_or_folder, cycle=None, library=None):
         sensor = _sensor_of(f)
         if sensor in result:
             raise ValueError(f"two {sensor} files of cycle {cycle}: {f}")
-        result[sensor] = open_dataset(f, library)
+        result[sensor] = _file_dataset(decode(f, library, _scratch=True), None, False,
+                                       name_cycle=True)
     return result
 
 
@@ -318,7 +374,8 @@ def to_profiles(ds, phase="ascent"):
 def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
     """The `on` sensor's samples of `phase` (the CTD's ascent) with every
     other sensor's fields of the same phase matched by nearest time within
-    `tolerance` (seconds, or a pandas Timedelta); unmatched samples hold
+    `tolerance` (seconds, or anything pandas.Timedelta takes: "10min", a
+    datetime.timedelta, a numpy.timedelta64); unmatched samples hold
     NaN. Fields are named <sensor>_<field>; pressure, time and the CTD's
     own fields keep their names: the pressure is the CTD's."""
     import pandas
@@ -326,8 +383,15 @@ def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
 
     if on not in cycle:
         raise ValueError(f"no {on} dataset in the cycle (it holds {', '.join(cycle)})")
-    if not isinstance(tolerance, pandas.Timedelta):
+    given = tolerance
+    # A number is seconds (numpy's timedelta64 is a number type too, and bool one).
+    if isinstance(tolerance, numbers.Real) and not isinstance(tolerance,
+                                                              (bool, numpy.timedelta64)):
         tolerance = pandas.Timedelta(seconds=float(tolerance))
+    else:
+        tolerance = pandas.Timedelta(tolerance)
+    if pandas.isna(tolerance):
+        raise ValueError(f"tolerance must be a time, not {given!r}")
     base = _samples_of_phase(cycle[on], phase)
     left = pandas.DataFrame({"time": base["time"].values, "_row": numpy.arange(base.sizes["obs"])})
     left = left.sort_values("time", kind="stable")

@@ -4,6 +4,8 @@ default) is interpolated linearly in pressure onto a common grid and drawn
 as a column reaching halfway to its neighbours' times; the profiles' times
 are marked along the top. Nothing is extrapolated: beyond a profile's
 deepest or shallowest sample the column is empty."""
+import os
+
 import numpy
 
 from ._floats import open_float, to_profiles
@@ -69,5 +71,5 @@ def section(paths_or_folder, sensor="sbe41", field="temperature", output=None, p
     axes.set_title(f"Float {ds.attrs.get('float', '')}: {sensor} {long_name}, {phase} profiles")
     figure.autofmt_xdate()
     if output is not None:
-        figure.savefig(output, dpi=110)
+        figure.savefig(os.fsdecode(output) if isinstance(output, bytes) else output, dpi=110)
     return figure

@@ -25,7 +25,7 @@ class XeloBackendEntrypoint(BackendEntrypoint):
     def open_dataset(self, filename_or_obj: Any, *, drop_variables: Optional[Iterable[str]] = None,
                      sensor: Optional[str] = None, library: Optional[str] = None,
                      position=None):
-        from ._tables import open_dataset
+        from ._datasets import open_dataset
 
         if isinstance(filename_or_obj, (bytes, bytearray, memoryview)):
             dataset = open_dataset(data=filename_or_obj, sensor=sensor, library=library,

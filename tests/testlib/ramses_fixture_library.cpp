@@ -12,6 +12,7 @@
 #include "framing/bytes.h"
 #include "framing/module_state.h"
 #include "layouts/ramses.h"
+#include "sensor_registry.h"
 #include "xelo_library.h"
 
 #include <cstring>
@@ -70,18 +71,9 @@ FIXTURE_EXPORT int32_t XELO_CDECL _iRERUDODDecodeDataRAMSES(void* result, const 
     return decodeFixture(result, data, length);
 }
 
-#define FIXTURE_REFUSES(name)                                                                      \
-    FIXTURE_EXPORT int32_t XELO_CDECL name(void*, const uint8_t*, int32_t) {                       \
+// Every decoder of the registry's other sensors refuses.
+#define FIXTURE_REFUSES(Name, tag)                                                                 \
+    FIXTURE_EXPORT int32_t XELO_CDECL _iRERUDODDecodeData##Name(void*, const uint8_t*, int32_t) {  \
         return XELO_FRAMING_ERROR;                                                                 \
     }
-FIXTURE_REFUSES(_iRERUDODDecodeDataSBE41)
-FIXTURE_REFUSES(_iRERUDODDecodeDataDO)
-FIXTURE_REFUSES(_iRERUDODDecodeDataOCR)
-FIXTURE_REFUSES(_iRERUDODDecodeDataECO)
-FIXTURE_REFUSES(_iRERUDODDecodeDataECOv2)
-FIXTURE_REFUSES(_iRERUDODDecodeDataCROVER)
-FIXTURE_REFUSES(_iRERUDODDecodeDataSBEPH)
-FIXTURE_REFUSES(_iRERUDODDecodeDataSUNA)
-FIXTURE_REFUSES(_iRERUDODDecodeDataUVP6Lpm)
-FIXTURE_REFUSES(_iRERUDODDecodeDataUVP6Blk)
-FIXTURE_REFUSES(_iRERUDODDecodeDataExtTrig)
+XELO_LIBRARY_SENSORS(FIXTURE_REFUSES)
