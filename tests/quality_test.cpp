@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -365,21 +366,25 @@ TEST(QualityMessage, CountsFlaggedSamplesByTheTestThatFlaggedThemFirst) {
     EXPECT_EQ(qualityMessage(clean), "");
 }
 
-// The derived cells' fast formatting must give the text of the exact
-// "%.Nf" (LineBuilder::appendFixed) for every value, ties and near-ties
-// included: a table of the hard cases, then random values near and far from
-// the halfway points.
+// The reports' one number formatter, LineBuilder::appendFixed, as the
+// derived cells use it, must give the exact "%.Nf" text (the standard
+// library's std::to_chars) for every value, ties and near-ties included: a
+// table of the hard cases, then random values near and far from the halfway
+// points.
 std::string derivedCell(double value, int decimals) {
-    LineBuilder line;
-    appendDerivedCell(line, value, decimals);
-    return std::string(line.view());
-}
-
-std::string exactCell(double value, int decimals) {
     LineBuilder line;
     line.append(',');
     line.appendFixed(value, decimals);
     return std::string(line.view());
+}
+
+std::string exactCell(double value, int decimals) {
+    char digits[400];
+    const auto r =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    std::string text = ",";
+    text.append(digits, static_cast<std::size_t>(r.ptr - digits));
+    return text;
 }
 
 TEST(DerivedCell, WritesTheExactFixedTextOfTheHardCases) {

@@ -169,53 +169,6 @@ std::string cutRecordText(const FileQuality& quality) {
     return text.replace(text.find(kPhase), kPhase.size(), kPhaseText[quality.cutRecordPhase]);
 }
 
-// The fast path: value x 10^decimals
-// is computed in double: below 2^31 its rounding error is under 2^-22, so
-// where its fraction lies farther than 1e-6 from one half the rounded
-// integer is the exact one; closer (and for large values) the exact path
-// decides.
-void appendDerivedCell(LineBuilder& line, double value, int decimals) {
-    if (decimals < 0 || decimals > 4) {
-        line.append(',');
-        line.appendFixed(value, decimals);
-        return;
-    }
-    static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    const double scaled = std::fabs(value) * kScale[decimals];
-    if (!(scaled < 2147483648.0)) {
-        line.append(',');
-        line.appendFixed(value, decimals);
-        return;
-    }
-    // Truncation is the floor of a value from 0 to 2^31, and is done by
-    // the processor (std::floor may be a call into libm).
-    const auto truncated = static_cast<std::uint32_t>(scaled);
-    const double whole = truncated;
-    const double fraction = scaled - whole; // exact below 2^52
-    if (std::fabs(fraction - 0.5) <= 1e-6) {
-        line.append(',');
-        line.appendFixed(value, decimals);
-        return;
-    }
-    auto digits = truncated + (fraction > 0.5 ? 1u : 0u);
-    // ",-" and at most 10 digits, the point and a leading zero.
-    char text[16];
-    char* const end = text + sizeof text;
-    char* p = end;
-    for (int d = 0; d < decimals; ++d) {
-        *--p = static_cast<char>('0' + digits % 10u);
-        digits /= 10u;
-    }
-    if (decimals > 0) *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + digits % 10u);
-        digits /= 10u;
-    } while (digits != 0);
-    if (std::signbit(value)) *--p = '-';
-    *--p = ',';
-    line.append(std::string_view(p, static_cast<std::size_t>(end - p)));
-}
-
 std::string qualityMessage(const FileQuality& quality) {
     std::array<std::uint32_t, quality::kTestCount> byTest{};
     std::array<std::uint32_t, 6> flaggedIn{}, samplesIn{};

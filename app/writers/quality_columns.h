@@ -108,12 +108,6 @@ std::string cutRecordText(const FileQuality& quality);
 inline constexpr std::string_view kCutRecordSentence =
     "the data end inside a record of the {phase}, which is left out (the file may be cut short)";
 
-// ",<value>" with `decimals` decimals: the same text as a comma and
-// LineBuilder::appendFixed ("%.Nf", exact, ties to even), faster for the
-// derived values of every sample, whose full doubles take the wide exact
-// path there.
-void appendDerivedCell(LineBuilder& line, double value, int decimals);
-
 // The number of derived columns a file's reports hold.
 std::size_t derivedColumnCount(const FileQuality& quality);
 

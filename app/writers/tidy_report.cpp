@@ -213,10 +213,8 @@ void appendDerivedCells(LineBuilder& line, const FileQuality& quality, std::size
     const DerivedValues& values = quality.values[index];
     for (std::size_t d = 0; d < count; ++d) {
         const double value = values.*kDerivedColumns[d].value;
-        if (std::isfinite(value))
-            appendDerivedCell(line, value, kDerivedColumns[d].decimals);
-        else
-            line.append(',');
+        line.append(',');
+        if (std::isfinite(value)) line.appendFixed(value, kDerivedColumns[d].decimals);
         appendFlag(line, quality.derivedFlag(d, index));
     }
 }

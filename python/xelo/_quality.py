@@ -405,24 +405,12 @@ def _stuck(good, x, v, raise_):
             raise_(i, v, BAD, 6)
 
 
-def _seawater():
-    """gsw's ufuncs themselves: its public functions only turn their
-    arguments into float arrays (which these are) and call them, at a cost
-    that outweighs a profile's computation."""
-    import gsw
-    return getattr(gsw, "_gsw_ufuncs", None)
-
-
 def _sigma0(sp, t, p):
     """sigma0 of Reference Salinity and the Conservative Temperature of the
-    in-situ temperature (TEOS-10, gsw)."""
-    raw = _seawater()
-    if raw is None:
-        import gsw
-        sr = gsw.SR_from_SP(sp)
-        return numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
-    sr = raw.sr_from_sp(sp)
-    return numpy.asarray(raw.sigma0(sr, raw.ct_from_t(sr, t, p)), dtype=numpy.float64)
+    in-situ temperature (TEOS-10, gsw's public functions)."""
+    import gsw
+    sr = gsw.SR_from_SP(sp)
+    return numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
 
 
 def _density(good, sigma, pressure, raise_):
