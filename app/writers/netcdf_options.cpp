@@ -162,6 +162,8 @@ const char* computedAttributeReason(std::string_view name) {
         "geospatial_vertical_max", "geospatial_vertical_units", "geospatial_vertical_positive"};
     for (std::string_view computed : kExtent)
         if (name == computed) return "is computed from the data and --position";
+    if (name == "time_coverage_resolution" || name == "geospatial_bounds_vertical_crs")
+        return "is computed from the data and --position";
     return nullptr;
 }
 

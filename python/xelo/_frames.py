@@ -161,6 +161,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         columns[column] = quality.derived[column]
         units[column] = unit
         long_names[column] = long_name
+        columns[column + "_qc"] = quality.derived_flag(column)
     frame = _frame(columns, len(cols))
     if qc == "good":
         frame = frame[~quality.bad()].reset_index(drop=True)
