@@ -79,7 +79,8 @@ def _attribute(entry, facts):
 def open_dataset(path: Source = None, library: Optional[PathArg] = None,
                  position: Optional[Tuple[float, float]] = None, *,
                  data: Optional[DataArg] = None, sensor: Optional[str] = None,
-                 name: Optional[str] = None, derive: bool = False):
+                 name: Optional[str] = None, derive: bool = False, qc="all",
+                 positions=None):
     """The samples of a data file as an xarray Dataset with the variables and
     attributes of the NetCDF report (a CF-1.11 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
@@ -94,8 +95,19 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     variables named by `ancillary_variables`; derive=True adds the TEOS-10
     variables of a CTD (needs python3-gsw). A data file named
     <float>_<cycle>_<tag>.hex gives `trajectory` (the float), `cycle_number`
-    and the global attributes platform_id (the float) and cycle."""
+    and the global attributes platform_id (the float) and cycle.
+
+    qc= masks flagged values (NaN, NaT): "all" (default) keeps every value,
+    "good" masks those flagged 3 or 4, a set of flags keeps only values
+    whose flag is in it; the flags and samples stay (xelo.mask_qc).
+    positions= (a table by cycle, xelo.read_positions) gives the position of
+    the file's cycle instead of position=."""
+    from ._views import _position_by_cycle, mask_qc
     decoded = _decoded(path, library, data, sensor, name)
+    if positions is not None:
+        if position is not None:
+            raise ValueError("give position= or positions=, not both")
+        position = _position_by_cycle(positions).get(_identity_of(decoded.name)[1])
     position = _check_position(position)
     cols = _Columns(decoded)
     quality = _Quality(cols, position, derive)
@@ -104,7 +116,8 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     stored = _Stored(_Columns.joined([cols]), quality)
     facts = {"sensor": decoded.sensor, "file": decoded.name,
              "library": decoded.library_version, "format_code": decoded.format_code}
-    return _dataset(stored, float_id or decoded.name, float_id, facts, position, cycle)
+    ds = _dataset(stored, float_id or decoded.name, float_id, facts, position, cycle)
+    return mask_qc(ds, qc)
 
 
 def _fill_value(variable):
