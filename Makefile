@@ -11,7 +11,7 @@ CLANG_DIR := build-clang
 WIN32_DIR := build-win32
 WIN64_DIR := build-win64
 
-.PHONY: gallery demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples screenshots format clean
+.PHONY: gallery demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples golden screenshots format clean
 
 all: build
 
@@ -111,6 +111,16 @@ fuzz: deps
 
 samples:
 	python3 tools/gen_samples.py samples
+
+# The golden reports (each sample's classic report, the sample float's
+# combined table, the damaged sample's derived report) written again by the
+# programs of the main tree, and their diff against the last commit. Run it
+# after `make samples`, or after a change meant to change a report; read the
+# diff and commit the files with the change (docs/developing.md).
+golden:
+	test -f $(LINUX_DIR)/CMakeCache.txt || cmake -S . -B $(LINUX_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(LINUX_DIR) -j $(JOBS) --target XELOLibrary_2_0 xelo-decode
+	tools/golden.sh $(LINUX_DIR) .
 
 # PNGs of both windows (Linux and Windows under Wine) in docs/.
 screenshots: build build-win64

@@ -8,6 +8,7 @@
 #include "core/sensor_branches.h"
 #include "support/bytes_builder.h"
 #include "writers/classic_report.h"
+#include "writers/netcdf_options.h"
 #include "writers/quality_columns.h"
 #include "writers/tidy_report.h"
 #include "xelo_library.h"
@@ -502,6 +503,36 @@ void printTidyDeriveProcessCost(const Bytes& data) {
 
 } // namespace
 
+// The --metadata file's JSON: 1,000,000 keys read into attributes (each name
+// checked against those before it), against the goal of 2 s. Median of three
+// parses, wall time.
+void printMetadataParse() {
+    constexpr int kKeys = 1000000;
+    std::string json = "{";
+    for (int i = 0; i < kKeys; ++i)
+        json += (i ? ",\n\"key" : "\n\"key") + std::to_string(i) +
+                "\": " + (i % 2 ? "\"text of " + std::to_string(i) + "\"" : std::to_string(i));
+    json += "\n}\n";
+    std::vector<double> seconds;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<xelo::NcAttribute> attributes;
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        const bool parsed = xelo::parseMetadataJson(json, attributes, error);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (!parsed || attributes.size() != kKeys) {
+            std::printf("--metadata: 1,000,000 keys not read: %s\n", error.c_str());
+            return;
+        }
+        seconds.push_back(took.count());
+    }
+    const double took = median(seconds);
+    char note[128];
+    std::snprintf(note, sizeof note, "%.3f s for %.1f MB of JSON (median of 3)", took,
+                  static_cast<double>(json.size()) / 1e6);
+    printRatio("--metadata JSON of 1,000,000 keys vs 2 s", took / 2.0, "<= 1x", note);
+}
+
 int main(int argc, char** argv) {
     void* library = dlopen(XELO_BIN_DIR "/XELOLibrary_2_0.so", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
@@ -541,5 +572,6 @@ int main(int argc, char** argv) {
     for (const Family& family : all)
         if (family.tag == "sbe41." && family.decode) printTidyQualityCost(family.decode);
     printTidyDeriveProcessCost(largestSbe41File());
+    printMetadataParse();
     return whole.sameReport && onDisk.sameReport ? 0 : 1;
 }

@@ -252,14 +252,15 @@ TEST_F(Cli, FormatsAreWrittenSideBySide) {
 }
 
 TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
+    test::writeText(dir.file("sensors.json"), R"({"sensors": "zz"})");
     const struct {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
         {{"--format", "tidy,xml"},
-         "unknown format \"xml\" (the formats are classic, tidy and netcdf)"},
+         "unknown format \"xml\" (the formats are classic, tidy, netcdf and archive)"},
         {{"--format"}, "--format needs a LIST"},
-        {{"--format="}, "--format needs a list of formats (classic, tidy, netcdf)"},
+        {{"--format="}, "--format needs a list of formats (classic, tidy, netcdf, archive)"},
         {{"--position", "91,0"}, "the latitude of --position lies outside -90 to 90 degrees"},
         {{"--position", "north"}, "--position needs LAT,LON in decimal degrees, as 43.7,-7.25"},
         {{"--all-variants=yes"}, "--all-variants takes no value"},
@@ -274,15 +275,36 @@ TEST_F(Cli, ReportOptionsWithBadValuesAreUsageErrors) {
          "the attribute \"time_coverage_start\" is computed from the data and --position; it "
          "cannot be set"},
         {{"--metadata", "missing.json", "--format", "netcdf"},
-         "--metadata: cannot read \"missing.json\""},
+         "--metadata: cannot read \"missing.json\": No such file or directory"},
         // A folder opens, but reading it fails.
-        {{"--metadata", ".", "--format", "netcdf"}, "--metadata: cannot read \".\""},
+        {{"--metadata", ".", "--format", "netcdf"},
+         "--metadata: cannot read \".\": Is a directory"},
         {{"--attribute", "institution=Lab"},
          "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
          "netcdf"},
         {{"--netcdf-model", "classic", "--format", "tidy"},
          "--netcdf-model, --metadata and --attribute shape the NetCDF report: add --format "
          "netcdf"},
+        // Options of the tidy and NetCDF reports, with the classic one only.
+        {{"--derive"},
+         "--derive adds columns to the tidy and NetCDF reports: add --format tidy or --format "
+         "netcdf"},
+        {{"--position", "43.7,-7.25", "--format", "classic"},
+         "--position goes into the tidy and NetCDF reports: add --format tidy or --format "
+         "netcdf"},
+        // What a cycle's file sets itself.
+        {{"--combine", "cycle", "--attribute", "cycle_number=77"},
+         "the attribute \"cycle_number\" is what a --combine cycle file says of its cycle; it "
+         "cannot be set"},
+        {{"--combine", "cycle", "--metadata", "sensors.json"},
+         "the attribute \"sensors\" is what a --combine cycle file says of its cycle; it cannot "
+         "be set"},
+        // Values with a newline stay on one line.
+        {{"--float", "F\n1"},
+         "--float \"F\\n1\": a float id has only letters, digits, '-' and '.' (it becomes part "
+         "of file names)"},
+        {{"--cycle", "1\n2"},
+         "--cycle: a cycle number is a whole number from 0 to 2147483647, not \"1\\n2\""},
         {{"--describe", "ctd"},
          "unknown sensor \"ctd\" (the sensors are " + test::registryTagList() + ")"},
     };

@@ -45,6 +45,38 @@ TEST(NetcdfMetadata, AFlatObjectGivesTextAndNumbersInItsOrder) {
                                         "wmo_id:int=6901234", "big:double=4294967296",
                                         "depth:double=-1500", "zero:int=0", "empty="}));
     EXPECT_EQ(parsed("{}"), std::vector<std::string>{});
+    // An integer is a number while a double holds it exactly (2^53); past
+    // that it stays text, every digit kept.
+    EXPECT_EQ(parsed(R"({"a": 9007199254740992, "b": -9007199254740992, "c": 9007199254740993,
+                         "wmo": 99999999999999999999, "d": -99999999999999999999})"),
+              (std::vector<std::string>{"a:double=9007199254740992", "b:double=-9007199254740992",
+                                        "c=9007199254740993", "wmo=99999999999999999999",
+                                        "d=-99999999999999999999"}));
+    // Four-byte UTF-8 as it is (U+1F600), and a byte order mark before the
+    // object, which RFC 8259 lets a reader skip.
+    EXPECT_EQ(parsed("{\"a\": \"\xf0\x9f\x98\x80\"}"),
+              std::vector<std::string>{"a=\xf0\x9f\x98\x80"});
+    EXPECT_EQ(parsed("\xef\xbb\xbf{\"a\": 1}"), std::vector<std::string>{"a:int=1"});
+}
+
+// A million attributes: each name checked against those before it, in linear
+// time (the speed itself is measured in make bench).
+TEST(NetcdfMetadata, AMillionAttributesAreReadAndTheLastRepeatCaught) {
+    std::string json = "{";
+    constexpr int kCount = 1000000;
+    for (int i = 0; i < kCount; ++i)
+        json += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+    json += "\"k0\": 1}";
+    std::vector<NcAttribute> attributes;
+    std::string error;
+    EXPECT_FALSE(parseMetadataJson(json, attributes, error));
+    EXPECT_EQ(error, "\"k0\" is given twice (at byte " + std::to_string(json.size() - 2) + ")");
+    json.resize(json.size() - 9); // the repeat and the brace
+    json += "}";
+    ASSERT_TRUE(parseMetadataJson(json, attributes, error)) << error;
+    ASSERT_EQ(attributes.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(attributes[kCount - 1].name, "k999999");
+    EXPECT_EQ(attributes[kCount - 1].integers.at(0), 999999);
 }
 
 TEST(NetcdfMetadata, MalformedOrUnfitMetadataIsRefusedWithItsReason) {
@@ -79,6 +111,27 @@ TEST(NetcdfMetadata, MalformedOrUnfitMetadataIsRefusedWithItsReason) {
                                      "which --float and --cycle set; it cannot be set"},
         {R"({"cycle": 3})", "the attribute \"cycle\" is the float's identity, which --float "
                             "and --cycle set; it cannot be set"},
+        {R"({"a": 1e-999})", "the number of \"a\" is out of range (at byte 13)"},
+        {R"({"a": -})", "the value of \"a\" must be a string or a number (at byte 7)"},
+        {R"({"a": [1]})", "the value of \"a\" must be a string or a number (at byte 7)"},
+        {R"({"a": 1,})", "expected a quoted name (at byte 9)"},
+        {R"({"a": 1, 2: 3})", "expected a quoted name (at byte 10)"},
+        {R"({ 7: 1})", "expected a quoted name (at byte 3)"},
+        {R"({"a": "x")", "expected ',' or '}' (at byte 10)"},
+        {R"({"a": "x"} x)", "text after the JSON object (at byte 12)"},
+        {R"("a")", "the metadata must be one JSON object (at byte 1)"},
+        {"  ", "the metadata must be one JSON object (at byte 3)"},
+        // Bytes that are not UTF-8 in a value, and where the first one is:
+        // a lone continuation byte, a sequence cut short, an overlong form,
+        // an encoded surrogate, a code point past U+10FFFF, a byte never
+        // used.
+        {"{\"a\": \"ok\x80\"}", "the value of \"a\" is not UTF-8 (at byte 10)"},
+        {"{\"a\": \"\xc3(\"}", "the value of \"a\" is not UTF-8 (at byte 8)"},
+        {"{\"a\": \"\xc0\xaf\"}", "the value of \"a\" is not UTF-8 (at byte 8)"},
+        {"{\"a\": \"x\xed\xa0\x80\"}", "the value of \"a\" is not UTF-8 (at byte 9)"},
+        {"{\"a\": \"\xf4\x90\x80\x80\"}", "the value of \"a\" is not UTF-8 (at byte 8)"},
+        {"{\"b\": \"\xc3\xa9\", \"a\": \"\xff\"}", "the value of \"a\" is not UTF-8 (at byte 19)"},
+        {"{\"a\xff\": 1}", "the metadata is not UTF-8 (at byte 4)"},
     };
     for (const auto& c : cases) {
         std::vector<NcAttribute> attributes;
@@ -104,6 +157,11 @@ TEST(NetcdfMetadata, AnAssignmentIsANumberOnlyWhenWrittenAsOne) {
         {"platform=1e5", "platform:double=100000"},
         {"geospatial_bounds_vertical_crs=EPSG:5831", "geospatial_bounds_vertical_crs=EPSG:5831"},
         {"time_coverage_resolution=PT10M", "time_coverage_resolution=PT10M"},
+        // An integer a double would round stays text, every digit kept.
+        {"wmo=99999999999999999999", "wmo=99999999999999999999"},
+        {"wmo=9007199254740993", "wmo=9007199254740993"},
+        {"wmo=2147483648", "wmo:double=2147483648"},
+        {"note=\"a\\u00e9\"", "note=a\xc3\xa9"},
     };
     for (const auto& c : cases) {
         NcAttribute attribute;

@@ -354,13 +354,13 @@ TEST(OutputRequest, FormatListsAreCheckedWordByWord) {
         {"tidy", TidyOutput, ""},
         {"classic,tidy,netcdf", ClassicOutput | TidyOutput | NetcdfOutput, ""},
         {"netcdf,tidy,tidy", TidyOutput | NetcdfOutput, ""},
-        {"", -1, "--format needs a list of formats (classic, tidy, netcdf)"},
-        {"tidy,", -1, "--format needs a list of formats (classic, tidy, netcdf)"},
-        {"classic,,tidy", -1, "--format needs a list of formats (classic, tidy, netcdf)"},
-        {"Tidy", -1, "unknown format \"Tidy\" (the formats are classic, tidy and netcdf)"},
-        {"csv", -1, "unknown format \"csv\" (the formats are classic, tidy and netcdf)"},
+        {"", -1, "--format needs a list of formats (classic, tidy, netcdf, archive)"},
+        {"tidy,", -1, "--format needs a list of formats (classic, tidy, netcdf, archive)"},
+        {"classic,,tidy", -1, "--format needs a list of formats (classic, tidy, netcdf, archive)"},
+        {"Tidy", -1, "unknown format \"Tidy\" (the formats are classic, tidy, netcdf and archive)"},
+        {"csv", -1, "unknown format \"csv\" (the formats are classic, tidy, netcdf and archive)"},
         {"tidy netcdf", -1,
-         "unknown format \"tidy netcdf\" (the formats are classic, tidy and netcdf)"},
+         "unknown format \"tidy netcdf\" (the formats are classic, tidy, netcdf and archive)"},
     };
     for (const auto& c : cases) {
         std::uint8_t formats = 0x80;

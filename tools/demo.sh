@@ -101,3 +101,15 @@ for output in "$CTD.tidy.csv" "$CTD.nc" "$CTD.png"; do
         printf '   -> %s (%s bytes)\n' "$DEMO/$output" "$(wc -c < "$output")"
     fi
 done
+
+# ---- The community's archive files of one cycle ----
+# Cycle 1 of the sample float as the float community's profile files: the
+# core file of the CTD's ascent and of its descent, from the float's
+# metadata and positions kept with the tests (docs/archive-files.md).
+echo
+echo "== The community's archive files of one cycle (in $DEMO/archive)"
+mkdir -p "$DEMO/archive"
+printf '$ xelo-decode --format archive --float-metadata FLOAT.json --positions POSITIONS.csv -o archive samples/float/F5678_001_*.hex\n'
+"$TREE/bin/xelo-decode" --format archive --float-metadata "$ROOT/tests/archive/float/FLOAT.json" \
+    --positions "$ROOT/tests/archive/float/POSITIONS.csv" -o "$DEMO/archive" \
+    "$ROOT"/samples/float/F5678_001_*.hex | sed -n 's/^Report: /   -> /p; s/^Left out: /   left out: /p'

@@ -280,7 +280,8 @@ int runCombined(ProgramState& state, const std::vector<Job>& jobs, const BatchSe
         results[job].ok = false;
         if (!settings.quiet)
             results[job].err +=
-                (settings.prefix ? jobs[job].path + ": " : std::string()) + reason + "\n";
+                (settings.prefix ? shownPath(jobs[job].path) + ": " : std::string()) + reason +
+                "\n";
     }
     bool allWritten = true;
     for (const CombinedReport& report : combined.reports) {
@@ -297,10 +298,12 @@ int runCombined(ProgramState& state, const std::vector<Job>& jobs, const BatchSe
         FileResult lines;
         for (const CombinedReport& report : combined.reports) {
             if (report.error.empty())
-                lines.out += "Report: " + report.path + "\n";
+                lines.out += "Report: " + shownPath(report.path) + "\n";
             else
                 lines.err += report.error + "\n";
         }
+        for (const std::string& note : combined.leftOut)
+            lines.out += "Left out: " + note + "\n";
         print(lines);
     }
     return allWritten ? 0 : 1;

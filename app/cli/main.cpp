@@ -68,12 +68,33 @@ int main(int argc, char** argv) {
     }
     xelo::CommandLine line = std::move(parsed.line);
     std::string error;
+    // --format archive writes the community's files of each cycle.
+    if ((line.request.formats & xelo::ArchiveOutput) != 0) {
+        if (line.request.formats != xelo::ArchiveOutput)
+            return usageError("--format archive writes the community's profile files only: ask "
+                              "for the other formats in another run");
+        if (line.combine != xelo::CombineMode::None)
+            return usageError("--format archive groups the files by float and cycle itself: "
+                              "leave out --combine");
+        if (!line.request.floatMetadata)
+            return usageError("--format archive needs the float's metadata: --float-metadata "
+                              "FLOAT.json");
+        line.combine = xelo::CombineMode::Archive;
+    } else if (line.request.floatMetadata || line.request.positions) {
+        return usageError(
+            std::string(line.request.floatMetadata ? "--float-metadata" : "--positions") +
+            " is read by --format archive");
+    }
     // --combine writes what each mode can hold unless --format says otherwise.
     if (line.combine == xelo::CombineMode::Float && !parsed.formatsGiven)
         line.request.formats = xelo::TidyOutput | xelo::NetcdfOutput;
     if (line.combine == xelo::CombineMode::Cycle && !parsed.formatsGiven)
         line.request.formats = xelo::NetcdfOutput;
     if (const std::string problem = xelo::combineFormatProblem(line.combine, line.request.formats);
+        !problem.empty())
+        return usageError(problem);
+    if (const std::string problem =
+            xelo::combineAttributeProblem(line.combine, line.request.netcdf);
         !problem.empty())
         return usageError(problem);
     if (!xelo::cli::checkReportRequest(line.request, error)) return usageError(error);

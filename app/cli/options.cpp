@@ -7,9 +7,11 @@
 #include "writers/quoted_name.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,23 +46,36 @@ std::string setSensor(ParsedCommandLine& parsed, std::string_view value) {
     return "unknown sensor '" + std::string(value) + "' (one of: " + sensorNameList() + ")";
 }
 
-// Reads the attributes of a --metadata file; a usage error, or empty.
-std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
-    if (path.empty()) return "--metadata needs a JSON file";
+// Reads a whole file given to `option`; a usage error with the system's
+// reason, or empty.
+std::string readWholeFile(std::string_view option, const std::string& path, std::string& text) {
     // C streams rather than iostreams: the program then links none of the
     // iostream and locale machinery, whose start-up and size every run paid.
+    auto cannotRead = [&](int code) {
+        return std::string(option) + ": cannot read " + quotedName(path) + ": " +
+               std::strerror(code);
+    };
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return "--metadata: cannot read " + quotedName(path);
-    std::string text;
-    char block[4096];
+    if (!in) return cannotRead(errno);
+    char block[65536];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, in)) > 0)
         text.append(block, got);
-    const bool failed = std::ferror(in) != 0;
+    const int code = std::ferror(in) != 0 ? errno : 0;
     std::fclose(in);
-    if (failed) return "--metadata: cannot read " + quotedName(path);
+    if (code != 0) return cannotRead(code);
+    return {};
+}
+
+// Reads the attributes of a --metadata file; a usage error, or empty.
+std::string readMetadataFile(const std::string& path, std::vector<NcAttribute>& attributes) {
+    if (path.empty()) return "--metadata needs a JSON file";
+    std::string text;
+    if (std::string failure = readWholeFile("--metadata", path, text); !failure.empty())
+        return failure;
     std::string error;
-    if (!parseMetadataJson(text, attributes, error)) return "--metadata " + path + ": " + error;
+    if (!parseMetadataJson(text, attributes, error))
+        return "--metadata " + quotedName(path) + ": " + error;
     return {};
 }
 
@@ -89,7 +104,8 @@ constexpr Option kOptions[] = {
          p.line.listSensors = true;
          return {};
      }},
-    {0, "format", "LIST", "reports to write, comma-separated: classic (default), tidy, netcdf",
+    {0, "format", "LIST",
+     "reports to write, comma-separated: classic (default), tidy, netcdf, archive",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          // Each --format adds its formats to those of the earlier ones.
          std::string error;
@@ -137,6 +153,34 @@ constexpr Option kOptions[] = {
          setAttribute(p.line.request.netcdf.fromCommandLine, std::move(attribute));
          return {};
      }},
+    {0, "float-metadata", "FLOAT.json", "the float's metadata for --format archive",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         const std::string path(v);
+         if (path.empty()) return "--float-metadata needs a JSON file";
+         std::string text;
+         if (std::string failure = readWholeFile("--float-metadata", path, text); !failure.empty())
+             return failure;
+         archive::FloatMetadata metadata;
+         std::string error;
+         if (!archive::parseFloatMetadata(text, metadata, error))
+             return "--float-metadata " + path + ": " + error;
+         p.line.request.floatMetadata = std::move(metadata);
+         return {};
+     }},
+    {0, "positions", "POSITIONS.csv", "the cycles' positions for --format archive",
+     [](ParsedCommandLine& p, std::string_view v) -> std::string {
+         const std::string path(v);
+         if (path.empty()) return "--positions needs a CSV file";
+         std::string text;
+         if (std::string failure = readWholeFile("--positions", path, text); !failure.empty())
+             return failure;
+         archive::PositionTable positions;
+         std::string error;
+         if (!archive::parsePositions(text, positions, error))
+             return "--positions " + path + ": " + error;
+         p.line.request.positions = std::move(positions);
+         return {};
+     }},
     {0, "derive", "", "add TEOS-10 seawater properties of CTD samples (tidy, NetCDF)",
      [](ParsedCommandLine& p, std::string_view) -> std::string {
          p.line.request.derive = true;
@@ -145,7 +189,7 @@ constexpr Option kOptions[] = {
     {0, "float", "ID", "the float of every file, in place of what the names give",
      [](ParsedCommandLine& p, std::string_view v) -> std::string {
          std::string error;
-         if (!validFloatId(v, error)) return "--float '" + std::string(v) + "': " + error;
+         if (!validFloatId(v, error)) return "--float " + shownValue(v) + ": " + error;
          p.line.request.identity.floatId = std::string(v);
          return {};
      }},

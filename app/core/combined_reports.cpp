@@ -5,12 +5,16 @@
 #include "core/paths.h"
 #include "core/platform_files.h"
 #include "core/report_batch.h"
+#include "writers/archive_report.h"
 #include "writers/netcdf_report.h"
 #include "writers/quoted_name.h"
 #include "writers/tidy_report.h"
+#include "xelo_version.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -90,6 +94,207 @@ std::unique_ptr<OutputFile> prepare(ProgramState& state, const FloatAssembly& as
     }
 }
 
+// The samples and fields of a cycle that the archive files leave out, as
+// the run's closing lines say.
+void noteLeftOut(const AssembledFile& file, const AssembledDataset* data,
+                 std::set<std::string>& notes) {
+    if (file.sensor != "sbe41") {
+        // The particle camera's counts and the trigger pressures have no
+        // parameter in table R03; the other sensors' fields are judged one
+        // by one as their profiles are made.
+        if (file.sensor.starts_with("uvp6"))
+            notes.insert(file.sensor + ": the particle camera's fields have no parameter in "
+                                       "table R03");
+        else if (file.sensor == "ext_trig")
+            notes.insert(file.sensor + ": trigger pressures are no profile of a parameter");
+        return;
+    }
+    for (const CatalogueField& field : file.variant->fields) {
+        if (field.name == "pressure" || field.name == "temperature" || field.name == "salinity")
+            continue;
+        notes.insert("sbe41." + std::string(field.name) +
+                     ": the core file holds no statistics of a level's samples");
+    }
+    static constexpr std::string_view kPhases[] = {"descent",    "park",   "deep profile",
+                                                   "short park", "ascent", "surface"};
+    if (!data) return;
+    for (const AssembledSample& sample : data->samples) {
+        const std::uint8_t phase = sample.phase;
+        if (phase == Ascent || phase == Descent || phase >= 6) continue;
+        notes.insert("sbe41 " + std::string(kPhases[phase]) +
+                     " samples: they belong in a trajectory file, which is not written");
+    }
+}
+
+// The archive files of each cycle: the core file of its CTD ascent and
+// descent, all of a cycle's files written or none.
+CombinedOutcome
+writeArchiveReports(ProgramState& state, const FloatAssembly& assembly,
+                    const std::function<std::string(const std::vector<std::size_t>&)>& folderFor) {
+    CombinedOutcome outcome;
+    std::vector<Refusal> refused;
+    const auto& files = assembly.files();
+    const archive::FloatMetadata& metadata = *state.request.floatMetadata;
+    const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
+    ReportBatch batch(*state.fileSystem);
+    std::set<std::string> targets;
+    std::vector<std::size_t> waiting;
+    std::set<std::string> notes;
+    std::string floatId;
+    const std::vector<CycleGroup> groups = assembly.byCycle(refused);
+    for (const Refusal& r : refused)
+        outcome.refused.emplace_back(files[r.file].job, r.reason);
+    for (const CycleGroup& group : groups) {
+        auto refuseAll = [&](const std::string& reason) {
+            for (const std::size_t f : group.files)
+                outcome.refused.emplace_back(files[f].job, reason);
+        };
+        // The metadata describes one float: every file of the call is its.
+        if (floatId.empty()) floatId = group.floatId;
+        if (group.floatId != floatId) {
+            refuseAll("Not written: float " + group.floatId + " is not float " + floatId +
+                      ", which the float's metadata (WMO " + metadata.platformNumber +
+                      ") describes");
+            continue;
+        }
+        std::optional<std::size_t> ctd;
+        for (const std::size_t f : group.files) {
+            if (files[f].sensor == "sbe41")
+                ctd = f;
+            else
+                noteLeftOut(files[f], nullptr, notes);
+        }
+        if (!ctd) {
+            refuseAll("Not written: cycle " + std::to_string(group.cycle) +
+                      " has no CTD file, whose PRES, TEMP and PSAL the core archive file needs");
+            continue;
+        }
+        std::optional<archive::CyclePosition> position;
+        if (state.request.positions) {
+            const auto it = state.request.positions->find(group.cycle);
+            if (it != state.request.positions->end()) position = it->second;
+        }
+        const AssembledFile& ctdFile = files[*ctd];
+        const AssembledDataset data =
+            assembly.dataset({*ctd}, ctdFile.sourceName, ctdFile.identity,
+                             state.request.programVersion, std::nullopt, nullptr, false);
+        noteLeftOut(ctdFile, &data, notes);
+        const std::string folder = folderFor(group.files);
+        std::vector<std::unique_ptr<OutputFile>> reports;
+        std::vector<std::size_t> indices;
+        std::string failure;
+        std::size_t failedAt = 0;
+        // The other sensors' datasets, read once for both directions.
+        std::vector<AssembledDataset> others;
+        for (const std::size_t f : group.files)
+            if (f != *ctd && !files[f].sensor.starts_with("uvp6") && files[f].sensor != "ext_trig")
+                others.push_back(assembly.dataset({f}, files[f].sourceName, files[f].identity,
+                                                  state.request.programVersion, std::nullopt,
+                                                  nullptr, false));
+        for (const archive::Direction direction :
+             {archive::Direction::Ascent, archive::Direction::Descent}) {
+            const std::string_view phaseWord =
+                direction == archive::Direction::Ascent ? "ascent" : "descent";
+            // Profile 1 is the CTD's; each other sensor's profile of that
+            // phase follows with its own pressure levels, in the core file
+            // and in the b-file alike.
+            std::vector<archive::Profile> profiles;
+            std::string error;
+            std::optional<archive::Profile> profile;
+            bool failed = !archive::ctdProfile(data, direction, metadata, profile, error);
+            if (!failed && !profile) continue;
+            if (profile) profiles.push_back(std::move(*profile));
+            for (const AssembledDataset& other : others) {
+                if (failed) break;
+                failed = !archive::sensorProfile(other, direction, metadata, false, profile, notes,
+                                                 error);
+                if (profile) profiles.push_back(std::move(*profile));
+            }
+            for (const archive::Profile& p : profiles)
+                if (p.replacedByFill > 0)
+                    notes.insert("cycle " + std::to_string(group.cycle) + " " +
+                                 std::string(phaseWord) + ", " + p.sensor + ": " +
+                                 std::to_string(p.replacedByFill) +
+                                 (p.replacedByFill == 1
+                                      ? " value beyond the format's valid range, written as the "
+                                        "fill value"
+                                      : " values beyond the format's valid range, written as "
+                                        "fill values"));
+            const bool withB = profiles.size() > 1;
+            for (const bool bFile : {false, true}) {
+                if (bFile && !withB) continue;
+                CombinedReport report;
+                report.path = folder + archive::archiveFileName(metadata.platformNumber,
+                                                                group.cycle, direction, bFile);
+                for (const std::size_t f : group.files)
+                    report.jobs.push_back(files[f].job);
+                indices.push_back(outcome.reports.size());
+                outcome.reports.push_back(std::move(report));
+                if (!failure.empty()) continue;
+                const std::string& target = outcome.reports.back().path;
+                if (failed) {
+                    failure = error;
+                } else if (!targets.insert(comparable(target)).second) {
+                    failure = "another cycle of this call has the same file name";
+                } else {
+                    FileError fileError;
+                    auto file = state.fileSystem->createReplacement(target, fileError);
+                    if (!file) {
+                        failure = fileError.reason();
+                    } else {
+                        archive::ArchiveFile content;
+                        content.bFile = bFile;
+                        content.direction = direction;
+                        content.cycle = group.cycle;
+                        content.metadata = &metadata;
+                        content.position = position;
+                        content.createdAt = ctdFile.decodedAt ? ctdFile.decodedAt : now;
+                        content.softwareRelease = std::to_string(XELO_VERSION_MAJOR) + "." +
+                                                  std::to_string(XELO_VERSION_MINOR);
+                        content.programVersion = state.request.programVersion;
+                        content.profiles = profiles;
+                        if (archive::writeArchiveFile(content, file->temporaryPath(), failure))
+                            reports.push_back(std::move(file));
+                    }
+                }
+                if (!failure.empty()) failedAt = indices.size() - 1;
+            }
+        }
+        if (indices.empty()) {
+            refuseAll("Not written: the CTD file of cycle " + std::to_string(group.cycle) +
+                      " holds no ascent or descent samples");
+            continue;
+        }
+        if (failure.empty()) {
+            FileError error;
+            std::size_t failed = 0;
+            if (batch.addAll(std::move(reports), failed, error)) {
+                waiting.insert(waiting.end(), indices.begin(), indices.end());
+                continue;
+            }
+            failure = error.reason();
+            failedAt = failed;
+        }
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            CombinedReport& report = outcome.reports[indices[k]];
+            report.error =
+                k == failedAt
+                    ? "Cannot write file " + quotedName(report.path) + ": " + failure
+                    : "Not written: " + quotedName(outcome.reports[indices[failedAt]].path) +
+                          " of the same cycle could not be written";
+        }
+    }
+    const std::vector<FileError> written = batch.commit();
+    for (std::size_t k = 0; k < waiting.size() && k < written.size(); ++k)
+        if (written[k].code != 0) {
+            CombinedReport& report = outcome.reports[waiting[k]];
+            report.error =
+                "Cannot write file " + quotedName(report.path) + ": " + written[k].reason();
+        }
+    outcome.leftOut.assign(notes.begin(), notes.end());
+    return outcome;
+}
+
 } // namespace
 
 bool parseCombineMode(std::string_view text, CombineMode& mode, std::string& error) {
@@ -116,6 +321,18 @@ std::string combineFormatProblem(CombineMode mode, std::uint8_t formats) {
         return "--combine cycle writes NetCDF only: the sensors of a cycle have different "
                "columns and sample times, which one CSV table cannot hold (use --format netcdf, "
                "or --combine float for tidy tables)";
+    return {};
+}
+
+std::string combineAttributeProblem(CombineMode mode, const NetcdfOptions& netcdf) {
+    if (mode != CombineMode::Cycle) return {};
+    constexpr std::string_view kSet[] = {"cycle_number", "sensors"};
+    for (const auto* given : {&netcdf.fromFile, &netcdf.fromCommandLine})
+        for (const NcAttribute& attribute : *given)
+            for (const std::string_view name : kSet)
+                if (attribute.name == name)
+                    return "the attribute \"" + attribute.name +
+                           "\" is what a --combine cycle file says of its cycle; it cannot be set";
     return {};
 }
 
@@ -148,6 +365,7 @@ CombinedOutcome writeCombinedReports(ProgramState& state, const FloatAssembly& a
             });
         return std::string(folderOf(files[first].path));
     };
+    if (mode == CombineMode::Archive) return writeArchiveReports(state, assembly, folderFor);
     if (mode == CombineMode::Float) {
         for (FloatGroup& group : assembly.byFloat(refused))
             pending.push_back({combinedBaseName(group.floatId, group.sensor),
@@ -200,11 +418,11 @@ CombinedOutcome writeCombinedReports(ProgramState& state, const FloatAssembly& a
         // All or nothing: none of this dataset's reports is written.
         for (std::size_t k = 0; k < indices.size(); ++k) {
             CombinedReport& report = outcome.reports[indices[k]];
-            report.error =
-                k == failedAt
-                    ? "Cannot write file " + quotedName(report.path) + ": " + failure
-                    : "Not written: " + quotedName(outcome.reports[indices[failedAt]].path) +
-                          " of the same dataset could not be written";
+            report.error = k == failedAt
+                               ? "Cannot write file " + quotedName(report.path) + ": " + failure
+                               : "Not written: " + quotedName(report.path) + ": " +
+                                     quotedName(outcome.reports[indices[failedAt]].path) +
+                                     " of the same dataset could not be written";
         }
     }
     const std::vector<FileError> written = batch.commit();

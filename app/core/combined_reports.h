@@ -7,6 +7,7 @@
 
 #include "core/program_state.h"
 #include "floats/float_assembly.h"
+#include "writers/netcdf_options.h"
 
 #include <cstddef>
 #include <string>
@@ -15,13 +16,20 @@
 
 namespace xelo {
 
-enum class CombineMode : std::uint8_t { None, Float, Cycle };
+// Archive: the community's profile files of each cycle (--format archive).
+enum class CombineMode : std::uint8_t { None, Float, Cycle, Archive };
 
 // Parses "float" or "cycle"; false with the reason.
 bool parseCombineMode(std::string_view text, CombineMode& mode, std::string& error);
 
 // Why `formats` cannot be combined by `mode`, or empty when they can.
 std::string combineFormatProblem(CombineMode mode, std::uint8_t formats);
+
+// Why the user's global attributes (--metadata, --attribute) cannot go into
+// the reports of `mode`, or empty when they can: a cycle's file sets
+// `cycle_number` and `sensors` itself, and the user's attributes go into
+// each of its groups, where they would contradict them.
+std::string combineAttributeProblem(CombineMode mode, const NetcdfOptions& netcdf);
 
 // One combined report and what became of it.
 struct CombinedReport {
@@ -33,6 +41,9 @@ struct CombinedReport {
 struct CombinedOutcome {
     std::vector<std::pair<std::size_t, std::string>> refused; // (job, reason)
     std::vector<CombinedReport> reports;
+    // What the reports leave out of the files and why, for the run's
+    // closing lines.
+    std::vector<std::string> leftOut;
 };
 
 // The file name of a combined report, before its ending: "F1234_sbe41"

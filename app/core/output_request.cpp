@@ -41,13 +41,17 @@ bool parseFormatList(std::string_view text, std::uint8_t& formats, std::string& 
         const OutputFormatName* found = nullptr;
         for (const OutputFormatName& format : kOutputFormats)
             if (format.word == item) found = &format;
-        if (!found) {
-            error = item.empty() ? "--format needs a list of formats (classic, tidy, netcdf)"
-                                 : "unknown format \"" + std::string(item) +
-                                       "\" (the formats are classic, tidy and netcdf)";
+        if (item == kArchiveFormatWord) {
+            chosen = static_cast<std::uint8_t>(chosen | ArchiveOutput);
+        } else if (!found) {
+            error = item.empty()
+                        ? "--format needs a list of formats (classic, tidy, netcdf, archive)"
+                        : "unknown format \"" + std::string(item) +
+                              "\" (the formats are classic, tidy, netcdf and archive)";
             return false;
+        } else {
+            chosen = static_cast<std::uint8_t>(chosen | found->format);
         }
-        chosen = static_cast<std::uint8_t>(chosen | found->format);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "floats/identity.h"
+#include "writers/archive_metadata.h"
 #include "writers/decoded_file.h"
 #include "writers/netcdf_options.h"
 
@@ -19,7 +20,11 @@ enum OutputFormat : std::uint8_t {
     ClassicOutput = 1, // the window's report: "<name>.csv"
     TidyOutput = 2,    // "<name>.tidy.csv"
     NetcdfOutput = 4,  // "<name>.nc"
+    // The community's archive files of each cycle (R<WMO>_<CCC>.nc ...):
+    // written per cycle, never per file, so not in kOutputFormats.
+    ArchiveOutput = 8,
 };
+inline constexpr std::string_view kArchiveFormatWord = "archive";
 
 struct OutputFormatName {
     OutputFormat format;
@@ -42,6 +47,9 @@ struct OutputRequest {
     std::string programVersion; // "xelo-decode 2.0.0", as the analysis formats name it
     NetcdfOptions netcdf;       // --netcdf-model, --metadata, --attribute
     IdentityOverride identity;  // --float, --cycle: in place of what the names give
+    // --float-metadata and --positions, for --format archive.
+    std::optional<archive::FloatMetadata> floatMetadata;
+    std::optional<archive::PositionTable> positions;
 };
 
 // Parses a comma-separated list of format words ("classic,tidy") into a set

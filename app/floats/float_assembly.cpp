@@ -1,5 +1,7 @@
 #include "floats/float_assembly.h"
 
+#include "floats/identity.h"
+
 #include "writers/quoted_name.h"
 #include "writers/report_writing.h"
 
@@ -12,7 +14,11 @@
 #include <type_traits>
 #include <utility>
 
+#include <cerrno>
+#include <cstdio>
+
 #if !defined(_WIN32)
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -25,13 +31,15 @@ std::string cycleText(const FloatIdentity& identity) {
 
 // Why a file cannot join a combined dataset, or empty when it can.
 std::string missingIdentity(const AssembledFile& file) {
-    if (!file.identity.hasFloat())
-        return "Not combined: its name gives no float (the names read <float>_<cycle>_<tag>.hex; "
-               "--float ID gives one)";
-    if (!file.identity.cycle)
-        return "Not combined: its name gives no cycle (the names read <float>_<cycle>_<tag>.hex; "
-               "--cycle N gives one)";
-    return {};
+    const bool noFloat = !file.identity.hasFloat();
+    if (!noFloat && file.identity.cycle) return {};
+    std::string why = whyNoIdentity(file.sourceName);
+    if (!why.empty()) why = ": " + why;
+    if (noFloat)
+        return "Not combined: its name gives no float" + why +
+               " (the names read <float>_<cycle>_<tag>.hex; --float ID gives one)";
+    return "Not combined: its name gives no cycle" + why +
+           " (the names read <float>_<cycle>_<tag>.hex; --cycle N gives one)";
 }
 
 // Bytes of this process's own making, in its own byte order: the spool and
@@ -131,45 +139,99 @@ bool readSamples(Reader& in, std::vector<std::uint8_t>& phases, std::vector<std:
 SampleSpool::SampleSpool() {
 #if defined(_WIN32)
     file_ = std::tmpfile();
+    if (!file_) error_ = errno;
+    if (const char* folder = std::getenv("TMP"); folder && *folder) folder_ = folder;
 #else
     // In TMPDIR (else /tmp), unlinked at once: nothing stays behind.
     const char* folder = std::getenv("TMPDIR");
-    std::string name =
-        (folder && *folder ? std::string(folder) : std::string("/tmp")) + "/xelo-samples-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return;
+    folder_ = folder && *folder ? std::string(folder) : std::string("/tmp");
+    std::string name = folder_ + "/xelo-samples-XXXXXX";
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
     ::unlink(name.c_str());
-    file_ = ::fdopen(fd, "w+b");
-    if (!file_) ::close(fd);
 #endif
 }
 
 SampleSpool::~SampleSpool() {
+#if defined(_WIN32)
     if (file_) std::fclose(file_);
+#else
+    if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool SampleSpool::open() const {
+#if defined(_WIN32)
+    return file_ != nullptr;
+#else
+    return fd_ >= 0;
+#endif
 }
 
 bool SampleSpool::append(std::string_view bytes, std::uint64_t& at) {
-    if (!file_) return false;
-    if (!writing_ && std::fseek(file_, 0, SEEK_END) != 0) return false;
-    writing_ = true;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        // What was written of it is past the end the spool answers for.
+    if (!open()) return false;
+        // Written at the spool's own end, whatever a failed append left past
+        // it: those bytes are overwritten.
+#if defined(_WIN32)
+    if (_fseeki64(file_, static_cast<long long>(end_), SEEK_SET) != 0 ||
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fflush(file_) != 0) {
+        error_ = errno != 0 ? errno : EIO;
         std::clearerr(file_);
-        writing_ = false;
         return false;
     }
+#else
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(end_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that takes nothing, with no reason given: the disk
+            // is full.
+            error_ = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+#endif
     at = end_;
     end_ += bytes.size();
     return true;
 }
 
 bool SampleSpool::read(std::uint64_t at, std::uint64_t size, std::string& into) {
-    if (!file_ || at + size > end_) return false;
-    if (writing_ && std::fflush(file_) != 0) return false;
-    writing_ = false;
-    if (std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0) return false;
+    if (!open()) return false;
+    if (at > end_ || size > end_ - at) {
+        error_ = EINVAL;
+        return false;
+    }
     into.resize(size);
-    return std::fread(into.data(), 1, size, file_) == size;
+#if defined(_WIN32)
+    if (_fseeki64(file_, static_cast<long long>(at), SEEK_SET) != 0 ||
+        std::fread(into.data(), 1, size, file_) != size) {
+        error_ = errno != 0 ? errno : EIO;
+        std::clearerr(file_);
+        return false;
+    }
+#else
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd_, into.data() + done, size - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Shorter than written: the file was cut behind the program.
+            error_ = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+#endif
+    return true;
 }
 
 FloatAssembly::FloatAssembly(bool spool) {
@@ -218,6 +280,7 @@ std::string FloatAssembly::encode(const AssembledFile& file) {
     out.value<std::uint8_t>(file.quality.position);
     out.value<std::uint8_t>(file.quality.derived);
     out.value<std::uint8_t>(file.quality.depth);
+    out.value<std::int32_t>(file.quality.cutRecordPhase);
     writeSamples(out, file);
     return std::move(out.bytes);
 }
@@ -227,15 +290,15 @@ bool FloatAssembly::addEncoded(std::string_view record) {
     AssembledFile file;
     std::uint64_t job = 0;
     std::uint8_t hasCycle = 0, position = 0, derived = 0, depth = 0;
-    std::int32_t cycle = 0;
+    std::int32_t cycle = 0, cutRecordPhase = -1;
     std::uintptr_t variant = 0;
-    const bool read = in.value(job) && in.text(file.path) && in.text(file.sourceName) &&
-                      in.text(file.identity.floatId) && in.value(hasCycle) && in.value(cycle) &&
-                      in.value(variant) && in.text(file.sensor) && in.value(file.formatCode) &&
-                      in.text(file.libraryVersion) && in.value(file.decodedAt) &&
-                      in.value(file.quality.field) && in.value(position) && in.value(derived) &&
-                      in.value(depth) && readSamples(in, file.phases, file.bytes, file.quality) &&
-                      in.done() && variant != 0;
+    const bool read =
+        in.value(job) && in.text(file.path) && in.text(file.sourceName) &&
+        in.text(file.identity.floatId) && in.value(hasCycle) && in.value(cycle) &&
+        in.value(variant) && in.text(file.sensor) && in.value(file.formatCode) &&
+        in.text(file.libraryVersion) && in.value(file.decodedAt) && in.value(file.quality.field) &&
+        in.value(position) && in.value(derived) && in.value(depth) && in.value(cutRecordPhase) &&
+        readSamples(in, file.phases, file.bytes, file.quality) && in.done() && variant != 0;
     if (!read) return false;
     file.job = static_cast<std::size_t>(job);
     if (hasCycle) file.identity.cycle = cycle;
@@ -243,6 +306,7 @@ bool FloatAssembly::addEncoded(std::string_view record) {
     file.quality.position = position != 0;
     file.quality.derived = derived != 0;
     file.quality.depth = depth != 0;
+    file.quality.cutRecordPhase = cutRecordPhase;
     keep(std::move(file));
     return true;
 }
@@ -269,12 +333,15 @@ FileSamples FloatAssembly::samples(std::size_t index) const {
     }
     std::string bytes;
     if (!spool_ || !spool_->read(file.spoolAt, file.spoolSize, bytes))
-        throw std::runtime_error("cannot read back the decoded samples of " +
-                                 quotedName(file.path) + " from a temporary file");
+        throw std::runtime_error(
+            "cannot read back the decoded samples of " + quotedName(file.path) +
+            " from a temporary file in " + quotedName(spool_ ? spool_->folder() : std::string()) +
+            ": " + std::strerror(spool_ && spool_->lastError() != 0 ? spool_->lastError() : EIO));
     Reader in(bytes);
     if (!readSamples(in, samples.phases, samples.bytes, samples.quality) || !in.done())
         throw std::runtime_error("the decoded samples of " + quotedName(file.path) +
-                                 " read back from a temporary file are damaged");
+                                 " read back from a temporary file in " +
+                                 quotedName(spool_->folder()) + " are damaged");
     return samples;
 }
 
@@ -407,6 +474,13 @@ AssembledDataset FloatAssembly::head(const std::vector<std::size_t>& files,
     data.quality.position = first.quality.position;
     data.quality.derived = first.quality.derived;
     data.quality.depth = first.quality.depth;
+    // Each file whose data end inside a record says so, naming its cycle.
+    for (const std::size_t index : files) {
+        const AssembledFile& file = files_[index];
+        if (const std::string cut = cutRecordText(file.quality); !cut.empty())
+            data.cutRecords.push_back("cycle " + cycleText(file.identity) + ": " + cut);
+    }
+    data.head.cutRecords = data.cutRecords;
     return data;
 }
 

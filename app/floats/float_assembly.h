@@ -52,23 +52,35 @@ struct FileSamples {
 // A file of its own that holds the samples of the assembled files, so that
 // the memory of an assembly does not grow with the samples it gathers: an
 // unnamed temporary file (removed by the system however the process ends).
+// Every append is written through and checked at once: one that fails
+// (a full disk, a size limit) leaves the spool as it was, and the next one
+// writes where the spool's own data end.
 class SampleSpool {
   public:
     SampleSpool();
     ~SampleSpool();
     SampleSpool(const SampleSpool&) = delete;
     SampleSpool& operator=(const SampleSpool&) = delete;
-    bool open() const { return file_ != nullptr; }
+    bool open() const;
     // Appends `bytes`; false when they could not be written (then the
     // caller keeps them).
     bool append(std::string_view bytes, std::uint64_t& at);
     // Reads back `size` bytes from `at`; false when that fails.
     bool read(std::uint64_t at, std::uint64_t size, std::string& into);
+    // The folder the file is in, and the system's reason of the last
+    // failure (0: none).
+    const std::string& folder() const { return folder_; }
+    int lastError() const { return error_; }
 
   private:
+#if defined(_WIN32)
     std::FILE* file_ = nullptr;
-    std::uint64_t end_ = 0;
-    bool writing_ = false;
+#else
+    int fd_ = -1;
+#endif
+    std::string folder_;
+    std::uint64_t end_ = 0; // where the spool's own data end
+    int error_ = 0;
 };
 
 // What becomes of the files: the datasets, and the files refused.

@@ -1,5 +1,8 @@
 #include "floats/identity.h"
 
+#include "sensor_registry.h"
+#include "writers/quoted_name.h"
+
 #include <charconv>
 
 namespace xelo {
@@ -39,29 +42,59 @@ bool parseCycleNumber(std::string_view text, std::int32_t& cycle, std::string& e
     std::int32_t value = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (!isDigits(text) || status != std::errc() || end != text.data() + text.size()) {
-        error = "a cycle number is a whole number from 0 to 2147483647, not '" + std::string(text) +
-                "'";
+        error = "a cycle number is a whole number from 0 to 2147483647, not " + shownValue(text);
         return false;
     }
     cycle = value;
     return true;
 }
 
-FloatIdentity identityFromName(std::string_view fileName) {
-    // "<float>_<cycle>_<tag>.hex": the tag itself may hold '_' (uvp6_lpm).
+namespace {
+
+// Whether `tag` is one sensor's tag ("sbe41", "uvp6_lpm").
+bool isSensorTag(std::string_view tag) {
+#define XELO_IS_TAG(Name, text)                                                                    \
+    if (tag == text) return true;
+    XELO_SENSORS(XELO_IS_TAG)
+#undef XELO_IS_TAG
+    return false;
+}
+
+// Reads "<float>_<cycle>_<tag>.hex" into `identity`; else the reason.
+std::string readName(std::string_view fileName, FloatIdentity& identity) {
     constexpr std::string_view kEnding = ".hex";
-    if (!fileName.ends_with(kEnding)) return {};
+    if (!fileName.ends_with(kEnding)) return "it does not end in .hex";
     const std::string_view stem = fileName.substr(0, fileName.size() - kEnding.size());
     const auto first = stem.find('_');
-    if (first == std::string_view::npos) return {};
-    const auto second = stem.find('_', first + 1);
-    if (second == std::string_view::npos || second + 1 >= stem.size()) return {};
+    const auto second = first == std::string_view::npos ? first : stem.find('_', first + 1);
+    if (second == std::string_view::npos) return "it has no <float>_<cycle>_ before its tag";
     const std::string_view floatId = stem.substr(0, first);
     const std::string_view cycleText = stem.substr(first + 1, second - first - 1);
-    std::string ignored;
+    const std::string_view tag = stem.substr(second + 1);
+    std::string why;
+    if (!validFloatId(floatId, why)) return quotedName(floatId) + " is no float id: " + why;
     std::int32_t cycle = 0;
-    if (!validFloatId(floatId, ignored) || !parseCycleNumber(cycleText, cycle, ignored)) return {};
-    return {std::string(floatId), cycle};
+    if (!parseCycleNumber(cycleText, cycle, why)) return why;
+    if (tag.empty()) return "it has no tag after the cycle";
+    // A tag holds '_' only when a sensor's does (uvp6_lpm): "F1_5_7_sbe41"
+    // has no one float and cycle.
+    if (tag.find('_') != std::string_view::npos && !isSensorTag(tag))
+        return quotedName(tag) + " after the cycle is not one tag";
+    identity = {std::string(floatId), cycle};
+    return {};
+}
+
+} // namespace
+
+FloatIdentity identityFromName(std::string_view fileName) {
+    FloatIdentity identity;
+    readName(fileName, identity);
+    return identity;
+}
+
+std::string whyNoIdentity(std::string_view fileName) {
+    FloatIdentity identity;
+    return readName(fileName, identity);
 }
 
 FloatIdentity identityFor(std::string_view fileName, const IdentityOverride& given) {

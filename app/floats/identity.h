@@ -1,7 +1,9 @@
 // A data file's float and cycle: by default read from its own name,
 // "<float>_<cycle>_<tag>.hex" ("F1234_042_sbe41.hex" is float "F1234",
-// cycle 42); the user may give either for every file of a call. A name of
-// another shape has no identity, which is no error: its reports omit it.
+// cycle 42; the tag holds '_' only when it is a sensor's, as uvp6_lpm); the
+// user may give either for every file of a call. A name of another shape
+// ("F1_5_7_sbe41.hex") has no identity, which is no error: its reports omit
+// it, and a combined report says why it cannot take the file.
 #pragma once
 
 #include "writers/float_identity.h"
@@ -22,6 +24,10 @@ struct IdentityOverride {
 // The identity that `fileName` (the file's own name, without folders)
 // gives by the default pattern; empty when the name is of another shape.
 FloatIdentity identityFromName(std::string_view fileName);
+
+// Why `fileName` gives no identity by the default pattern ("F1_5_7_sbe41.hex":
+// "\"7_sbe41\" after the cycle is not one tag"); empty when it gives one.
+std::string whyNoIdentity(std::string_view fileName);
 
 // The identity of a file: the name's, with each part the user gave in its
 // place.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace xelo {
@@ -32,6 +33,8 @@ struct AssembledDataset {
     FileQuality quality;
     // The bytes the samples point into, when the dataset holds its own.
     std::vector<std::uint8_t> storage;
+    // The lines head.cutRecords shows.
+    std::vector<std::string> cutRecords = {};
 };
 
 // A dataset handed to a writer piece by piece, so that no writer needs all

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace xelo {
@@ -44,6 +45,10 @@ struct DecodedFile {
     const FileQuality* quality = nullptr;
     // The float and cycle of the data file; null: unknown.
     const FloatIdentity* identity = nullptr;
+    // Of a dataset of several files: a line for each file whose data end
+    // inside a record, naming its cycle ("cycle 5: the data end inside a
+    // record of the ascent, ..."). A single file's quality says it instead.
+    std::span<const std::string> cutRecords = {};
 };
 
 } // namespace xelo

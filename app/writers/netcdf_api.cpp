@@ -39,6 +39,7 @@ std::string loadOnce() {
         bind(library, "nc_put_vara_float", a.put_vara_float) &&
         bind(library, "nc_put_vara_longlong", a.put_vara_longlong) &&
         bind(library, "nc_put_vara_schar", a.put_vara_schar) &&
+        bind(library, "nc_put_vara_text", a.put_vara_text) &&
         bind(library, "nc_set_fill", a.set_fill) && bind(library, "nc_strerror", a.strerror);
     if (!bound) return XELO_NETCDF_SONAME " lacks a function the NetCDF writer needs";
     if (!bind(library, "nc_create_mem", a.create_mem) ||

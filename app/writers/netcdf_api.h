@@ -31,6 +31,7 @@ struct NetcdfApi {
     decltype(&::nc_put_vara_float) put_vara_float;
     decltype(&::nc_put_vara_longlong) put_vara_longlong;
     decltype(&::nc_put_vara_schar) put_vara_schar;
+    decltype(&::nc_put_vara_text) put_vara_text;
     decltype(&::nc_set_fill) set_fill;
     decltype(&::nc_strerror) strerror;
     // The in-memory mode (writing a report without a file, for the fuzz

@@ -1,9 +1,16 @@
 #include "writers/netcdf_options.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace xelo {
 namespace {
@@ -46,14 +53,23 @@ std::size_t jsonNumberLength(std::string_view text) {
 }
 
 // The attribute of a JSON number: int when it is an integer that fits 32
-// bits, else double. False when the number is out of double's range.
+// bits, else double. An integer beyond 2^53 stays text as written: a double
+// would change its digits (99999999999999999999 would read 1e+20), and the
+// report's integer attributes are 32-bit. False when the number is out of
+// double's range.
 bool numberAttribute(const std::string& name, const std::string& number, NcAttribute& out) {
+    constexpr long long kExactInDouble = 1LL << 53;
     const bool integral = number.find_first_of(".eE") == std::string::npos;
     errno = 0;
     if (integral) {
         const long long value = std::strtoll(number.c_str(), nullptr, 10);
-        if (errno == 0 && value >= INT_MIN && value <= INT_MAX) {
+        const bool fits = errno == 0;
+        if (fits && value >= INT_MIN && value <= INT_MAX) {
             out = {name, NcType::Int, {}, {value}, {}};
+            return true;
+        }
+        if (!fits || value > kExactInDouble || value < -kExactInDouble) {
+            out = {name, NcType::Char, number, {}, {}};
             return true;
         }
         errno = 0;
@@ -64,138 +80,41 @@ bool numberAttribute(const std::string& name, const std::string& number, NcAttri
     return true;
 }
 
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+// The offset of the first byte of `text` that is not part of well-formed
+// UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF),
+// or npos.
+std::size_t invalidUtf8At(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            if (byte == 0xE0) low = 0xA0;
+            if (byte == 0xED) high = 0x9F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            if (byte == 0xF0) low = 0x90;
+            if (byte == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + length > text.size()) return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return i;
+        }
+        i += length;
     }
+    return std::string_view::npos;
 }
-
-// A small reader of one flat JSON object.
-class JsonReader {
-  public:
-    explicit JsonReader(std::string_view text) : text_(text) {}
-
-    void skipSpace() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                      text_[at_] == '\n' || text_[at_] == '\r'))
-            ++at_;
-    }
-    bool take(char c) {
-        skipSpace();
-        if (at_ < text_.size() && text_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-    bool atEnd() {
-        skipSpace();
-        return at_ == text_.size();
-    }
-    char peek() {
-        skipSpace();
-        return at_ < text_.size() ? text_[at_] : '\0';
-    }
-    std::size_t offset() const { return at_; }
-
-    // A string after its opening quote was seen; false on a malformed one.
-    bool string(std::string& out) {
-        if (!take('"')) return false;
-        out.clear();
-        while (at_ < text_.size()) {
-            const char c = text_[at_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (at_ >= text_.size()) return false;
-            const char e = text_[at_++];
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                out += e;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                unsigned code = 0;
-                if (!hex4(code)) return false;
-                if (code >= 0xD800 && code < 0xDC00) {
-                    unsigned low = 0;
-                    if (at_ + 1 >= text_.size() || text_[at_] != '\\' || text_[at_ + 1] != 'u')
-                        return false;
-                    at_ += 2;
-                    if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else if (code >= 0xDC00 && code < 0xE000) {
-                    return false;
-                }
-                appendUtf8(out, code);
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
-    // The text of the number here, empty when there is none.
-    std::string number() {
-        skipSpace();
-        const std::size_t length = jsonNumberLength(text_.substr(at_));
-        std::string out(text_.substr(at_, length));
-        at_ += length;
-        return out;
-    }
-
-  private:
-    bool hex4(unsigned& code) {
-        if (at_ + 4 > text_.size()) return false;
-        for (int i = 0; i < 4; ++i) {
-            const char h = text_[at_++];
-            code <<= 4;
-            if (isDigit(h))
-                code |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f')
-                code |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F')
-                code |= static_cast<unsigned>(h - 'A' + 10);
-            else
-                return false;
-        }
-        return true;
-    }
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
 
 // A user's name: a NetCDF name that the report does not compute.
 bool checkName(std::string_view name, std::string& error) {
@@ -247,42 +166,216 @@ const char* computedAttributeReason(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// A character iterator that counts the bytes the JSON parser takes: where it
+// stands when it reports a key or a value.
+class CountingIterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const char* at, std::size_t* taken) : at_(at), taken_(taken) {}
+    reference operator*() const { return *at_; }
+    CountingIterator& operator++() {
+        ++at_;
+        ++*taken_;
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+  private:
+    const char* at_;
+    std::size_t* taken_;
+};
+
+// Takes the events of nlohmann/json's parser (its SAX interface) for one
+// flat object of attributes, and words a refusal as the metadata's author
+// reads it, with the byte where the fault is (counted from 1). Keys and
+// values arrive as the parser reads them; the text itself tells where a
+// value starts and what a faulty token was meant to be.
+class MetadataEvents {
+  public:
+    MetadataEvents(std::string_view text, const std::size_t& taken) : text_(text), taken_(taken) {
+        // Room for as many attributes as the text has colons: at least one
+        // per name, so that neither list grows name by name.
+        const auto colons = static_cast<std::size_t>(std::count(text.begin(), text.end(), ':'));
+        read.reserve(colons);
+        names_.reserve(colons);
+    }
+
+    std::vector<NcAttribute> read;
+    std::string error;
+
+    bool null() { return notANumberOrString(); }
+    bool boolean(bool) { return notANumberOrString(); }
+    bool number_integer(std::int64_t) { return number(); }
+    bool number_unsigned(std::uint64_t) { return number(); }
+    bool number_float(double, const std::string&) { return number(); }
+    bool string(std::string& value) {
+        if (state_ != State::Value) return notANumberOrString();
+        read.push_back({std::move(name_), NcType::Char, std::move(value), {}, {}});
+        valueEnd_ = taken_;
+        state_ = State::Next;
+        return true;
+    }
+    bool binary(nlohmann::json::binary_t&) { return notANumberOrString(); }
+    bool start_object(std::size_t) {
+        if (state_ != State::Start) return notANumberOrString();
+        keysFrom_ = taken_;
+        state_ = State::Keys;
+        return true;
+    }
+    bool end_object() {
+        objectEnd_ = taken_;
+        state_ = State::Done;
+        return true;
+    }
+    bool start_array(std::size_t) { return notANumberOrString(); }
+    bool end_array() { return false; }
+    bool key(std::string& name) {
+        name_ = std::move(name);
+        keyEnd_ = taken_;
+        state_ = State::Value;
+        // A name without its ':' is the parser's to refuse, as written.
+        const std::size_t colon = spaceAfter(keyEnd_);
+        if (colon >= text_.size() || text_[colon] != ':') return true;
+        if (!checkName(name_, error)) return false;
+        if (!names_.insert(name_).second)
+            return fail("\"" + name_ + "\" is given twice", colon + 1);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& exception) {
+        // The parser stops at a malformed byte of UTF-8 (or just past it).
+        const std::size_t seen = std::min(position, text_.size());
+        if (const std::size_t bad = invalidUtf8At(text_.substr(0, seen));
+            bad != std::string_view::npos) {
+            if (state_ == State::Value && text_[valueStart()] == '"')
+                return fail("the value of \"" + name_ + "\" is not UTF-8", bad);
+            return fail("the metadata is not UTF-8", bad);
+        }
+        switch (state_) {
+        case State::Start:
+            return fail("the metadata must be one JSON object", spaceAfter(0));
+        case State::Keys:
+            return keyError(keysFrom_, position);
+        case State::Value: {
+            const std::size_t colon = spaceAfter(keyEnd_);
+            if (colon >= text_.size() || text_[colon] != ':')
+                return fail("expected ':' after \"" + name_ + "\"", colon);
+            const std::size_t start = valueStart();
+            if (start < text_.size() && text_[start] == '"')
+                return fail("malformed string for \"" + name_ + "\"", position - 1);
+            // 406: a number beyond double's range.
+            if (exception.id == 406)
+                return fail("the number of \"" + name_ + "\" is out of range",
+                            start + numberLength(start));
+            return fail("the value of \"" + name_ + "\" must be a string or a number", start);
+        }
+        case State::Next: {
+            const std::size_t after = spaceAfter(valueEnd_);
+            if (after < text_.size() && text_[after] == ',') return keyError(after + 1, position);
+            return fail("expected ',' or '}'", after);
+        }
+        case State::Done:
+            break;
+        }
+        return fail("text after the JSON object", spaceAfter(objectEnd_));
+    }
+
+  private:
+    enum class State { Start, Keys, Value, Next, Done };
+
+    // Refuses with the byte at offset `at` (from 0) named.
+    bool fail(const std::string& what, std::size_t at) {
+        error = what + " (at byte " + std::to_string(at + 1) + ")";
+        return false;
+    }
+    std::size_t spaceAfter(std::size_t at) const {
+        while (at < text_.size() &&
+               (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r'))
+            ++at;
+        return at;
+    }
+    // Where the value of the current key starts: after its ':'.
+    std::size_t valueStart() const {
+        const std::size_t colon = spaceAfter(keyEnd_);
+        return colon < text_.size() ? spaceAfter(colon + 1) : colon;
+    }
+    std::size_t numberLength(std::size_t start) const {
+        return jsonNumberLength(text_.substr(std::min(start, text_.size())));
+    }
+    // A name was due from `from`: a quoted name that is malformed (refused
+    // where the parser stopped in it), or something else.
+    bool keyError(std::size_t from, std::size_t position) {
+        const std::size_t at = spaceAfter(from);
+        return fail("expected a quoted name",
+                    at < text_.size() && text_[at] == '"' ? position - 1 : at);
+    }
+    bool notANumberOrString() {
+        if (state_ == State::Start)
+            return fail("the metadata must be one JSON object", spaceAfter(0));
+        return fail("the value of \"" + name_ + "\" must be a string or a number", valueStart());
+    }
+    bool number() {
+        if (state_ != State::Value) return notANumberOrString();
+        const std::size_t start = valueStart();
+        const std::size_t length = numberLength(start);
+        NcAttribute attribute;
+        if (!numberAttribute(name_, std::string(text_.substr(start, length)), attribute))
+            return fail("the number of \"" + name_ + "\" is out of range", start + length);
+        read.push_back(std::move(attribute));
+        valueEnd_ = start + length;
+        state_ = State::Next;
+        return true;
+    }
+
+    std::string_view text_;
+    const std::size_t& taken_;
+    State state_ = State::Start;
+    std::string name_;
+    std::unordered_set<std::string> names_;
+    std::size_t keysFrom_ = 0, keyEnd_ = 0, valueEnd_ = 0, objectEnd_ = 0;
+};
+
+} // namespace
+
 bool parseMetadataJson(std::string_view json, std::vector<NcAttribute>& attributes,
                        std::string& error) {
-    JsonReader in(json);
-    auto fail = [&](const std::string& what) {
-        error = what + " (at byte " + std::to_string(in.offset() + 1) + ")";
+    std::size_t taken = 0;
+    MetadataEvents events(json, taken);
+    const char* first = json.data();
+    const bool parsed = nlohmann::json::sax_parse(
+        CountingIterator(first, &taken), CountingIterator(first + json.size(), &taken), &events);
+    if (!parsed) {
+        error = events.error.empty() ? "the metadata is not JSON" : std::move(events.error);
         return false;
-    };
-    if (!in.take('{')) return fail("the metadata must be one JSON object");
-    std::vector<NcAttribute> read;
-    if (!in.take('}')) {
-        do {
-            std::string name;
-            if (in.peek() != '"' || !in.string(name)) return fail("expected a quoted name");
-            if (!in.take(':')) return fail("expected ':' after \"" + name + "\"");
-            if (!checkName(name, error)) return false;
-            for (const NcAttribute& seen : read)
-                if (seen.name == name) return fail("\"" + name + "\" is given twice");
-            NcAttribute attribute;
-            if (in.peek() == '"') {
-                std::string value;
-                if (!in.string(value)) return fail("malformed string for \"" + name + "\"");
-                attribute = {name, NcType::Char, value, {}, {}};
-            } else {
-                const std::string number = in.number();
-                if (number.empty())
-                    return fail("the value of \"" + name + "\" must be a string or a number");
-                if (!numberAttribute(name, number, attribute))
-                    return fail("the number of \"" + name + "\" is out of range");
-            }
-            read.push_back(std::move(attribute));
-        } while (in.take(','));
-        if (!in.take('}')) return fail("expected ',' or '}'");
     }
-    if (!in.atEnd()) return fail("text after the JSON object");
-    for (NcAttribute& attribute : read)
-        setAttribute(attributes, std::move(attribute));
+    if (attributes.empty()) {
+        attributes = std::move(events.read);
+        return true;
+    }
+    // By name, so that a million attributes merge in linear time.
+    std::unordered_map<std::string, std::size_t> index;
+    index.reserve(attributes.size() + events.read.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i)
+        index.emplace(attributes[i].name, i);
+    for (NcAttribute& attribute : events.read) {
+        const auto [at, added] = index.emplace(attribute.name, attributes.size());
+        if (added)
+            attributes.push_back(std::move(attribute));
+        else
+            attributes[at->second] = std::move(attribute);
+    }
     return true;
 }
 
@@ -303,10 +396,11 @@ bool parseAttributeAssignment(std::string_view text, NcAttribute& attribute, std
         return true;
     }
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        JsonReader in(value);
-        std::string unquoted;
-        if (in.string(unquoted) && in.atEnd()) {
-            attribute = {name, NcType::Char, unquoted, {}, {}};
+        // A JSON string: its text, escapes resolved.
+        const nlohmann::json quoted =
+            nlohmann::json::parse(value.begin(), value.end(), nullptr, false);
+        if (quoted.is_string()) {
+            attribute = {name, NcType::Char, quoted.get<std::string>(), {}, {}};
             return true;
         }
     }

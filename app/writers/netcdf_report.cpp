@@ -594,15 +594,19 @@ namespace {
 // Data that end inside a record say so in the file's `comment`, after the
 // user's own comment when there is one.
 void writeCutRecordComment(NetcdfFile& nc, const DecodedFile& file, const FilePlan& plan) {
-    if (!file.quality) return;
-    const std::string cut = cutRecordText(*file.quality);
+    // One file's own line, or one per file of a dataset, naming its cycle.
+    std::string cut;
+    if (file.quality) cut = cutRecordText(*file.quality);
+    if (!cut.empty()) cut = "Warning: " + cut;
+    for (const std::string& line : file.cutRecords)
+        cut += (cut.empty() ? "Warning: " : "\nWarning: ") + line;
     if (cut.empty()) return;
     std::string comment;
     for (const Global& g : plan.globals)
         if (g.attribute.name == "comment" && g.attribute.type == NcType::Char)
             comment = g.user ? g.attribute.text : renderNcText(g.attribute.text, plan.facts);
     if (!comment.empty()) comment += "\n";
-    nc.text(NC_GLOBAL, "comment", comment + "Warning: " + cut);
+    nc.text(NC_GLOBAL, "comment", comment + cut);
 }
 
 void writeIdentityAttributes(NetcdfFile& nc, const DecodedFile& file) {

@@ -47,4 +47,13 @@ inline std::string quotedName(std::string_view name) {
     return quoted + '"';
 }
 
+// A value the user typed, as usage errors show it: 'value', or escaped as
+// above when it holds a control byte.
+inline std::string shownValue(std::string_view value) {
+    if (hasControlByte(value)) return escapedName(value);
+    std::string quoted = "'";
+    quoted += value;
+    return quoted + '\'';
+}
+
 } // namespace xelo

@@ -57,11 +57,11 @@ void writeComment(BlockWriter& out, LineBuilder& line, std::string_view label,
     out.write(line.view());
 }
 
-// "2020-05-15T06:03:20Z": the calendar date of the classic report's timestamp.
+// "2020-05-15T06:03:20Z": the true date of a time (seconds since 1970),
+// before 2000 too, where the classic report's timestamp wraps.
 void appendIsoTime(LineBuilder& line, std::uint32_t time) {
-    CalendarRecord c{};
-    SecondsToCalendar(&c, time - kSeconds1970To2000);
-    line.appendSigned(c.yearOffset + 2000);
+    const UtcTime c = utcFromUnixSeconds(time);
+    line.appendUnsigned(c.year);
     line.append('-');
     line.appendTwoDigits(c.month);
     line.append('-');
@@ -297,6 +297,11 @@ SectionCounts writeCombinedTidyReport(const AssembledDataset& head, DatasetPiece
     const FieldCatalogue catalogue = head.head.variant.fields;
     writeComments(head.head, line, out);
     writeQualityComments(head.quality, out);
+    for (const std::string& cut : head.head.cutRecords) {
+        out.write("# warning: ");
+        out.write(cut);
+        out.write("\n");
+    }
     out.write("cycle,");
     writeHeader(catalogue, head.quality, line, out);
     const CarriedColumns carried(*head.head.variant.format, catalogue);

@@ -176,7 +176,7 @@ class ErrorTest(unittest.TestCase):
                     self.assertEqual(caught.exception.filename, str(path))
                     self.assertIn(os.strerror(number), str(caught.exception))
 
-    def test_bytes_are_not_a_path(self):
+    def test_a_files_contents_are_not_a_path(self):
         data = (support.SOURCE / "samples" / "F1234_042_do.hex").read_bytes()
         with self.assertRaises(TypeError) as caught:
             xelo.decode(data)

@@ -3,6 +3,7 @@
 open_float/read_float/open_cycle against those files, the profile view,
 merge_cycle against a brute-force nearest match, parallel decoding on a
 dask.distributed cluster, and the section plot."""
+import os
 import pathlib
 import shutil
 import subprocess
@@ -53,7 +54,8 @@ class IdentityTest(unittest.TestCase):
             "F1234_042_sbe41.hex.bak": (None, None),
         }
         for name, expected in cases.items():
-            self.assertEqual(xelo.identity(name), expected, name)
+            for form in (str, os.fsencode, pathlib.PurePath):
+                self.assertEqual(xelo.identity(form(name)), expected, (name, form))
 
     def test_read_and_open_dataset_carry_the_identity(self):
         frame = xelo.read(CTD[2])
@@ -470,6 +472,187 @@ class ChunkTest(unittest.TestCase):
         sizes = [size for _, size in started]
         self.assertGreater(sizes[0], sizes[-1])
         self.assertEqual(sizes, sorted(sizes, reverse=True))
+
+
+def cut_short(data):
+    """A file's contents cut 4 bytes before their end (the filler left out):
+    the data end inside the last record."""
+    return data[:len(data.rstrip(b"\x1a")) - 4]
+
+
+class EntryPointTest(unittest.TestCase):
+    """The float functions take paths as the other entry points do."""
+
+    def test_a_path_that_names_nothing_raises_the_system_error(self):
+        missing = pathlib.Path(tempfile.gettempdir()) / "xelo-no-such-folder"
+        under_a_file = CTD[0] / "x"
+        calls = [("open_float", lambda p: xelo.open_float(p, sensor="sbe41")),
+                 ("read_float", lambda p: xelo.read_float(p, sensor="sbe41")),
+                 ("open_cycle", lambda p: xelo.open_cycle(p)),
+                 ("open_float of a list", lambda p: xelo.open_float([CTD[0], p]))]
+        for name, call in calls:
+            for path, error in ((missing, FileNotFoundError),
+                                (under_a_file, NotADirectoryError)):
+                with self.subTest(call=name, path=path):
+                    with self.assertRaises(error) as caught:
+                        call(path)
+                    self.assertEqual(caught.exception.filename, str(path))
+
+    def test_section_of_a_path_that_names_nothing_says_so(self):
+        with tempfile.TemporaryDirectory() as work:
+            out = pathlib.Path(work) / "section.png"
+            run = support.python(f"import sys, xelo.__main__ as m; sys.exit(m.main("
+                                 f"['section', 'nope', '-o', {str(out)!r}]))", cwd=work)
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(run.stderr, "xelo: nope: No such file or directory\n")
+            self.assertFalse(out.exists())
+
+    def test_bytes_and_path_like_paths(self):
+        sample = CTD[2]
+        library = support.BUILD / "bin" / xelo._library.library_file_name()
+        forms = [("str", str), ("bytes", os.fsencode), ("pathlib", pathlib.Path)]
+        calls = [
+            ("decode", lambda f: xelo.decode(f(sample)).code, None),
+            ("read", lambda f: xelo.read(f(sample)), pandas.testing.assert_frame_equal),
+            ("open_dataset", lambda f: xelo.open_dataset(f(sample)), xarray.testing.assert_equal),
+            ("library=", lambda f: xelo.read(sample, library=f(library)),
+             pandas.testing.assert_frame_equal),
+            ("open_float", lambda f: xelo.open_float(f(FLOAT), sensor="sbe41"),
+             xarray.testing.assert_equal),
+            ("read_float", lambda f: xelo.read_float([f(p) for p in CTD[:3]]),
+             pandas.testing.assert_frame_equal),
+            ("open_cycle", lambda f: xelo.open_cycle(f(FLOAT), cycle=2)["do"],
+             xarray.testing.assert_equal),
+        ]
+        for name, call, same in calls:
+            expected = call(str)
+            for form, f in forms[1:]:
+                with self.subTest(call=name, form=form):
+                    got = call(f)
+                    if same is None:
+                        self.assertEqual(got, expected)
+                    else:
+                        same(got, expected)
+        with tempfile.TemporaryDirectory() as work:
+            for form, f in forms:
+                with self.subTest(call="plot", form=form):
+                    out = pathlib.Path(work) / f"plot_{form}.png"
+                    xelo.plot(f(sample), output=f(out))
+                    self.assertEqual(out.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_merge_cycle_takes_any_time_pandas_takes(self):
+        import datetime
+        cycle = xelo.open_cycle(FLOAT, cycle=4)
+        expected = xelo.merge_cycle(cycle, tolerance=30)
+        for tolerance in (30, 30.0, numpy.int64(30), "30s", "0.5min", pandas.Timedelta(seconds=30),
+                          datetime.timedelta(seconds=30), numpy.timedelta64(30, "s")):
+            with self.subTest(tolerance=tolerance):
+                xarray.testing.assert_identical(xelo.merge_cycle(cycle, tolerance=tolerance),
+                                                expected)
+        wide = xelo.merge_cycle(cycle, tolerance="10min")
+        self.assertGreaterEqual(numpy.isfinite(wide["do_reading1"].values).sum(),
+                                numpy.isfinite(expected["do_reading1"].values).sum())
+        for bad in ("nope", None, "NaT"):
+            with self.subTest(tolerance=bad):
+                with self.assertRaises(ValueError):
+                    xelo.merge_cycle(cycle, tolerance=bad)
+
+
+class DamagedFloatTest(unittest.TestCase):
+    """A float with a corrupted cycle (3) and a cycle cut short (5):
+    open_float, read_float and section keep the readable cycles, warn of
+    the others and equal what xelo-decode --combine float writes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp())
+        cls.folder = cls.work / "float"
+        cls.folder.mkdir()
+        for path in CTD:
+            shutil.copy(path, cls.folder)
+        cls.corrupt = cls.folder / "F5678_003_sbe41.hex"
+        cls.corrupt.write_bytes(b"\x02[DESCENT](XX)garbage")
+        cls.cut = cls.folder / "F5678_005_sbe41.hex"
+        cls.cut.write_bytes(cut_short(cls.cut.read_bytes()))
+        cls.combined = cls.work / "combined"
+        cls.combined.mkdir()
+        cls.program = decode_program("--combine", "float", "-o", cls.combined, cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def assert_warned_of_the_corrupt_cycle(self, caught):
+        said = [str(w.message) for w in caught if issubclass(w.category, UserWarning)]
+        self.assertEqual(len(said), 1, said)
+        self.assertIn(str(self.corrupt), said[0])
+        self.assertIn("The file is corrupted", said[0])
+        self.assertIn("cycle 3", said[0])
+
+    def test_the_program_writes_the_readable_cycles_and_fails(self):
+        self.assertEqual(self.program.returncode, 1, self.program.stderr)
+        self.assertIn("The file is corrupted", self.program.stderr)
+
+    def test_open_float_equals_the_combined_file(self):
+        import warnings
+        for parallel in (False, True):
+            with self.subTest(parallel=parallel), warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                ds = xelo.open_float(self.folder, parallel=parallel)
+                self.assert_warned_of_the_corrupt_cycle(caught)
+                with xarray.open_dataset(self.combined / "F5678_sbe41.nc") as combined:
+                    xarray.testing.assert_equal(ds, combined)
+                    for name in ("title", "platform_id", "id", "summary"):
+                        self.assertEqual(ds.attrs.get(name), combined.attrs.get(name), name)
+                self.assertNotIn(3, ds["cycle_number"].values)
+                self.assertIn("cycles 1 to 10", ds.attrs["title"])
+                self.assertIn("Warning: cycle 5: the data end inside a record of the ",
+                              ds.attrs["comment"])
+
+    def test_read_float_equals_the_combined_tidy_csv(self):
+        import warnings
+        for parallel in (False, True):
+            with self.subTest(parallel=parallel), warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                frame = xelo.read_float(self.folder, parallel=parallel)
+                self.assert_warned_of_the_corrupt_cycle(caught)
+                csv, _ = read_tidy(self.combined / "F5678_sbe41.tidy.csv")
+                numpy.testing.assert_array_equal(frame["cycle"].to_numpy(int),
+                                                 csv["cycle"].astype(int))
+                numpy.testing.assert_array_equal(
+                    frame["time"].to_numpy(), pandas.to_datetime(csv["time"], utc=True).to_numpy())
+                self.assertEqual(frame.attrs["warning"].count("\n"), 0)
+                self.assertTrue(frame.attrs["warning"].startswith(
+                    "cycle 5: the data end inside a record of the "), frame.attrs["warning"])
+
+    def test_errors_raise_makes_it_strict(self):
+        for name, call in (("open_float", xelo.open_float), ("read_float", xelo.read_float)):
+            with self.subTest(call=name):
+                with self.assertRaises(xelo.DecodeError) as caught:
+                    call(self.folder, errors="raise")
+                self.assertEqual(caught.exception.path, str(self.corrupt))
+                with self.assertRaises(ValueError):
+                    call(self.folder, errors="ignore")
+
+    def test_no_readable_cycle_raises_the_first_error(self):
+        for name, call in (("open_float", xelo.open_float), ("read_float", xelo.read_float)):
+            with self.subTest(call=name), self.assertRaises(xelo.DecodeError) as caught:
+                call([self.corrupt])
+            self.assertEqual(caught.exception.message, "The file is corrupted")
+
+    def test_section_draws_the_readable_cycles(self):
+        out = self.work / "section.png"
+        run = support.python(f"import sys, xelo.__main__ as m; sys.exit(m.main("
+                             f"['section', {str(self.folder)!r}, '-o', {str(out)!r}]))")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("The file is corrupted", run.stderr)
+        self.assertEqual(out.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_open_cycle_names_the_cycle_of_a_record_cut_short(self):
+        datasets = xelo.open_cycle(self.folder, cycle=5)
+        comment = datasets["sbe41"].attrs["comment"]
+        self.assertIn("\nWarning: cycle 5: the data end inside a record of the ", comment)
+        self.assertNotIn("Warning", xelo.open_cycle(self.folder, cycle=4)["sbe41"].attrs["comment"])
 
 
 class SectionTest(unittest.TestCase):

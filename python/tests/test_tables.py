@@ -426,6 +426,59 @@ class ReportsTest(unittest.TestCase):
                     self.assertSameEncoding(ours, written)
                     self.assertIn("the user gave", ours.attrs["comment"])
 
+    def test_data_cut_inside_a_record_are_said_in_the_comment_as_in_the_report(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        for sample in (SBE41, support.SOURCE / "samples" / "F1234_042_do.hex",
+                       support.SOURCE / "samples" / "F1234_044_ocr.hex"):
+            whole = sample.read_bytes()
+            end = len(whole.rstrip(b"\x1a"))  # before the filler
+            for length in (end - 1, end - 4):
+                with self.subTest(sample=sample.name, length=length):
+                    path = folder / sample.name
+                    path.write_bytes(whole[:length])
+                    run = subprocess.run([support.DECODE_PROGRAM, "--format", "netcdf",
+                                          "--all-variants", "-o", str(folder), str(path)],
+                                         capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    with xarray.open_dataset(folder / (path.name[:-3] + "nc")) as written:
+                        ours = xelo.open_dataset(path)
+                        for name in ("title", "source", "history", "date_created"):
+                            written.attrs[name] = ours.attrs[name]
+                        self.assertIn("\nWarning: the data end inside a record of the ",
+                                      written.attrs["comment"])
+                        xarray.testing.assert_identical(ours, written)
+                        self.assertSameEncoding(ours, written)
+
+
+class PackageTest(unittest.TestCase):
+    def test_no_module_imports_one_that_imports_it_back(self):
+        """The modules' imports of one another, at the top or inside a
+        function, form no cycle (the readers, the float functions and the
+        plots each build on the ones below)."""
+        import ast
+        folder = support.SOURCE / "python" / "xelo"
+        imports = {}
+        for path in folder.glob("*.py"):
+            names = set()
+            for node in ast.walk(ast.parse(path.read_text())):
+                if isinstance(node, ast.ImportFrom) and node.level == 1:
+                    names |= {node.module} if node.module else {a.name for a in node.names}
+            imports[path.stem] = {n for n in names if (folder / (n + ".py")).exists()}
+        self.assertIn("_decode", imports["_floats"])  # what the walk below relies on
+
+        def reaches(start, goal, seen):
+            for n in imports.get(start, ()):
+                if n == goal or (n not in seen and (seen.add(n) or reaches(n, goal, seen))):
+                    return True
+            return False
+
+        for module in imports:
+            if module == "__init__":
+                continue
+            with self.subTest(module=module):
+                self.assertFalse(reaches(module, module, set()), module)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -157,16 +157,21 @@ def _section(parser, args):
     matplotlib.use("Agg")
     from ._section import section
     try:
-        section(args.files, sensor=args.sensor, field=args.field, output=args.output,
-                phase=args.phase, parallel=args.parallel, library=args.library,
-                qc=_qc_option(args.qc), derive=args.derive, positions=args.positions,
-                x=args.x, pressure_scale=args.pressure_scale,
-                percentiles=tuple(args.percentiles))
+        figure = section(args.files, sensor=args.sensor, field=args.field, phase=args.phase,
+                         parallel=args.parallel, library=args.library,
+                         qc=_qc_option(args.qc), derive=args.derive, positions=args.positions,
+                         x=args.x, pressure_scale=args.pressure_scale,
+                         percentiles=tuple(args.percentiles))
     except (DecodeError, LibraryError, ValueError) as e:
         print(f"xelo: {e}", file=sys.stderr)
         return 1
+    except OSError as e:  # a file or folder that cannot be read
+        print(f"xelo: {e.filename}: {e.strerror}", file=sys.stderr)
+        return 1
+    try:
+        figure.savefig(args.output, dpi=110)
     except OSError as e:
-        print(f"xelo: cannot write {args.output}: {e}", file=sys.stderr)
+        print(f"xelo: cannot write {args.output}: {e.strerror or e}", file=sys.stderr)
         return 1
     print(args.output)
     return 0

@@ -108,6 +108,12 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
         if position is not None:
             raise ValueError("give position= or positions=, not both")
         position = _position_by_cycle(positions).get(_identity_of(decoded.name)[1])
+    return mask_qc(_file_dataset(decoded, position, derive), qc)
+
+
+def _file_dataset(decoded, position, derive, name_cycle=False):
+    """open_dataset of a Decoded; with `name_cycle`, a warning of data that
+    end inside a record names the cycle (as in a cycle's combined file)."""
     position = _check_position(position)
     cols = _Columns(decoded)
     quality = _Quality(cols, position, derive)
@@ -116,8 +122,12 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     stored = _Stored(_Columns.joined([cols]), quality)
     facts = {"sensor": decoded.sensor, "file": decoded.name,
              "library": decoded.library_version, "format_code": decoded.format_code}
-    ds = _dataset(stored, float_id or decoded.name, float_id, facts, position, cycle)
-    return mask_qc(ds, qc)
+    warnings = []
+    if decoded.cut_record is not None:
+        text = catalogue().messages["cut_record"].format(phase=decoded.cut_record)
+        warnings.append(f"cycle {cycle}: {text}" if name_cycle and cycle is not None else text)
+    return _dataset(stored, float_id or decoded.name, float_id, facts, position, cycle,
+                    warnings)
 
 
 def _fill_value(variable):
@@ -257,10 +267,12 @@ def _extent_numbers(cols):
 _DERIVED_FILL = numpy.float64(9.9692099683868690e+36)
 
 
-def _dataset(stored, trajectory, float_id, facts, position, cycle=None):
+def _dataset(stored, trajectory, float_id, facts, position, cycle=None, warnings=()):
     """The Dataset of the NetCDF report's schema over the samples `stored`
     (a _Stored): `trajectory` names the trajectory, `float_id` and `cycle`
-    (or None) are the global identity, `facts` fills the schema's texts."""
+    (or None) are the global identity, `facts` fills the schema's texts.
+    Each of `warnings` is a line "Warning: ..." after the comment, as the
+    report writes that the data end inside a record."""
     import xarray
 
     n = stored.n
@@ -292,6 +304,9 @@ def _dataset(stored, trajectory, float_id, facts, position, cycle=None):
     _add_quality_variables(variables, stored)
     attrs = {a["name"]: _attribute(a, facts) for a in schema["globals"]
              if not _names_missing_fact(a, facts)}
+    if warnings:
+        lines = [attrs["comment"]] if attrs.get("comment") else []
+        attrs["comment"] = "\n".join(lines + ["Warning: " + w for w in warnings])
     if float_id is not None:
         attrs["platform_id"] = float_id
     if cycle is not None:

@@ -214,7 +214,7 @@ def _scratch_area(size: int, use: str = "area") -> numpy.ndarray:
     return area
 
 
-PathArg = Union[str, "os.PathLike[str]"]
+PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 DataArg = Union[bytes, bytearray, memoryview]
 
 
@@ -253,13 +253,18 @@ def _sensor(cat, sensor: str):
 
 
 def _path(path) -> str:
-    if isinstance(path, (bytes, bytearray, memoryview)):
-        raise TypeError("a path is a str or an os.PathLike; give a file's contents as data=")
+    """A path given as str, bytes or os.PathLike, as a str (bytes through the
+    file system's encoding, as os.fsdecode reads them). Bytes that hold a
+    NUL byte are no path of any system: they are taken for a file's
+    contents given in the wrong place."""
+    if isinstance(path, bytes) and b"\0" in path or isinstance(path, (bytearray, memoryview)):
+        raise TypeError("a path is a str, bytes or an os.PathLike; give a file's contents as data=")
     try:
         path = os.fspath(path)
     except TypeError:
-        raise TypeError(f"a path is a str or an os.PathLike, not {type(path).__name__}") from None
-    return os.fsdecode(path) if isinstance(path, bytes) else path
+        raise TypeError(
+            f"a path is a str, bytes or an os.PathLike, not {type(path).__name__}") from None
+    return os.fsdecode(path)
 
 
 _OPEN_FLAGS = os.O_RDONLY | getattr(os, "O_BINARY", 0)
@@ -308,7 +313,7 @@ def _load(library):
             here = os.getcwd()  # a relative name is found from here
         except OSError:  # a folder removed under the process: search as it is
             return _library.load(library)
-    key = (None if library is None else os.fspath(library), named, here)
+    key = (None if library is None else _path(library), named, here)
     found = _libraries.get(key)
     if found is None:
         found = _libraries[key] = _library.load(library)
@@ -322,7 +327,7 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
     the decoder of `sensor` ("sbe41", "do", ... as xelo-decode --sensor takes
     them; xelo.catalogue().sensors lists them).
 
-    Give either `path` (a str or os.PathLike) or `data`, the file's contents
+    Give either `path` (a str, bytes or os.PathLike) or `data`, the file's contents
     (bytes or any buffer), decoded from memory without a file; `data` needs
     `sensor`, and `name` names it in reports and plots (default "data").
 

@@ -8,17 +8,18 @@ A name "<float>_<cycle>_<tag>.hex" gives its float and cycle:
 identity. parallel=True decodes the files as dask.delayed tasks on the
 active dask scheduler (threads, processes or a dask.distributed cluster).
 """
+import numbers
 import os
 
 import numpy
 
 from ._catalogue import catalogue
 from ._columns import _check_position, _Columns, _Quality
-from ._datasets import _dataset, _Stored, open_dataset
-from ._decode import decode
+from ._datasets import _dataset, _file_dataset, _Stored
+from ._decode import DecodeError, decode
 from ._frames import read
 from ._names import _sensor_of, data_files, identity
-from ._views import _position_by_cycle, apply_positions, mask_qc
+from ._views import _keep, _position_by_cycle, apply_positions, mask_qc
 
 
 def _select(paths_or_folder, sensor):
@@ -57,7 +58,8 @@ def _columns(path, library):
     cols.cycle = identity(path)[1]
     cols.facts = {"sensor": decoded.sensor, "library": decoded.library_version,
                   "format_code": decoded.format_code, "variant": decoded.variant,
-                  "code": decoded.code, "name": decoded.name}
+                  "code": decoded.code, "name": decoded.name, "cycle": cols.cycle,
+                  "cut_record": decoded.cut_record}
     cols.decoded = None
     return cols
 
@@ -117,16 +119,69 @@ def _chunk_tasks(function, items, *args):
             for i, run in enumerate(_chunks(items))]
 
 
-def _float_chunk(paths, library, position, derive, sent=False):
+_ERRORS = ("warn", "raise")
+
+
+def _check_errors(errors):
+    if errors not in _ERRORS:
+        raise ValueError(f"errors must be 'warn' or 'raise', not {errors!r}")
+    return errors == "raise"
+
+
+# What makes a file damaged: the decoder refuses it, or it cannot be read.
+# Such a file is left out of a float, as xelo-decode --combine leaves it out.
+_DAMAGED = (DecodeError, OSError)
+
+
+def _tried(function, path, strict):
+    """function() for a file; with `strict` its error raised, else the error
+    instead of the result (a file left out)."""
+    try:
+        return function()
+    except _DAMAGED as e:
+        if strict:
+            raise
+        return _Damaged(path, e)
+
+
+class _Damaged:
+    """A file that is left out, with the error that says why."""
+
+    def __init__(self, path, error):
+        self.path, self.error = path, error
+
+    def reason(self):
+        e = self.error
+        if isinstance(e, DecodeError):
+            return str(e)
+        if isinstance(e, OSError):
+            return f"{e.filename if e.filename is not None else self.path}: {e.strerror or e}"
+        return f"{self.path}: {e}"
+
+
+def _left_out(damaged, kept, float_id):
+    """Warns of each damaged file, naming it and its reason; raises the first
+    one's error when no file is left (`kept` is empty)."""
+    import warnings
+
+    if damaged and not kept:
+        raise damaged[0].error
+    for d in damaged:
+        warnings.warn(f"{d.reason()}; cycle {identity(d.path)[1]} is left out of float "
+                      f"{float_id}", UserWarning, stacklevel=3)
+
+
+def _float_chunk(paths, library, position, derive=False, strict=False, sent=False):
     """The samples of a run of files as the NetCDF report stores them, and
-    each file's facts; with `sent`, as a dask task sends them back: a list
-    of small dicts and the arrays in one area (_Stored.sent), whatever the
-    number of its files. `position` is one (latitude, longitude) or a dict
-    of them by cycle."""
-    parts = [_columns(p, library) for p in paths]
-    facts = [p.facts for p in parts]
-    if len({f["code"] for f in facts}) != 1:
-        return facts, None  # several variants: the caller refuses them
+    each file's facts (a _Damaged for a file left out); with `sent`, as a
+    dask task sends them back: a list of small objects and the arrays in one
+    area (_Stored.sent), whatever the number of its files. `position` is
+    one (latitude, longitude) or a dict of them by cycle."""
+    tried = [_tried(lambda: _columns(p, library), p, strict) for p in paths]
+    parts = [t for t in tried if not isinstance(t, _Damaged)]
+    facts = [t if isinstance(t, _Damaged) else t.facts for t in tried]
+    if len({p.facts["code"] for p in parts}) != 1:
+        return facts, None  # several variants (the caller refuses them), or none
     quality = _Quality.joined([
         _Quality(p, position.get(p.cycle) if isinstance(position, dict) else position, derive)
         for p in parts])
@@ -134,19 +189,34 @@ def _float_chunk(paths, library, position, derive, sent=False):
     return (facts, stored.sent()) if sent else (facts, stored)
 
 
-def _decode_all(paths, library, parallel, position, derive=False):
-    """The facts of every file and their samples as stored, joined."""
+def _decode_all(paths, library, parallel, position, strict, derive=False):
+    """The facts of every file (a _Damaged for a file left out) and the
+    samples of the others as stored, joined (None when they are of several
+    variants or there are none)."""
     if not parallel:
-        chunks = [_float_chunk(paths, library, position, derive)]
+        chunks = [_float_chunk(paths, library, position, derive, strict)]
     else:
         import dask
         chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position,
-                                            derive, True))
+                                            derive, strict, True))
     facts = [f for chunk in chunks for f in chunk[0]]
-    if len({f["code"] for f in facts}) != 1:
+    if len({f["code"] for f in facts if not isinstance(f, _Damaged)}) != 1:
         return facts, None
-    parts = [c[1] if not parallel else _Stored.received(*c[1]) for c in chunks]
+    parts = [c[1] if not parallel else _Stored.received(*c[1]) for c in chunks
+             if c[1] is not None]
     return facts, _Stored.joined(parts)
+
+
+def _cut_records(facts, name_cycle):
+    """The warnings of the files whose data end inside a record, each naming
+    its cycle when `name_cycle`, as the NetCDF report's comment has them."""
+    message = catalogue().messages["cut_record"]
+    lines = []
+    for f in facts:
+        if f["cut_record"] is not None:
+            text = message.format(phase=f["cut_record"])
+            lines.append(f"cycle {f['cycle']}: {text}" if name_cycle else text)
+    return lines
 
 
 def _one_position(position, positions, cycles):
@@ -163,13 +233,19 @@ def _one_position(position, positions, cycles):
     return None  # the samples of a cycle without a position: as without any
 
 
-def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None, *,
-               positions=None, derive=False, qc="all"):
+def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None,
+               errors="warn", *, positions=None, derive=False, qc="all"):
     """One float's samples of one sensor over all cycles given, as an xarray
     Dataset equal to `xelo-decode --combine float`'s NetCDF file: the
     single file's variables along `obs`, in cycle order then sample order,
     `cycle_number` per sample (a coordinate), `trajectory` the float id.
     attrs["platform_id"] is the float.
+
+    A file that cannot be decoded or read is left out with a UserWarning
+    naming it and the reason, as the program leaves it out; errors="raise"
+    raises its error instead (DecodeError, OSError). Data that end inside a
+    record say so in attrs["comment"], naming the cycle. A path that names
+    nothing raises FileNotFoundError.
 
     position= is one (latitude, longitude) for every cycle; positions= a
     table of one per cycle (a CSV file "cycle,time,latitude,longitude
@@ -178,9 +254,14 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     cycle the table lacks). derive=True adds the TEOS-10 variables of a CTD
     (depth when every cycle has a position). qc= masks flagged values
     (xelo.mask_qc): "all" (default), "good" or a set of flags to keep."""
+    strict = _check_errors(errors)
+    _keep(qc)  # a bad qc= is refused before any decoding
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     position = _one_position(position, positions, [k[1] for k in keyed])
-    parts, stored = _decode_all([k[2] for k in keyed], library, parallel, position, derive)
+    facts, stored = _decode_all([k[2] for k in keyed], library, parallel, position, strict,
+                                derive)
+    parts = [f for f in facts if not isinstance(f, _Damaged)]
+    _left_out([f for f in facts if isinstance(f, _Damaged)], parts, float_id)
     variants = {(p["code"]) for p in parts}
     if len(variants) != 1:
         labels = sorted({p["variant"] for p in parts})
@@ -191,8 +272,9 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     facts = {"sensor": head["sensor"], "file": source, "library": head["library"],
              "format_code": head["format_code"]}
     ds = _dataset(stored, float_id, float_id, facts,
-                  None if isinstance(position, dict) else position)
-    cycles = [k[1] for k in keyed]
+                  None if isinstance(position, dict) else position,
+                  warnings=_cut_records(parts, True))
+    cycles = [p["cycle"] for p in parts]
     ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
                          f"{cycles[-1]}")
     if positions is not None:
@@ -200,46 +282,60 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     return mask_qc(ds, qc)
 
 
-def read_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None, *,
-               positions=None, derive=False, qc=None):
+def read_float(paths_or_folder, sensor=None, parallel=False, library=None, errors="warn",
+               position=None, *, positions=None, derive=False, qc=None):
     """One float's samples of one sensor as a pandas DataFrame: the columns
     of xelo.read after `float` and `cycle`, in cycle order then sample
-    order (the rows of the combined tidy CSV). position=, positions=,
-    derive= are as for open_float, qc= as for xelo.read (rows dropped)."""
+    order (the rows of the combined tidy CSV). Damaged files and errors=
+    are as for open_float; data that end inside a record say so in
+    attrs["warning"], a line per such cycle naming it. position=,
+    positions= and derive= are as for open_float, qc= as for xelo.read
+    (rows dropped)."""
     import pandas
+    strict = _check_errors(errors)
+    _keep(qc)
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
     if position is not None and positions is not None:
         raise ValueError("give position= (one for every cycle) or positions= (per cycle), "
                          "not both")
     by_cycle = _position_by_cycle(positions) or {}
-    options = [dict(position=by_cycle.get(k[1]) if positions is not None else position,
-                    derive=derive, qc=qc) for k in keyed]
+    # Each file with read's options: its own cycle's position.
+    paths = [(k[2], dict(position=by_cycle.get(k[1]) if positions is not None else position,
+                         derive=derive, qc=qc)) for k in keyed]
     if parallel:
         import dask
-        tasks = _chunk_tasks(_read_chunk, list(zip([k[2] for k in keyed], options)), library)
+        tasks = _chunk_tasks(_read_chunk, paths, library, strict)
         frames = [frame for chunk in dask.compute(*tasks) for frame in chunk]
     else:
-        frames = [read(k[2], library, **o) for k, o in zip(keyed, options)]
-    for frame, (_, cycle, _) in zip(frames, keyed):
+        frames = _read_chunk(paths, library, strict)
+    kept = [(f, k[1]) for f, k in zip(frames, keyed) if not isinstance(f, _Damaged)]
+    _left_out([f for f in frames if isinstance(f, _Damaged)], kept, float_id)
+    for frame, cycle in kept:
         frame.insert(0, "cycle", pandas.array([cycle] * len(frame), dtype="Int64"))
         frame.insert(0, "float", pandas.Categorical([float_id] * len(frame)))
-    frame = pandas.concat(frames, ignore_index=True)
-    frame.attrs.update({k: v for k, v in frames[0].attrs.items()
-                        if k not in ("source", "cycle", "position")})
+    frame = pandas.concat([f for f, _ in kept], ignore_index=True)
+    frame.attrs.update({k: v for k, v in kept[0][0].attrs.items()
+                        if k not in ("source", "cycle", "warning", "position")})
+    cut = [f"cycle {cycle}: {f.attrs['warning']}" for f, cycle in kept if "warning" in f.attrs]
+    if cut:
+        frame.attrs["warning"] = "\n".join(cut)
     frame.attrs["float"] = float_id
     return frame
 
 
-def _read_chunk(paths, library):
+def _read_chunk(paths, library, strict=False):
     """`paths` are (path, read's options) pairs."""
-    return [read(p, library, **o) for p, o in paths]
+    return [_tried(lambda: read(p, library, **o), p, strict) for p, o in paths]
 
 
 def open_cycle(paths_or_folder, cycle=None, library=None, position=None, *, positions=None,
                derive=False, qc="all"):
     """The sensors of one cycle: {sensor: Dataset} as xelo.open_dataset
-    gives each file. `cycle` picks one when the files hold several.
-    position=, positions=, derive= and qc= are as for open_float."""
+    gives each file, except that a comment on data that end inside a
+    record names the cycle. `cycle` picks one when the files hold several.
+    A path that names nothing raises FileNotFoundError. position=,
+    positions=, derive= and qc= are as for open_float."""
+    _keep(qc)
     files = data_files(paths_or_folder)
     keyed = [(identity(f), f) for f in files]
     cycles = sorted({c for (_, c), _ in keyed if c is not None})
@@ -262,7 +358,8 @@ def open_cycle(paths_or_folder, cycle=None, library=None, position=None, *, posi
         sensor = _sensor_of(f)
         if sensor in result:
             raise ValueError(f"two {sensor} files of cycle {cycle}: {f}")
-        result[sensor] = open_dataset(f, library, position, derive=derive, qc=qc)
+        result[sensor] = mask_qc(_file_dataset(decode(f, library, _scratch=True), position,
+                                               derive, name_cycle=True), qc)
     return result
 
 
@@ -281,7 +378,8 @@ def _samples_of_phase(ds, phase):
 def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
     """The `on` sensor's samples of `phase` (the CTD's ascent) with every
     other sensor's fields of the same phase matched by nearest time within
-    `tolerance` (seconds, or a pandas Timedelta); unmatched samples hold
+    `tolerance` (seconds, or anything pandas.Timedelta takes: "10min", a
+    datetime.timedelta, a numpy.timedelta64); unmatched samples hold
     NaN. Fields are named <sensor>_<field>; pressure, time and the CTD's
     own fields keep their names: the pressure is the CTD's."""
     import pandas
@@ -289,8 +387,15 @@ def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
 
     if on not in cycle:
         raise ValueError(f"no {on} dataset in the cycle (it holds {', '.join(cycle)})")
-    if not isinstance(tolerance, pandas.Timedelta):
+    given = tolerance
+    # A number is seconds (numpy's timedelta64 is a number type too, and bool one).
+    if isinstance(tolerance, numbers.Real) and not isinstance(tolerance,
+                                                              (bool, numpy.timedelta64)):
         tolerance = pandas.Timedelta(seconds=float(tolerance))
+    else:
+        tolerance = pandas.Timedelta(tolerance)
+    if pandas.isna(tolerance):
+        raise ValueError(f"tolerance must be a time, not {given!r}")
     base = _samples_of_phase(cycle[on], phase)
     left = pandas.DataFrame({"time": base["time"].values, "_row": numpy.arange(base.sizes["obs"])})
     left = left.sort_values("time", kind="stable")

@@ -47,10 +47,10 @@ def _installed_relative() -> str:
     return LIBRARY_FROM_PACKAGE
 
 
-def candidates(library: Optional[Union[str, "os.PathLike[str]"]] = None) -> List[Tuple[str, str]]:
+def candidates(library: Optional[Union[str, bytes, "os.PathLike"]] = None) -> List[Tuple[str, str]]:
     """The places searched, in order, as (where, path)."""
     if library is not None:
-        return [("library=", os.fspath(library))]
+        return [("library=", os.fsdecode(os.fspath(library)))]
     found = []
     if os.environ.get("XELO_LIBRARY"):
         found.append(("XELO_LIBRARY", os.environ["XELO_LIBRARY"]))
@@ -101,7 +101,7 @@ class Library:
         return self._decoders[name]
 
 
-def load(library: Optional[Union[str, "os.PathLike[str]"]] = None) -> "Library":
+def load(library: Optional[Union[str, bytes, "os.PathLike"]] = None) -> "Library":
     """The library of the first place searched that holds a file."""
     places = candidates(library)
     for where, path in places:

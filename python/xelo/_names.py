@@ -4,8 +4,10 @@
 folder."""
 import os
 import re
+import stat
 
 from ._catalogue import catalogue
+from ._decode import _path
 
 # As xelo-decode reads names: a float id of letters, digits, '-' and '.'
 # (not first), up to 64 characters; a cycle of digits; any tag.
@@ -14,8 +16,9 @@ _LARGEST_CYCLE = 2147483647
 
 
 def identity(name):
-    """(float, cycle) that a file's own name gives, or (None, None)."""
-    match = _NAME.match(os.path.basename(os.fspath(name)))
+    """(float, cycle) that a file's own name gives, or (None, None); `name`
+    a str, bytes or os.PathLike."""
+    match = _NAME.match(os.path.basename(os.fsdecode(os.fspath(name))))
     if not match or int(match.group(2)) > _LARGEST_CYCLE:
         return None, None
     return match.group(1), int(match.group(2))
@@ -36,14 +39,17 @@ def _identity_of(name):
 
 def data_files(paths_or_folder):
     """The data files of a folder (names ending in .hex that carry a sensor
-    tag, in name order), or of a list of files and folders, in its order."""
+    tag, in name order), or of a list of files and folders, in its order;
+    each a str (a path may be given as str, bytes or os.PathLike). A path
+    that names nothing raises FileNotFoundError (or NotADirectoryError,
+    ...: the system's error, with errno and filename), as xelo.decode does."""
     if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
         paths_or_folder = [paths_or_folder]
     cat = catalogue()
     files = []
     for item in paths_or_folder:
-        item = os.fspath(item)
-        if os.path.isdir(item):
+        item = _path(item)
+        if stat.S_ISDIR(os.stat(item).st_mode):
             files += [os.path.join(item, n) for n in sorted(os.listdir(item))
                       if n.endswith(".hex") and cat.sensor_for_name(n) is not None]
         else:

@@ -325,7 +325,8 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
         figure = fig if fig is not None else Figure(layout="constrained")
         _layout(figure, decoded, resize=fig is None)
     if output is not None:
-        figure.savefig(output, dpi=100)
+        # matplotlib takes a str or os.PathLike path, not bytes.
+        figure.savefig(os.fsdecode(output) if isinstance(output, bytes) else output, dpi=100)
     return figure
 
 

@@ -9,6 +9,8 @@ is a gap, and a cycle out of time order stands where its time puts it.
 Nothing is extrapolated: beyond a profile's deepest or shallowest sample the
 column is empty. Flagged values (3, 4) are masked unless qc="all"; the
 colour range spans the 2nd to 98th percentile of the values drawn."""
+import os
+
 import numpy
 
 from ._views import _keep
@@ -184,5 +186,5 @@ def section(paths_or_folder, sensor="sbe41", field="temperature", output=None, p
     ax = plot_section(paths_or_folder, sensor=sensor, field=field, phase=phase,
                       parallel=parallel, library=library, levels=levels, **options)
     if output is not None:
-        ax.figure.savefig(output, dpi=110)
+        ax.figure.savefig(os.fsdecode(output) if isinstance(output, bytes) else output, dpi=110)
     return ax.figure

@@ -30,7 +30,7 @@ timeout 120 "$@" --quiet --format tidy --derive --position=43.5,7.25 \
     { echo "FAIL: xelo-decode failed:" >&2; cat err >&2; exit 1; }
 written=F1234_050_sbe41.tidy.csv
 if ! cmp -s "$golden" "$written"; then
-    echo "FAIL: the derived tidy report differs from $golden:" >&2
+    echo "FAIL: the derived tidy report differs from $golden (if the change is meant, \`make golden\` writes it again):" >&2
     diff "$golden" "$written" | head -20 >&2
     exit 1
 fi

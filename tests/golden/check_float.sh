@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$decoder" --quiet --combine float --format tidy -o "$work" "$float"/F5678_*_sbe41.hex ||
     { echo "FAIL: xelo-decode --combine float failed" >&2; exit 1; }
 cmp "$float/F5678_sbe41.tidy.csv" "$work/F5678_sbe41.tidy.csv" ||
-    { echo "FAIL: the combined tidy CSV differs from the committed one" >&2; exit 1; }
+    { echo "FAIL: the combined tidy CSV differs from the committed one (if the change is meant, \`make golden\` writes it again)" >&2; exit 1; }
 echo "the combined tidy CSV of the sample float is the committed one"
 
 # The same float decoded in one process and in worker processes: every

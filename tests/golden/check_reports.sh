@@ -85,7 +85,7 @@ for report in *.csv; do
 done
 
 if [ "$failures" -gt 0 ]; then
-    echo "$failures failure(s) in $decoded samples" >&2
+    echo "$failures failure(s) in $decoded samples (if the change is meant, \`make golden\` writes the reports again and shows the diff)" >&2
     exit 1
 fi
 echo "$decoded samples: every report is the committed one"

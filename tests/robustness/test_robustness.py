@@ -451,6 +451,91 @@ class Limits(Folder):
         self.assertEqual(temporaries(self.dir), [])
 
 
+class FullSpool(Folder):
+    """--combine keeps the decoded samples in a temporary file in TMPDIR until
+    the reports are written: a full folder or the file size limit leaves
+    them in memory, and the reports are those of an unhindered run."""
+
+    CYCLES = 150
+
+    def float_folder(self):
+        folder = self.path("float")
+        os.mkdir(folder)
+        source = os.path.join(SAMPLES, "float", "F5678_001_sbe41.hex")
+        for cycle in range(1, self.CYCLES + 1):
+            shutil.copyfile(source, os.path.join(folder, "F9_%03d_sbe41.hex" % cycle))
+        return folder
+
+    def small_tmpfs(self, size):
+        """A tmpfs of `size` mounted for the test; skips where mounting is
+        impossible (not root, or no right to mount here)."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
+        mount = self.path("tmpfs")
+        os.mkdir(mount)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mount],
+                                 capture_output=True, timeout=LIMIT)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + mounted.stderr.decode(errors="replace"))
+        self.addCleanup(subprocess.run, ["umount", "-l", mount], timeout=LIMIT)
+        return mount
+
+    @staticmethod
+    def rows(path):
+        """The sample rows of a tidy report (its comment lines name the run)."""
+        return [line for line in read(path).splitlines() if not line.startswith(b"#")]
+
+    def test_a_full_temporary_folder_keeps_the_samples_in_memory(self):
+        folder = self.float_folder()
+        os.mkdir(self.path("reference"))
+        r = run(["--combine", "float", "--format", "tidy", "-o", self.path("reference"), folder])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        expected = self.rows(self.path("reference", "F9_sbe41.tidy.csv"))
+        self.assertGreater(len(expected), self.CYCLES)
+        mount = self.small_tmpfs("64k")
+        for jobs in ("1", "2"):
+            out = self.path("out" + jobs)
+            os.mkdir(out)
+            r = run(["-j", jobs, "--combine", "float", "--format", "tidy", "-o", out, folder],
+                    env=dict(os.environ, TMPDIR=mount))
+            self.assertEqual(r.returncode, 0, (jobs, r.stderr))
+            self.assertEqual(r.stderr, b"")
+            self.assertEqual(self.rows(os.path.join(out, "F9_sbe41.tidy.csv")), expected)
+            self.assertEqual(os.listdir(mount), [])
+
+    def test_the_file_size_limit_keeps_the_samples_in_memory(self):
+        # Each cycle's file (about 64 kB, with the room its write checks for)
+        # is below the limit; the samples of all the cycles together are
+        # about 2.7 MB in the temporary file, far above it.
+        folder = self.float_folder()
+        limit = 1024 * 1024
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        os.mkdir(self.path("reference"))
+        r = run(["--combine", "cycle", "-o", self.path("reference"), folder])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for jobs in ("1", "2"):
+            out = self.path("out" + jobs)
+            os.mkdir(out)
+            r = run(["-j", jobs, "--combine", "cycle", "-o", out, folder], preexec_fn=limited)
+            self.assertEqual(r.returncode, 0, (jobs, r.stderr))
+            self.assertEqual(r.stderr, b"")
+            self.assertEqual(sorted(os.listdir(out)), sorted(os.listdir(self.path("reference"))))
+            ncdump = shutil.which("ncdump")
+            if ncdump:
+                for name in ("F9_001.nc", "F9_%03d.nc" % self.CYCLES):
+                    dumps = [subprocess.run([ncdump, os.path.join(where, name)],
+                                            capture_output=True, timeout=LIMIT).stdout
+                             for where in (self.path("reference"), out)]
+                    # The data and the attributes, but the time of writing.
+                    same = [[line for line in d.splitlines() if b"date_created" not in line
+                             and b"history" not in line] for d in dumps]
+                    self.assertEqual(same[0], same[1], name)
+
+
 class AllOrNothing(Folder):
     def test_a_file_whose_report_cannot_be_written_keeps_all_its_old_reports(self):
         shutil.copyfile(os.path.join(SAMPLES, "F1234_042_do.hex"), self.path("x_do.hex"))
