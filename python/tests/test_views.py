@@ -18,6 +18,7 @@ import xelo
 matplotlib.use("Agg")
 import matplotlib.collections  # noqa: E402
 import matplotlib.pyplot as pyplot  # noqa: E402
+from matplotlib.backends.backend_agg import FigureCanvasAgg  # noqa: E402
 
 FLOAT = support.SOURCE / "samples" / "float"
 CTD = sorted(FLOAT.glob("F5678_*_sbe41.hex"))
@@ -366,6 +367,97 @@ class MapTest(unittest.TestCase):
                                  f"'-o', {str(out)!r}]))", cwd=work)
             self.assertEqual(run.returncode, 1)
             self.assertIn("nothing.csv", run.stderr)
+
+
+def panel_of(figure, label):
+    return next(a for a in figure.axes if label in a.get_xlabel())
+
+
+def joined_lines(ax):
+    """The data of the lines drawn with a line style (joined values)."""
+    return [line for line in ax.get_lines()
+            if line.get_linestyle() not in ("None", "none", "") and len(line.get_xdata())]
+
+
+class QuickLookTest(unittest.TestCase):
+    def tearDown(self):
+        pyplot.close("all")
+
+    def test_flagged_samples_are_marks_only_and_out_of_the_ranges(self):
+        figure = xelo.plot(DAMAGED)
+        salinity = panel_of(figure, "practical salinity")
+        for line in joined_lines(salinity):
+            self.assertFalse((numpy.asarray(line.get_xdata(), float) > 60).any())
+        marks = [line for line in salinity.get_lines() if line.get_marker() == "x"]
+        self.assertTrue(any((numpy.asarray(m.get_xdata(), float) > 60).any() for m in marks))
+        self.assertLess(salinity.get_xlim()[1], 40)
+        ts = panel_of(figure, "Reference Salinity")
+        self.assertLess(ts.get_xlim()[1], 40)
+        for line in ts.get_lines():
+            self.assertFalse((numpy.asarray(line.get_xdata(), float) > 40).any())
+        # The spike of temperature at 300 dbar: a mark, the line broken there.
+        temperature = panel_of(figure, "sea water temperature")
+        spike = [m for m in temperature.get_lines() if m.get_marker() == "x"]
+        self.assertTrue(spike)
+        # qc="good": the flagged samples are not drawn at all.
+        figure = xelo.plot(DAMAGED, qc="good")
+        salinity = panel_of(figure, "practical salinity")
+        self.assertEqual([m for m in salinity.get_lines() if m.get_marker() == "x"], [])
+        with self.assertRaises(ValueError):
+            xelo.plot(DAMAGED, qc="best")
+        figure = xelo.plot(DAMAGED, derive=False)
+        self.assertEqual([a for a in figure.axes if "Reference Salinity" in a.get_xlabel()], [])
+
+    def test_the_time_axis_spans_the_good_times(self):
+        ascent, descent = b"[ASCENT]", b"[DESCENT]"
+        good = support.sbe41_plain(
+            (descent, b"(AM)", [(10.0 * i, 10 - i * 0.1, 35.0, b"") for i in range(1, 20)]),
+            (ascent, b"(AM)", [(200 - 10.0 * i, 8 + i * 0.1, 35.0, b"") for i in range(19)]))
+        # One more ascent record dated 1990: its time is flagged 4.
+        old = support.sbe41_plain((ascent, b"(AM)", [(5.0, 9.9, 35.0, b"")]))[1:].replace(
+            (1589522400).to_bytes(4, "little"), (631152000).to_bytes(4, "little"))
+        with tempfile.TemporaryDirectory() as work:
+            path = pathlib.Path(work) / "t_sbe41.hex"
+            path.write_bytes(good + old)
+            self.assertEqual(int(xelo.open_dataset(path)["time_qc"].values[-1]), 4)
+            cycle = xelo.plot(path).axes[0]
+            first, last = matplotlib.dates.num2date(cycle.get_xlim()[0]), \
+                matplotlib.dates.num2date(cycle.get_xlim()[1])
+            self.assertEqual((first.year, last.year), (2020, 2020))
+
+    def test_legends_colour_bars_and_frames(self):
+        figure = xelo.plot(support.SOURCE / "samples" / "F1234_042_ocr.hex")
+        texts = [t.get_text() for a in figure.axes if a.get_legend()
+                 for t in a.get_legend().get_texts() if "dark" in t.get_text()]
+        self.assertTrue(texts)
+        for text in texts:
+            self.assertRegex(text, r"\(dark -?\d+\)$")
+        for name in ("F1234_042_suna.hex", "F1234_042_uvp6_lpm.hex"):
+            with self.subTest(name=name):
+                figure = xelo.plot(support.SOURCE / "samples" / name)
+                canvas = FigureCanvasAgg(figure)
+                canvas.draw()
+                renderer = canvas.get_renderer()
+                pairs = [(a, child) for a in figure.axes for child in a.child_axes]
+                self.assertTrue(pairs)
+                width = figure.bbox.width
+                for panel, bar in pairs:
+                    gap = (bar.get_window_extent(renderer).x0
+                           - panel.get_window_extent(renderer).x1)
+                    self.assertTrue(0 <= gap < 0.03 * width, gap)
+        for name in ("F1234_042_eco.hex", "F1234_042_sbe41.hex", "F1234_042_do.hex"):
+            with self.subTest(name=name):
+                figure = xelo.plot(support.SOURCE / "samples" / name)
+                for ax in figure.axes[1:]:
+                    (x0, x1), (y0, y1) = sorted(ax.get_xlim()), sorted(ax.get_ylim())
+                    for line in joined_lines(ax):
+                        x = numpy.asarray(line.get_xdata(), float)
+                        y = numpy.asarray(line.get_ydata(), float)
+                        ok = numpy.isfinite(x) & numpy.isfinite(y)
+                        if not ok.any() or ax.get_xscale() != "linear":
+                            continue
+                        self.assertTrue(x0 < x[ok].min() and x[ok].max() < x1, ax.get_xlabel())
+                        self.assertTrue(y0 < y[ok].min() and y[ok].max() < y1, ax.get_xlabel())
 
 
 if __name__ == "__main__":
