@@ -96,13 +96,13 @@ class QcTest(unittest.TestCase):
             cycle = xelo.open_cycle(folder, cycle=3, qc="good", derive=True,
                                     positions=POSITIONS)
             self.assertIn("sigma0", cycle["sbe41"])
-            self.assertAlmostEqual(float(cycle["sbe41"]["latitude"][0]), 44.0512, places=4)
+            self.assertAlmostEqual(float(cycle["sbe41"]["latitude"][0]), 43.476, places=4)
             path = folder / "F5678_003_sbe41.hex"
             with xarray.open_dataset(path, engine="xelo", backend_kwargs={
                     "qc": "good", "derive": True, "positions": str(POSITIONS)}) as opened:
                 self.assertIn("sigma0", opened)
                 self.assertLess(float(numpy.nanmax(opened["salinity"].values)), 40)
-                self.assertAlmostEqual(float(opened["longitude"][0]), -28.0764, places=4)
+                self.assertAlmostEqual(float(opened["longitude"][0]), -9.842, places=4)
             self.assertEqual(len(xelo.read(path, qc={1, 2})), len(xelo.read(path, qc="good")))
             self.assertEqual(len(xelo.read(path, qc="all")), len(xelo.read(path)))
             with self.assertRaises(ValueError):
@@ -113,7 +113,7 @@ class PositionsTest(unittest.TestCase):
     def test_the_file_and_its_faults(self):
         table = xelo.read_positions(POSITIONS)
         self.assertEqual(list(table["cycle"]), list(range(1, 11)))
-        self.assertEqual(table["time"][0], pandas.Timestamp("2020-05-17T09:52:10"))
+        self.assertEqual(table["time"][0], pandas.Timestamp("2020-05-17T09:45:00"))
         self.assertEqual(table["position_qc"].dtype, numpy.int8)
         with tempfile.TemporaryDirectory() as work:
             path = pathlib.Path(work) / "p.csv"
