@@ -408,6 +408,22 @@ class QuickLookTest(unittest.TestCase):
         figure = xelo.plot(DAMAGED, derive=False)
         self.assertEqual([a for a in figure.axes if "Reference Salinity" in a.get_xlabel()], [])
 
+    def test_plot_command_line_options(self):
+        with tempfile.TemporaryDirectory() as work:
+            out = pathlib.Path(work) / "x.png"
+            for extra, code in ((["--qc", "good", "--position", "43.5", "-9.8"], 0),
+                                (["--qc", "1,2", "--positions", str(POSITIONS)], 0),
+                                (["--qc", "best"], 1)):
+                with self.subTest(extra=extra):
+                    run = support.python(
+                        "import sys, xelo.__main__ as m; sys.exit(m.main("
+                        f"['plot', {str(DAMAGED)!r}, '-o', {str(out)!r}] + {extra!r}))")
+                    self.assertEqual(run.returncode, code, run.stderr)
+                    if code:
+                        self.assertIn("--qc", run.stderr)
+                    else:
+                        self.assertEqual(out.read_bytes()[:4], b"\x89PNG")
+
     def test_the_time_axis_spans_the_good_times(self):
         ascent, descent = b"[ASCENT]", b"[DESCENT]"
         good = support.sbe41_plain(
