@@ -290,7 +290,7 @@ class ProfilesTest(unittest.TestCase):
     def test_dense_profiles_in_pressure_order(self):
         ds = xelo.open_float(CTD[:3])
         profiles = xelo.to_profiles(ds, phase="ascent")
-        self.assertEqual(profiles["temperature"].dims, ("profile", "level"))
+        self.assertEqual(profiles["temperature"].dims, ("N_PROF", "N_LEVELS"))
         numpy.testing.assert_array_equal(profiles["cycle_number"].values, [1, 2, 3])
         ascent = ds.isel(obs=numpy.flatnonzero(ds["phase"].values == 4))
         for p, cycle in enumerate([1, 2, 3]):
@@ -303,7 +303,7 @@ class ProfilesTest(unittest.TestCase):
             pairs = sorted(zip(rows["pressure"].values, rows["temperature"].values))
             dense = sorted(zip(pressure[:n], profiles["temperature"].values[p][:n]))
             self.assertEqual(pairs, dense)
-        self.assertEqual(profiles.sizes["level"],
+        self.assertEqual(profiles.sizes["N_LEVELS"],
                          max((ascent["cycle_number"].values == c).sum() for c in (1, 2, 3)))
 
     def test_padding_when_profiles_differ_in_length(self):
@@ -313,7 +313,7 @@ class ProfilesTest(unittest.TestCase):
         profiles = xelo.to_profiles(ds.isel(obs=keep))
         lengths = numpy.isfinite(profiles["pressure"].values).sum(axis=1)
         self.assertGreater(lengths[0], lengths[1])
-        self.assertTrue(numpy.isnat(profiles["time"].values[1, lengths[1]:]).all())
+        self.assertTrue(numpy.isnat(profiles["sample_time"].values[1, lengths[1]:]).all())
 
     def test_unknown_phase(self):
         with self.assertRaises(ValueError):

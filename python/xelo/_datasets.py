@@ -84,7 +84,8 @@ def _attribute(entry, facts):
 def open_dataset(path: Source = None, library: Optional[PathArg] = None,
                  position: Optional[Tuple[float, float]] = None, *,
                  data: Optional[DataArg] = None, sensor: Optional[str] = None,
-                 name: Optional[str] = None, derive: bool = False):
+                 name: Optional[str] = None, derive: bool = False, qc="all",
+                 positions=None):
     """The samples of a data file as an xarray Dataset with the variables and
     attributes of the NetCDF report (a CF-1.11 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
@@ -99,8 +100,20 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     variables named by `ancillary_variables`; derive=True adds the TEOS-10
     variables of a CTD (needs python3-gsw). A data file named
     <float>_<cycle>_<tag>.hex gives `trajectory` (the float), `cycle_number`
-    and the global attributes platform_id (the float) and cycle."""
-    return _file_dataset(_decoded(path, library, data, sensor, name), position, derive)
+    and the global attributes platform_id (the float) and cycle.
+
+    qc= masks flagged values (NaN, NaT): "all" (default) keeps every value,
+    "good" masks those flagged 3 or 4, a set of flags keeps only values
+    whose flag is in it; the flags and samples stay (xelo.mask_qc).
+    positions= (a table by cycle, xelo.read_positions) gives the position of
+    the file's cycle instead of position=."""
+    from ._views import _position_by_cycle, mask_qc
+    decoded = _decoded(path, library, data, sensor, name)
+    if positions is not None:
+        if position is not None:
+            raise ValueError("give position= or positions=, not both")
+        position = _position_by_cycle(positions).get(_identity_of(decoded.name)[1])
+    return mask_qc(_file_dataset(decoded, position, derive), qc)
 
 
 def _file_dataset(decoded, position, derive, name_cycle=False):
