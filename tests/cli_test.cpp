@@ -222,6 +222,25 @@ TEST_F(Cli, WithoutALibraryBesideItTheRunFails) {
     EXPECT_EQ(readText(dir.file("F1_sbe41.csv")), kReport);
 }
 
+// The Report: lines of --combine escape a newline in a folder's name, as
+// those of single files do, and so do its refusals.
+TEST_F(Cli, CombinedReportLinesEscapeANewlineInAName) {
+    ASSERT_EQ(mkdir(dir.file("a\nb").c_str(), 0755), 0);
+    writeFile(dir.file("a\nb/F7_001_sbe41.hex"), kDescentAndPark);
+    writeFile(dir.file("a\nb/F7_1_7_sbe41.hex"), kDescentAndPark);
+    const auto r = run({cli(), "--combine", "float", "--format", "tidy", "a\nb/F7_001_sbe41.hex",
+                        "a\nb/F7_1_7_sbe41.hex"},
+                       dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Report: \"a\\nb/F7_sbe41.tidy.csv\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\"a\\nb/F7_1_7_sbe41.hex\": Not combined: its name gives no float: "
+                         "\"7_sbe41\" after the cycle is not one tag"),
+              std::string::npos)
+        << r.err;
+    // No line begins with what follows a raw newline of the name.
+    EXPECT_EQ(("\n" + r.out + r.err).find("\nb/"), std::string::npos) << r.out << r.err;
+}
+
 TEST_F(Cli, FormatsAreWrittenSideBySide) {
     const auto r = run({cli(), "--format", "tidy,classic", "--position=43.7,-7.25", "F1_sbe41.hex"},
                        dir.path());

@@ -105,6 +105,12 @@ TEST(NetcdfMetadata, MalformedOrUnfitMetadataIsRefusedWithItsReason) {
         {R"({"geospatial_lat_min": 3})",
          "the attribute \"geospatial_lat_min\" is computed from the data and --position; it "
          "cannot be set"},
+        {R"({"time_coverage_resolution": "PT1S"})",
+         "the attribute \"time_coverage_resolution\" is computed from the data and --position; "
+         "it cannot be set"},
+        {R"({"geospatial_bounds_vertical_crs": "EPSG:5831"})",
+         "the attribute \"geospatial_bounds_vertical_crs\" is computed from the data and "
+         "--position; it cannot be set"},
         {R"({"history": "x"})", "the attribute \"history\" is written by the program; it cannot "
                                 "be set"},
         {R"({"platform_id": "F1"})", "the attribute \"platform_id\" is the float's identity, "
@@ -155,8 +161,8 @@ TEST(NetcdfMetadata, AnAssignmentIsANumberOnlyWhenWrittenAsOne) {
         {"comment=", "comment="},   // empty text
         {"license=CC-BY 4.0", "license=CC-BY 4.0"},
         {"platform=1e5", "platform:double=100000"},
-        {"geospatial_bounds_vertical_crs=EPSG:5831", "geospatial_bounds_vertical_crs=EPSG:5831"},
-        {"time_coverage_resolution=PT10M", "time_coverage_resolution=PT10M"},
+        {"instrument=CTD:SBE41", "instrument=CTD:SBE41"},
+        {"acknowledgement=PT10M", "acknowledgement=PT10M"},
         // An integer a double would round stays text, every digit kept.
         {"wmo=99999999999999999999", "wmo=99999999999999999999"},
         {"wmo=9007199254740993", "wmo=9007199254740993"},

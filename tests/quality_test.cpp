@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -173,6 +174,37 @@ const FaultCase kFaults[] = {
      [](Sample& s) { s.salinity -= 0.1; },
      {Good, Good, Bad, Bad},
      QcTest::DensityInversion},
+    // A denser sample over lighter ones flags itself, not those below.
+    {"DensityInversionSaltier",
+     800,
+     [](Sample& s) { s.salinity += 0.1; },
+     {Good, Good, Bad, Bad},
+     QcTest::DensityInversion},
+    {"DensityInversionSaltierShallow",
+     200,
+     [](Sample& s) { s.salinity += 0.3; },
+     {Good, Good, Bad, Bad},
+     QcTest::DensityInversion},
+    {"DensityInversionWarmer",
+     800,
+     [](Sample& s) { s.temperature += 1.5; },
+     {Good, Good, Bad, Bad},
+     QcTest::DensityInversion},
+    {"DensityInversionColder",
+     200,
+     [](Sample& s) { s.temperature -= 1.0; },
+     {Good, Good, Bad, Bad},
+     QcTest::DensityInversion},
+    {"DensityInversionDeepest",
+     1000,
+     [](Sample& s) { s.salinity -= 0.1; },
+     {Good, Good, Bad, Bad},
+     QcTest::DensityInversion},
+    {"DensityInversionShallowest",
+     10,
+     [](Sample& s) { s.salinity += 0.3; },
+     {Good, Good, Bad, Bad},
+     QcTest::DensityInversion},
     {"SmallFreshening", 800, [](Sample& s) { s.salinity -= 0.02; }, {}, std::nullopt},
     {"DateBefore1997",
      400,
@@ -334,21 +366,25 @@ TEST(QualityMessage, CountsFlaggedSamplesByTheTestThatFlaggedThemFirst) {
     EXPECT_EQ(qualityMessage(clean), "");
 }
 
-// The derived cells' fast formatting must give the text of the exact
-// "%.Nf" (LineBuilder::appendFixed) for every value, ties and near-ties
-// included: a table of the hard cases, then random values near and far from
-// the halfway points.
+// The reports' one number formatter, LineBuilder::appendFixed, as the
+// derived cells use it, must give the exact "%.Nf" text (the standard
+// library's std::to_chars) for every value, ties and near-ties included: a
+// table of the hard cases, then random values near and far from the halfway
+// points.
 std::string derivedCell(double value, int decimals) {
-    LineBuilder line;
-    appendDerivedCell(line, value, decimals);
-    return std::string(line.view());
-}
-
-std::string exactCell(double value, int decimals) {
     LineBuilder line;
     line.append(',');
     line.appendFixed(value, decimals);
     return std::string(line.view());
+}
+
+std::string exactCell(double value, int decimals) {
+    char digits[400];
+    const auto r =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    std::string text = ",";
+    text.append(digits, static_cast<std::size_t>(r.ptr - digits));
+    return text;
 }
 
 TEST(DerivedCell, WritesTheExactFixedTextOfTheHardCases) {

@@ -104,7 +104,7 @@ done
 
 # ---- The community's archive files of one cycle ----
 # Cycle 1 of the sample float as the float community's profile files: the
-# core file of the CTD's ascent and of its descent, from the float's
+# core file and b-file of its ascent and of its descent, from the float's
 # metadata and positions kept with the tests (docs/archive-files.md).
 echo
 echo "== The community's archive files of one cycle (in $DEMO/archive)"
@@ -113,3 +113,22 @@ printf '$ xelo-decode --format archive --float-metadata FLOAT.json --positions P
 "$TREE/bin/xelo-decode" --format archive --float-metadata "$ROOT/tests/archive/float/FLOAT.json" \
     --positions "$ROOT/tests/archive/float/POSITIONS.csv" -o "$DEMO/archive" \
     "$ROOT"/samples/float/F5678_001_*.hex | sed -n 's/^Report: /   -> /p; s/^Left out: /   left out: /p'
+
+# ---- The sample float in Python: a section and a map ----
+# The float's ten cycles of CTD as a temperature section (flagged values
+# masked, σ0 contours) and its positions as a map (docs/floats-in-python.md).
+echo
+echo "== The sample float in Python: a section and a map (in $DEMO)"
+if "$PYTHON" -c 'import numpy, matplotlib, xarray' 2>/dev/null; then
+    printf '$ python3 -m xelo section samples/float --sensor sbe41 --field temperature --derive -o F5678_section.png\n'
+    PYTHONPATH="$TREE/python" MPLBACKEND=Agg "$PYTHON" -m xelo section "$ROOT/samples/float" \
+        --sensor sbe41 --field temperature --derive -o "$DEMO/F5678_section.png" > /dev/null
+    printf '$ python3 -m xelo map samples/float --positions samples/float/POSITIONS.csv -o F5678_map.png\n'
+    PYTHONPATH="$TREE/python" MPLBACKEND=Agg "$PYTHON" -m xelo map "$ROOT/samples/float" \
+        --positions "$ROOT/samples/float/POSITIONS.csv" -o "$DEMO/F5678_map.png" > /dev/null
+    for output in F5678_section.png F5678_map.png; do
+        [ -f "$output" ] && printf '   -> %s (%s bytes)\n' "$DEMO/$output" "$(wc -c < "$output")"
+    done
+else
+    echo "(no section or map: $PYTHON lacks numpy, matplotlib or xarray)"
+fi

@@ -313,11 +313,12 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
                         &state.request.netcdf,
                         state.request.derive};
     decoded.identity = &identity;
-    // The tidy and NetCDF reports carry quality flags: assessed once for both.
+    // The tidy and NetCDF reports (and a float assembled from the files) carry
+    // quality flags: quality control runs once for all of them.
     FileQuality quality;
-    const bool flagged =
+    const bool qualityControlRuns =
         request.assembly || (state.request.formats & (TidyOutput | NetcdfOutput)) != 0;
-    if (flagged) {
+    if (qualityControlRuns) {
         quality = assessFile(decoded);
         quality.cutRecordPhase = phaseOfCutRecord(state, decode, bytesRead, code, *variant);
         decoded.quality = &quality;
@@ -342,7 +343,7 @@ DecodeOutcome DecodeDataFile(ProgramState& state, const DecodeRequest& request) 
                           ? "The file is empty !"
                           : "Decoding result\r\n" + summary.substr(0, summary.size() - 2);
     // Quality flags never change the outcome; the message says what they saw.
-    if (flagged) {
+    if (qualityControlRuns) {
         if (const std::string line = qualityMessage(quality); !line.empty())
             outcome.message += "\r\n" + line;
         if (const std::string cut = cutRecordText(quality); !cut.empty())

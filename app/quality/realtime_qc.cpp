@@ -151,10 +151,18 @@ class Checker {
     }
 
     // Test 14, density inversion, on the potential density anomaly sigma0
-    // (TEOS-10, from reference salinity): from the top down, a sample less
-    // dense than the last good one above it by more than 0.03 kg/m3 has its
-    // temperature and salinity flagged 4; then from the bottom up, a sample
-    // denser than the last good one below it by more than 0.03 kg/m3.
+    // (TEOS-10, from reference salinity). The manual compares each pair of
+    // neighbouring good samples from the top down and from the bottom up: a
+    // deeper sample less dense than the one above it by more than 0.03
+    // kg/m3 is an inversion. Of the two samples of an inverted pair, the
+    // one that caused it has its temperature and salinity flagged 4, and
+    // only it: the one farther from the density that the good samples
+    // around the pair give at its pressure (the line through the sample
+    // above the pair and the one below it; at the top of the profile
+    // through the two below, at the bottom through the two above), the
+    // deeper one when both are as far. A flagged sample leaves
+    // the profile, and its neighbours are compared again, so that one bad
+    // value never spoils its neighbours.
     void densityInversion(const std::vector<std::size_t>& profile) {
         constexpr double kTolerance = 0.03;
         auto usableForDensity = [&](std::size_t i) {
@@ -175,27 +183,53 @@ class Checker {
             sigma.push_back(
                 teos10::sigma0(sr, teos10::conservativeTemperature(sr, s.temperature, s.pressure)));
         }
+        constexpr std::size_t kNone = SIZE_MAX;
+        // How far sample k's sigma0 lies from the line through samples `a`
+        // and `b` at its pressure (from sample a's when b is kNone).
+        auto distance = [&](std::size_t k, std::size_t a, std::size_t b) {
+            if (b == kNone) return std::fabs(sigma[k] - sigma[a]);
+            const double pa = samples_[good[a]].pressure, pb = samples_[good[b]].pressure;
+            const double along = (samples_[good[k]].pressure - pa) / (pb - pa);
+            return std::fabs(sigma[k] - (sigma[a] + (sigma[b] - sigma[a]) * along));
+        };
         auto flag = [&](std::size_t k) {
             raise(flags_[good[k]], &SampleFlags::temperature, Bad, Test::DensityInversion);
             raise(flags_[good[k]], &SampleFlags::salinity, Bad, Test::DensityInversion);
         };
-        std::vector<bool> flagged(good.size(), false);
-        std::size_t above = SIZE_MAX;
+        // The samples kept so far, from the top down.
+        std::vector<std::size_t> kept;
         for (std::size_t k = 0; k < good.size(); ++k) {
-            if (above != SIZE_MAX && sigma[above] - sigma[k] > kTolerance) {
-                flagged[k] = true;
-                flag(k);
-            } else {
-                above = k;
+            bool keep = true;
+            while (!kept.empty() && sigma[kept.back()] - sigma[k] > kTolerance) {
+                const std::size_t upper = kept.back();
+                const std::size_t n = kept.size();
+                // The good samples around the pair: the one kept above it and
+                // the next one below; at the top of the profile the two
+                // below, at the bottom the two above.
+                std::size_t a = n >= 2 ? kept[n - 2] : kNone;
+                std::size_t b = k + 1 < good.size() ? k + 1 : kNone;
+                if (a == kNone && b == kNone) {
+                    keep = false; // a profile of two: the deeper one
+                    break;
+                }
+                if (a == kNone) {
+                    a = b;
+                    b = k + 2 < good.size() ? k + 2 : kNone;
+                } else if (b == kNone) {
+                    b = n >= 3 ? kept[n - 3] : kNone;
+                }
+                if (distance(upper, a, b) > distance(k, a, b)) {
+                    flag(upper);
+                    kept.pop_back();
+                } else {
+                    keep = false;
+                    break;
+                }
             }
-        }
-        std::size_t below = SIZE_MAX;
-        for (std::size_t k = good.size(); k-- > 0;) {
-            if (flagged[k]) continue;
-            if (below != SIZE_MAX && sigma[k] - sigma[below] > kTolerance)
-                flag(k);
+            if (keep)
+                kept.push_back(k);
             else
-                below = k;
+                flag(k);
         }
     }
 
@@ -211,6 +245,11 @@ std::string_view testName(Test test) {
         "impossible date", "impossible location", "global range", "pressure increasing",
         "spike",           "digit rollover",      "stuck value",  "density inversion"};
     return kNames[static_cast<std::size_t>(test)];
+}
+
+int testNumber(Test test) {
+    constexpr int kNumbers[kTestCount] = {2, 3, 6, 8, 9, 12, 13, 14};
+    return kNumbers[static_cast<std::size_t>(test)];
 }
 
 std::vector<SampleFlags> checkSamples(std::span<const Sample> samples, Measured measured,

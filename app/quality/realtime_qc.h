@@ -51,6 +51,8 @@ enum class Test : std::uint8_t {
 inline constexpr std::size_t kTestCount = 8;
 // "global range", as the run's message names a test.
 std::string_view testName(Test test);
+// The test's number in the manual: 6 for the global range test.
+int testNumber(Test test);
 
 // One sample as the tests see it: NaN where the sample lacks a value.
 struct Sample {

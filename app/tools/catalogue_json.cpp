@@ -24,12 +24,14 @@
 #include "layouts/uvp6_blk.h"
 #include "layouts/uvp6_lpm.h"
 #include "sensor_registry.h"
+#include "writers/netcdf_quality.h"
 #include "writers/netcdf_schema.h"
 #include "writers/quality_columns.h"
 #include "writers/sensor_report.h"
 #include "writers/tag_words.h"
 #include "xelo_version.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +160,21 @@ std::string_view sourceName(NcSource source) {
     return "";
 }
 
+std::string variablesJson(const std::vector<NcVariable>& variables) {
+    std::string out = "[\n";
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+        const NcVariable& var = variables[v];
+        out += "          {\"name\": " + quoted(var.name) +
+               ", \"type\": " + quoted(ncTypeName(var.type)) +
+               ", \"dimensions\": " + list(var.dimensions, quoted) +
+               ", \"source\": " + quoted(sourceName(var.source)) +
+               ", \"field\": " + number(var.field) + ", \"filled\": " + boolean(var.filled) +
+               ",\n           \"attributes\": " + list(var.attributes, attributeJson) + "}";
+        out += v + 1 < variables.size() ? ",\n" : "\n";
+    }
+    return out + "        ]";
+}
+
 // The NetCDF report's schema; "length" 0 is a dimension the file sets, and
 // global texts name facts of the file ("{sensor}", ...).
 std::string netcdfJson(const ReportVariant& variant) {
@@ -170,18 +187,21 @@ std::string netcdfJson(const ReportVariant& variant) {
                  return "{\"name\": " + quoted(d.name) + ", \"length\": " + number(d.length) + "}";
              }) +
         ",\n";
-    out += "        \"variables\": [\n";
-    for (std::size_t v = 0; v < schema.variables.size(); ++v) {
-        const NcVariable& var = schema.variables[v];
-        out += "          {\"name\": " + quoted(var.name) +
-               ", \"type\": " + quoted(ncTypeName(var.type)) +
-               ", \"dimensions\": " + list(var.dimensions, quoted) +
-               ", \"source\": " + quoted(sourceName(var.source)) +
-               ", \"field\": " + number(var.field) + ", \"filled\": " + boolean(var.filled) +
-               ",\n           \"attributes\": " + list(var.attributes, attributeJson) + "}";
-        out += v + 1 < schema.variables.size() ? ",\n" : "\n";
-    }
-    out += "        ],\n";
+    out += "        \"variables\": " + variablesJson(schema.variables) + ",\n";
+    // The flag and derived variables a file's report adds after these, as
+    // they are with every flagged field, a position and derived values (a
+    // report holds those of them that apply to the file).
+    FileQuality every;
+    every.field = flaggedFieldsOf(variant.fields);
+    every.position = true;
+    every.derived = every.depth =
+        std::find(every.field.begin(), every.field.end(), -1) == every.field.end();
+    NetcdfSchema added = schema;
+    addQualityVariables(added, variant, every);
+    added.variables.erase(added.variables.begin(),
+                          added.variables.begin() +
+                              static_cast<std::ptrdiff_t>(schema.variables.size()));
+    out += "        \"quality_variables\": " + variablesJson(added.variables) + ",\n";
     out += "        \"globals\": " + list(schema.globals, attributeJson) + ",\n";
     out += "        \"position_comment\": {\"unknown\": " + quoted(schema.unknownPositionComment) +
            ", \"given\": " + quoted(schema.givenPositionComment) + "}\n      }";
@@ -237,6 +257,15 @@ std::string variantJson(const ReportVariant& variant) {
            ",\n";
     out += "      \"park_line\": " + lineIndices(variant, format.parkLine) + ",\n";
     out += "      \"netcdf\": " + netcdfJson(variant) + ",\n";
+    // The catalogue index of the field of each flagged variable the sensor
+    // measures in physical units.
+    const auto flagged = flaggedFieldsOf(variant.fields);
+    std::string fields;
+    for (std::size_t v = 0; v < kQcVariableCount; ++v)
+        if (flagged[v] >= 0)
+            fields += (fields.empty() ? "" : ", ") + quoted(kQcVariableNames[v]) + ": " +
+                      number(flagged[v]);
+    out += "      \"flagged_fields\": {" + fields + "},\n";
     out += "      \"fields\": [\n";
     for (std::size_t c = 0; c < variant.fields.size(); ++c) {
         const CatalogueField& f = variant.fields[c];
@@ -254,6 +283,49 @@ std::string variantJson(const ReportVariant& variant) {
         out += c + 1 < variant.fields.size() ? ",\n" : "\n";
     }
     return out + "      ]\n    }";
+}
+
+// Quality control and the derived values as the reports state them: the
+// flag scale, the tests (in the order they run, by the manual's numbers),
+// the flagged variables and the derived values with what each is derived
+// from.
+std::string qualityJson() {
+    std::string out = "{\n    \"flag_values\": " +
+                      list(quality::kFlagValues, [](std::uint8_t v) { return number(v); }) +
+                      ",\n    \"flag_meanings\": " + quoted(quality::kFlagMeanings) + ",\n";
+    std::vector<int> tests;
+    for (std::size_t t = 0; t < quality::kTestCount; ++t)
+        tests.push_back(static_cast<int>(t));
+    out += "    \"tests\": " +
+           list(tests,
+                [](int t) {
+                    const auto test = static_cast<quality::Test>(t);
+                    return "{\"number\": " + number(quality::testNumber(test)) +
+                           ", \"name\": " + quoted(quality::testName(test)) + "}";
+                }) +
+           ",\n";
+    std::vector<int> variables;
+    for (int v = 0; v < kQcVariableCount; ++v)
+        variables.push_back(v);
+    out += "    \"variables\": " +
+           list(variables,
+                [](int v) { return quoted(kQcVariableNames[static_cast<std::size_t>(v)]); }) +
+           ",\n";
+    out += "    \"derived\": " +
+           list(kDerivedColumns,
+                [](const DerivedColumn& d) {
+                    std::vector<std::string_view> inputs;
+                    for (std::size_t v = 0; v < kQcVariableCount; ++v)
+                        if (d.inputs >> v & 1u) inputs.push_back(kQcVariableNames[v]);
+                    if (d.inputs & kFromPosition) inputs.push_back("position");
+                    return "{\"name\": " + quoted(d.name) + ", \"unit\": " + quoted(d.unit) +
+                           ", \"long_name\": " + quoted(d.longName) +
+                           ", \"standard_name\": " + quoted(d.standardName) +
+                           ", \"decimals\": " + number(d.decimals) +
+                           ", \"inputs\": " + list(inputs, quoted) + "}";
+                }) +
+           "\n  }";
+    return out;
 }
 
 std::string catalogueJson() {
@@ -285,6 +357,7 @@ std::string catalogueJson() {
            ", \"file_open_error\": " + quoted(kFileOpenErrorMessage) +
            ", \"unknown_sensor\": " + quoted(kUnknownSensorMessage) +
            ", \"cut_record\": " + quoted(kCutRecordSentence) + "},\n";
+    out += "  \"quality\": " + qualityJson() + ",\n";
     out += "  \"sensors\": [\n";
     const auto branches = sensorBranches();
     for (std::size_t b = 0; b < branches.size(); ++b) {

@@ -163,6 +163,18 @@ bool parseFloatMetadata(std::string_view json, FloatMetadata& metadata, std::str
             }
         }
     }
+    for (const auto& [key, into] : {std::pair{"DARK_CHLA", &FloatMetadata::darkChla},
+                                    std::pair{"SCALE_CHLA", &FloatMetadata::scaleChla}}) {
+        const auto it = root.find(key);
+        if (it == root.end()) continue;
+        if (!it->is_number() || !std::isfinite(it->get<double>()))
+            problem(key, "is not a number");
+        else
+            metadata.*into = it->get<double>();
+    }
+    if (metadata.darkChla.has_value() != metadata.scaleChla.has_value())
+        problem(metadata.darkChla ? "SCALE_CHLA" : "DARK_CHLA",
+                "is missing: CHLA needs both DARK_CHLA and SCALE_CHLA");
     if (problems.empty()) {
         if (metadata.institution.empty()) metadata.institution = metadata.dataCentre;
         return true;

@@ -33,14 +33,22 @@ struct FloatMetadata {
     // "<sensor>.<field>" -> the R03 parameter the field holds, for fields
     // whose meaning the data files do not state.
     std::map<std::string, std::string> parameters;
+    // The chlorophyll fluorometer's dark count and scale factor (mg/m3 per
+    // count): with both, CHLA is computed from FLUORESCENCE_CHLA.
+    std::optional<double> darkChla;
+    std::optional<double> scaleChla;
 };
 
 // The metadata keys, as FLOAT.json spells them.
 inline constexpr std::string_view kRequiredMetadataKeys[] = {
     "PLATFORM_NUMBER", "PROJECT_NAME",     "PI_NAME",       "DATA_CENTRE",       "PLATFORM_TYPE",
     "FLOAT_SERIAL_NO", "FIRMWARE_VERSION", "WMO_INST_TYPE", "POSITIONING_SYSTEM"};
-inline constexpr std::string_view kOptionalMetadataKeys[] = {
-    "CONFIG_MISSION_NUMBER", "institution", "VERTICAL_SAMPLING_SCHEME", "parameters"};
+inline constexpr std::string_view kOptionalMetadataKeys[] = {"CONFIG_MISSION_NUMBER",
+                                                             "institution",
+                                                             "VERTICAL_SAMPLING_SCHEME",
+                                                             "parameters",
+                                                             "DARK_CHLA",
+                                                             "SCALE_CHLA"};
 
 // Reads FLOAT.json; false with the reason in `error`, which names every key
 // that is missing, unknown or invalid ("PI_NAME is missing; WMO_INST_TYPE

@@ -76,29 +76,6 @@ constexpr std::pair<std::string_view, std::string_view> kKnownFields[] = {
     {"do.temperature", "TEMP_DOXY"}, // the temperature of the oxygen sensor
 };
 
-// "YYYYMMDDHHMISS" of seconds since 1970.
-std::string archiveDate(std::uint32_t time) {
-    CalendarRecord c{};
-    SecondsToCalendar(&c, time - kSeconds1970To2000);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.yearOffset + 2000, c.month,
-                  c.day, c.hour, c.minute, c.second);
-    return text;
-}
-
-// "2024-05-01T06:12:00Z".
-std::string isoDate(std::uint32_t time) {
-    const std::string d = archiveDate(time);
-    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) +
-           ":" + d.substr(10, 2) + ":" + d.substr(12, 2) + "Z";
-}
-
-// Days since 1950-01-01 (the format's reference date) of seconds since 1970.
-double julianDay(std::uint32_t time) {
-    constexpr double kDays1950To1970 = 7305.0;
-    return kDays1950To1970 + static_cast<double>(time) / 86400.0;
-}
-
 // The vertical sampling scheme of table R16 that the samples' modes say:
 // averaged bins, spot samples, or both.
 std::string samplingFromModes(bool primary, bool averaged, bool discrete) {
@@ -108,6 +85,42 @@ std::string samplingFromModes(bool primary, bool averaged, bool discrete) {
     for (const Code& c : kR16)
         if (c.code == code) return std::string(c.label);
     return {};
+}
+
+// CHLA from the chlorophyll fluorometer's counts, as the community's
+// real-time processing defines it:
+//
+//   Schmechtig, C., Poteau, A., Claustre, H., D'Ortenzio, F., Dall'Olmo, G.
+//   and Boss, E.: Processing Bio-Argo chlorophyll-A concentration at the DAC
+//   level, version 1.x, doi:10.13155/39468, section 2 (real time):
+//   CHLA = (FLUORESCENCE_CHLA - DARK_CHLA) x SCALE_CHLA
+//
+// with its real-time range test (the same document and the biogeochemical
+// quality-control manual): a CHLA outside -0.1 to 100 mg/m3 is flagged 4;
+// one inside, 1. The real-time value is not adjusted (CHLA_ADJUSTED is fill).
+constexpr double kChlaMin = -0.1;
+constexpr double kChlaMax = 100.0;
+
+void addChla(Profile& p, const FloatMetadata& metadata, std::set<std::string>& leftOut) {
+    const auto counts =
+        std::find_if(p.parameters.begin(), p.parameters.end(),
+                     [](const ProfileParameter& q) { return q.name == "FLUORESCENCE_CHLA"; });
+    if (counts == p.parameters.end()) return;
+    if (!metadata.darkChla || !metadata.scaleChla) {
+        leftOut.insert("CHLA: not computed, the metadata has no DARK_CHLA and SCALE_CHLA");
+        return;
+    }
+    ProfileParameter chla;
+    chla.name = findParameter("CHLA")->name;
+    for (const double c : counts->values) {
+        const double value =
+            std::isfinite(c) ? (c - *metadata.darkChla) * *metadata.scaleChla : kNaN;
+        chla.values.push_back(value);
+        chla.flags.push_back(!std::isfinite(value)                  ? '9'
+                             : value < kChlaMin || value > kChlaMax ? '4'
+                                                                    : '1');
+    }
+    p.parameters.push_back(std::move(chla));
 }
 
 } // namespace
@@ -309,6 +322,7 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
                     "metadata's \"parameters\")");
         }
         if (!anyB) return true;
+        addChla(p, metadata, leftOut);
     }
 
     bool averaged = false;
@@ -357,6 +371,29 @@ bool belongsIn(std::string_view parameter, bool bFile) {
 
 #ifdef XELO_HAVE_NETCDF
 namespace {
+
+// "YYYYMMDDHHMISS" of seconds since 1970.
+std::string archiveDate(std::uint32_t time) {
+    CalendarRecord c{};
+    SecondsToCalendar(&c, time - kSeconds1970To2000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.yearOffset + 2000, c.month,
+                  c.day, c.hour, c.minute, c.second);
+    return text;
+}
+
+// "2024-05-01T06:12:00Z".
+std::string isoDate(std::uint32_t time) {
+    const std::string d = archiveDate(time);
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) +
+           ":" + d.substr(10, 2) + ":" + d.substr(12, 2) + "Z";
+}
+
+// Days since 1950-01-01 (the format's reference date) of seconds since 1970.
+double julianDay(std::uint32_t time) {
+    constexpr double kDays1950To1970 = 7305.0;
+    return kDays1950To1970 + static_cast<double>(time) / 86400.0;
+}
 
 struct NetcdfFailure {
     int status;

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace xelo {
 namespace {
@@ -163,6 +162,8 @@ const char* computedAttributeReason(std::string_view name) {
         "geospatial_vertical_max", "geospatial_vertical_units", "geospatial_vertical_positive"};
     for (std::string_view computed : kExtent)
         if (name == computed) return "is computed from the data and --position";
+    if (name == "time_coverage_resolution" || name == "geospatial_bounds_vertical_crs")
+        return "is computed from the data and --position";
     return nullptr;
 }
 
@@ -204,13 +205,8 @@ class CountingIterator {
 // value starts and what a faulty token was meant to be.
 class MetadataEvents {
   public:
-    MetadataEvents(std::string_view text, const std::size_t& taken) : text_(text), taken_(taken) {
-        // Room for as many attributes as the text has colons: at least one
-        // per name, so that neither list grows name by name.
-        const auto colons = static_cast<std::size_t>(std::count(text.begin(), text.end(), ':'));
-        read.reserve(colons);
-        names_.reserve(colons);
-    }
+    MetadataEvents(std::string_view text, const std::size_t& taken)
+        : text_(text), taken_(taken), names_(1024) {}
 
     std::vector<NcAttribute> read;
     std::string error;
@@ -249,8 +245,7 @@ class MetadataEvents {
         const std::size_t colon = spaceAfter(keyEnd_);
         if (colon >= text_.size() || text_[colon] != ':') return true;
         if (!checkName(name_, error)) return false;
-        if (!names_.insert(name_).second)
-            return fail("\"" + name_ + "\" is given twice", colon + 1);
+        if (!firstOfItsName()) return fail("\"" + name_ + "\" is given twice", colon + 1);
         return true;
     }
     bool parse_error(std::size_t position, const std::string&,
@@ -343,7 +338,43 @@ class MetadataEvents {
     const std::size_t& taken_;
     State state_ = State::Start;
     std::string name_;
-    std::unordered_set<std::string> names_;
+    // The names read so far, by hash: open addressing over the indices
+    // into `read` (the key being read is the next one), a few bytes a
+    // name, so that a million names are checked without a million nodes.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index = 0; // into `read`, plus 1; 0: free
+    };
+    std::vector<Slot> names_;
+
+    // Whether name_ is new; remembers it. The table stays at most half
+    // full, doubling as it fills.
+    bool firstOfItsName() {
+        if (2 * (named_ + 1) > names_.size()) {
+            std::vector<Slot> larger(2 * names_.size());
+            for (const Slot& slot : names_)
+                if (slot.index != 0) place(larger, slot);
+            names_ = std::move(larger);
+        }
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name_));
+        const std::size_t mask = names_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = names_[at];
+            if (slot.index == 0) break;
+            if (slot.hash == hash && read[slot.index - 1].name == name_) return false;
+        }
+        place(names_, {hash, static_cast<std::uint32_t>(read.size() + 1)});
+        ++named_;
+        return true;
+    }
+    static void place(std::vector<Slot>& table, Slot slot) {
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = slot.hash & mask;
+        while (table[at].index != 0)
+            at = (at + 1) & mask;
+        table[at] = slot;
+    }
+    std::size_t named_ = 0;
     std::size_t keysFrom_ = 0, keyEnd_ = 0, valueEnd_ = 0, objectEnd_ = 0;
 };
 

@@ -26,8 +26,13 @@ void linkFlag(NcVariable* variable, const std::string& flag) {
     variable->attributes.push_back(text("ancillary_variables", flag));
 }
 
+constexpr std::string_view kTestsComment =
+    "real-time quality control tests of the Argo Quality Control Manual for CTD and Trajectory "
+    "Data; docs/quality-control.md gives their order";
+
 NcVariable flagVariable(const std::string& name, const std::string& longName,
-                        std::string_view standardName, int source, const std::string& coordinates) {
+                        std::string_view standardName, int source, const std::string& coordinates,
+                        std::string_view comment = kTestsComment) {
     NcVariable v{name, NcType::Byte, {"obs"}, {}, NcSource::Quality, source, false};
     v.attributes.push_back(text("long_name", longName));
     if (!standardName.empty())
@@ -37,10 +42,9 @@ NcVariable flagVariable(const std::string& name, const std::string& longName,
         values.integers.push_back(value);
     v.attributes.push_back(std::move(values));
     v.attributes.push_back(text("flag_meanings", std::string(quality::kFlagMeanings)));
-    v.attributes.push_back(
-        text("comment", "real-time quality control tests of the Argo Quality Control Manual for "
-                        "CTD and Trajectory Data; docs/quality-control.md gives their order"));
+    v.attributes.push_back(text("comment", std::string(comment)));
     v.attributes.push_back(text("coordinates", coordinates));
+    v.attributes.push_back(text("coverage_content_type", "qualityInformation"));
     return v;
 }
 
@@ -81,10 +85,7 @@ void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,
         const DerivedColumn& column = kDerivedColumns[d];
         NcVariable v{std::string(column.name), NcType::Double,      {"obs"}, {},
                      NcSource::Derived,        static_cast<int>(d), true};
-        v.attributes.push_back(text("long_name", std::string(column.longName)));
-        if (!column.standardName.empty())
-            v.attributes.push_back(text("standard_name", std::string(column.standardName)));
-        v.attributes.push_back(text("units", std::string(column.unit)));
+        v.attributes = quantityAttributes(column.longName, column.standardName, column.unit);
         v.attributes.push_back(
             {"_FillValue", NcType::Double, {}, {}, {ncRealFill(NcType::Double)}});
         if (column.name == "depth") v.attributes.push_back(text("positive", "down"));
@@ -101,7 +102,14 @@ void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,
             v.attributes.push_back(
                 text("comment", "TEOS-10 (IOC, SCOR and IAPWS, 2010), from Reference Salinity"));
         v.attributes.push_back(text("coordinates", coordinates));
+        v.attributes.push_back(text("coverage_content_type", std::string(kMeasuredContent)));
+        const std::string flag = qcName(column.name);
+        linkFlag(&v, flag);
         added.push_back(std::move(v));
+        added.push_back(flagVariable(flag, "quality flag of the " + std::string(column.longName),
+                                     column.standardName, QcFirstDerivedFlag + static_cast<int>(d),
+                                     coordinates,
+                                     "the worst quality flag of the values it is derived from"));
     }
     for (NcVariable& v : added)
         schema.variables.push_back(std::move(v));
@@ -111,6 +119,8 @@ std::uint8_t qualityFlagOf(const FileQuality& quality, int source, std::size_t i
     if (source == QcTimeFlag) return quality.flags[index].time;
     if (source == QcPositionFlag)
         return quality.position ? quality.flags[index].position : std::uint8_t{quality::Missing};
+    if (source >= QcFirstDerivedFlag)
+        return quality.derivedFlag(static_cast<std::size_t>(source - QcFirstDerivedFlag), index);
     return quality.flag(static_cast<QcVariable>(source - QcFirstVariableFlag), index);
 }
 

@@ -15,11 +15,12 @@ enum QcFlagSource : int {
     QcTimeFlag = 0,
     QcPositionFlag = 1,
     QcFirstVariableFlag = 2, // + QcVariable
+    QcFirstDerivedFlag = 8,  // + the index in kDerivedColumns
 };
 
 // Adds `time_qc`, `position_qc` (9, missing, without a position), a flag variable per
-// flagged field and the derived variables, and links each flag to what it
-// flags by `ancillary_variables`.
+// flagged field and the derived variables, each followed by its flag, and
+// links each flag to what it flags by `ancillary_variables`.
 void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,
                          const FileQuality& quality);
 

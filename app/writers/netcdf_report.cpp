@@ -355,6 +355,7 @@ class Extent {
             first_ = anyTime_ ? std::min(first_, t) : t;
             last_ = anyTime_ ? std::max(last_, t) : t;
             anyTime_ = true;
+            times_.push_back(t);
         }
         for (const CatalogueField& entry : file.variant.fields) {
             if (entry.name != "pressure" || entry.field.type != FieldType::F32) continue;
@@ -375,6 +376,8 @@ class Extent {
             facts.timeStart = isoTime(first_);
             facts.timeEnd = isoTime(last_);
             facts.timeDuration = "PT" + std::to_string(last_ - first_) + "S";
+            if (const std::uint32_t step = smallestStep(); step > 0)
+                facts.timeResolution = "PT" + std::to_string(step) + "S";
         }
         if (file.position) {
             facts.latitude = exactRealText(file.position->latitude);
@@ -387,6 +390,19 @@ class Extent {
     }
 
   private:
+    // The time resolution: the smallest step between two different sample
+    // times, 0 when all are the same.
+    std::uint32_t smallestStep() const {
+        std::vector<std::uint32_t> sorted = times_;
+        std::sort(sorted.begin(), sorted.end());
+        std::uint32_t step = 0;
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            if (sorted[i] != sorted[i - 1] && (step == 0 || sorted[i] - sorted[i - 1] < step))
+                step = sorted[i] - sorted[i - 1];
+        return step;
+    }
+
+    std::vector<std::uint32_t> times_;
     bool anyTime_ = false, anyPressure_ = false;
     std::uint32_t first_ = 0, last_ = 0;
     float low_ = 0, high_ = 0;
@@ -468,6 +484,7 @@ FilePlan planFile(const DecodedFile& file, std::vector<SampleRef> samples, FileQ
                          file.formatCode,
                          file.position ? plan.schema.givenPositionComment
                                        : plan.schema.unknownPositionComment,
+                         {},
                          {},
                          {},
                          {},

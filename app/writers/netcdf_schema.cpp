@@ -195,6 +195,8 @@ std::vector<NcAttribute> discoveryGlobals(const ReportVariant& variant) {
         text("time_coverage_start", "{time_coverage_start}"),
         text("time_coverage_end", "{time_coverage_end}"),
         text("time_coverage_duration", "{time_coverage_duration}"),
+        // The smallest step between two different sample times.
+        text("time_coverage_resolution", "{time_coverage_resolution}"),
         realFact("geospatial_lat_min", "{latitude}"),
         realFact("geospatial_lat_max", "{latitude}"),
         text("geospatial_lat_units", "{if_position}degrees_north"),
@@ -203,6 +205,9 @@ std::vector<NcAttribute> discoveryGlobals(const ReportVariant& variant) {
         text("geospatial_lon_units", "{if_position}degrees_east"),
         text("geospatial_bounds", "{if_position}POINT ({latitude} {longitude})"),
         text("geospatial_bounds_crs", "{if_position}EPSG:4326"),
+        // Depth below the sea surface, of which the pressure in dbar is
+        // the measure (geospatial_vertical_units).
+        text("geospatial_bounds_vertical_crs", "{if_position}{if_pressure}EPSG:5831"),
         realFact("geospatial_vertical_min", "{pressure_min}"),
         realFact("geospatial_vertical_max", "{pressure_max}"),
         text("geospatial_vertical_units", "{if_pressure}dbar"),
@@ -309,16 +314,11 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
         const Statistic statistic = statisticOf(entry.name);
         const CatalogueField* base =
             statistic.cellMethods ? fieldNamed(variant, statistic.base) : nullptr;
-        var.attributes.push_back(text("long_name", std::string(entry.longName)));
         // A median or a deviation is of the quantity its field measures.
         const std::string_view standardName = !entry.standardName.empty() ? entry.standardName
                                               : base                      ? base->standardName
                                                                           : std::string_view{};
-        if (!standardName.empty())
-            var.attributes.push_back(text("standard_name", std::string(standardName)));
-        var.attributes.push_back(text("units", std::string(entry.unit)));
-        if (const char* kind = temperatureKind(entry.unit))
-            var.attributes.push_back(text("units_metadata", kind));
+        var.attributes = quantityAttributes(entry.longName, standardName, entry.unit);
         var.attributes.push_back(fill(var.type));
         // How the classic report prints the values (ncdump follows it too).
         if (field.type == FieldType::F32 || field.type == FieldType::F64)
@@ -336,7 +336,7 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
             var.attributes.push_back(text("coverage_content_type", "coordinate"));
         } else {
             var.attributes.push_back(text("coordinates", coordinates));
-            var.attributes.push_back(text("coverage_content_type", "physicalMeasurement"));
+            var.attributes.push_back(text("coverage_content_type", std::string(kMeasuredContent)));
         }
         schema.variables.push_back(std::move(var));
     }
@@ -348,6 +348,17 @@ NetcdfSchema netcdfSchema(const ReportVariant& variant) {
         "latitude and longitude are the position the user gave for this cycle, not one the data "
         "carry";
     return schema;
+}
+
+std::vector<NcAttribute> quantityAttributes(std::string_view longName,
+                                            std::string_view standardName, std::string_view unit) {
+    std::vector<NcAttribute> attributes{text("long_name", std::string(longName))};
+    if (!standardName.empty())
+        attributes.push_back(text("standard_name", std::string(standardName)));
+    attributes.push_back(text("units", std::string(unit)));
+    if (const char* kind = temperatureKind(unit))
+        attributes.push_back(text("units_metadata", kind));
+    return attributes;
 }
 
 namespace {
@@ -374,6 +385,7 @@ void eachFact(const NcFacts& facts, const std::string& formatCode, Visit&& visit
         {"{time_coverage_start}", facts.timeStart, !samples},
         {"{time_coverage_end}", facts.timeEnd, !samples},
         {"{time_coverage_duration}", facts.timeDuration, !samples},
+        {"{time_coverage_resolution}", facts.timeResolution, facts.timeResolution.empty()},
         {"{latitude}", facts.latitude, !position},
         {"{longitude}", facts.longitude, !position},
         {"{pressure_min}", facts.pressureMin, !pressure},

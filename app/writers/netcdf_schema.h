@@ -162,6 +162,16 @@ struct NetcdfSchema {
 
 NetcdfSchema netcdfSchema(const ReportVariant& variant);
 
+// What names a quantity, measured or derived, in the order the report
+// writes it: long_name, standard_name (where CF has one), units and, for a
+// temperature, CF-1.11's units_metadata. The catalogue fields and the
+// derived values both take theirs from here.
+std::vector<NcAttribute> quantityAttributes(std::string_view longName,
+                                            std::string_view standardName, std::string_view unit);
+// ACDD-1.3's coverage_content_type of a value that was measured, or
+// derived from measured values.
+inline constexpr std::string_view kMeasuredContent = "physicalMeasurement";
+
 // The facts of one file that global attributes name as {sensor}, {file},
 // {program}, {library}, {now}, {format_code} and {position_comment}, and the
 // extent of its data. An extent the file does not have (no samples, no
@@ -178,6 +188,7 @@ struct NcFacts {
     // {time_coverage_start} and {time_coverage_end}: "2020-05-15T06:03:20Z";
     // {time_coverage_duration}: ISO 8601, "PT3600S".
     std::string timeStart, timeEnd, timeDuration;
+    std::string timeResolution; // empty: fewer than two different times
     // {latitude} and {longitude}: the position the user gave; {pressure_min}
     // and {pressure_max}: the extent of the finite pressures. Each the
     // shortest text that reads back as the same double.

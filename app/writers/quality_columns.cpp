@@ -15,18 +15,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The fields quality control tests, known by their CF standard name and
-// unit, so that a field in raw counts is never mistaken for one.
-struct FlaggedField {
-    std::string_view standardName;
-    std::string_view unit;
-};
-constexpr FlaggedField kFlagged[kQcVariableCount] = {
-    {"sea_water_pressure", "dbar"},
-    {"sea_water_temperature", "degree_Celsius"},
-    {"sea_water_practical_salinity", "1"},
-};
-
 constexpr std::string_view kPhaseText[6] = {"descent",    "park",   "deep profile",
                                             "short park", "ascent", "surface"};
 
@@ -41,20 +29,45 @@ double valueOf(const ReportFormat& format, const CatalogueField& entry, int phas
 
 } // namespace
 
+const std::array<std::string_view, kQcVariableCount> kQcVariableNames = {"pressure", "temperature",
+                                                                         "salinity"};
+// The fields quality control tests, known by their CF standard name and
+// unit, so that a field in raw counts is never mistaken for one.
+const std::array<FlaggedField, kQcVariableCount> kFlaggedFields = {{
+    {"sea_water_pressure", "dbar"},
+    {"sea_water_temperature", "degree_Celsius"},
+    {"sea_water_practical_salinity", "1"},
+}};
+
+std::array<int, kQcVariableCount> flaggedFieldsOf(FieldCatalogue catalogue) {
+    std::array<int, kQcVariableCount> found{-1, -1, -1};
+    for (std::size_t v = 0; v < kQcVariableCount; ++v)
+        for (std::size_t c = 0; c < catalogue.size(); ++c) {
+            const CatalogueField& entry = catalogue[c];
+            const bool real =
+                entry.field.type == FieldType::F32 || entry.field.type == FieldType::F64;
+            if (found[v] < 0 && real && entry.field.repeat == 1 &&
+                entry.standardName == kFlaggedFields[v].standardName &&
+                entry.unit == kFlaggedFields[v].unit)
+                found[v] = static_cast<int>(c);
+        }
+    return found;
+}
+
 const std::array<DerivedColumn, 5> kDerivedColumns = {{
     {"reference_salinity", "g/kg",
      "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
-     "sea_water_reference_salinity", 4, &DerivedValues::referenceSalinity},
+     "sea_water_reference_salinity", 4, &DerivedValues::referenceSalinity, kFromSalinity},
     {"conservative_temperature", "degree_Celsius", "Conservative Temperature (TEOS-10)",
-     "sea_water_conservative_temperature", 4, &DerivedValues::conservativeTemperature},
+     "sea_water_conservative_temperature", 4, &DerivedValues::conservativeTemperature, kFromCtd},
     {"potential_temperature", "degree_Celsius",
      "potential temperature referenced to 0 dbar (TEOS-10)", "sea_water_potential_temperature", 4,
-     &DerivedValues::potentialTemperature},
+     &DerivedValues::potentialTemperature, kFromCtd},
     {"sigma0", "kg m-3",
      "potential density anomaly referenced to 0 dbar (TEOS-10, from Reference Salinity)",
-     "sea_water_sigma_theta", 4, &DerivedValues::sigma0},
+     "sea_water_sigma_theta", 4, &DerivedValues::sigma0, kFromCtd},
     {"depth", "m", "depth below the sea surface (TEOS-10, from pressure and latitude)", "depth", 2,
-     &DerivedValues::depth},
+     &DerivedValues::depth, kFromPressure | kFromPosition},
 }};
 
 std::string qcName(std::string_view fieldName) {
@@ -74,6 +87,18 @@ int FileQuality::variableOfField(std::size_t catalogueIndex) const {
     return -1;
 }
 
+std::uint8_t FileQuality::derivedFlag(std::size_t column, std::size_t index) const {
+    const DerivedColumn& derived = kDerivedColumns[column];
+    if (!std::isfinite(values[index].*derived.value)) return quality::Missing;
+    // On the flag scale a larger number is a worse flag.
+    std::uint8_t worst = quality::Good;
+    for (int v = 0; v < kQcVariableCount; ++v)
+        if (derived.inputs >> v & 1u)
+            worst = std::max(worst, flag(static_cast<QcVariable>(v), index));
+    if (derived.inputs & kFromPosition) worst = std::max(worst, flags[index].position);
+    return worst;
+}
+
 std::size_t derivedColumnCount(const FileQuality& quality) {
     if (!quality.derived) return 0;
     return quality.depth ? kDerivedColumns.size() : kDerivedColumns.size() - 1;
@@ -83,15 +108,7 @@ FileQuality assessFile(const DecodedFile& file) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
     FileQuality result;
-    for (std::size_t v = 0; v < kQcVariableCount; ++v)
-        for (std::size_t c = 0; c < catalogue.size(); ++c) {
-            const CatalogueField& entry = catalogue[c];
-            const bool real =
-                entry.field.type == FieldType::F32 || entry.field.type == FieldType::F64;
-            if (result.field[v] < 0 && real && entry.field.repeat == 1 &&
-                entry.standardName == kFlagged[v].standardName && entry.unit == kFlagged[v].unit)
-                result.field[v] = static_cast<int>(c);
-        }
+    result.field = flaggedFieldsOf(catalogue);
     result.position = file.position.has_value();
     const bool ctd = result.field[QcPressure] >= 0 && result.field[QcTemperature] >= 0 &&
                      result.field[QcSalinity] >= 0;
@@ -150,53 +167,6 @@ std::string cutRecordText(const FileQuality& quality) {
     constexpr std::string_view kPhase = "{phase}";
     std::string text(kCutRecordSentence);
     return text.replace(text.find(kPhase), kPhase.size(), kPhaseText[quality.cutRecordPhase]);
-}
-
-// The fast path: value x 10^decimals
-// is computed in double: below 2^31 its rounding error is under 2^-22, so
-// where its fraction lies farther than 1e-6 from one half the rounded
-// integer is the exact one; closer (and for large values) the exact path
-// decides.
-void appendDerivedCell(LineBuilder& line, double value, int decimals) {
-    if (decimals < 0 || decimals > 4) {
-        line.append(',');
-        line.appendFixed(value, decimals);
-        return;
-    }
-    static constexpr double kScale[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    const double scaled = std::fabs(value) * kScale[decimals];
-    if (!(scaled < 2147483648.0)) {
-        line.append(',');
-        line.appendFixed(value, decimals);
-        return;
-    }
-    // Truncation is the floor of a value from 0 to 2^31, and is done by
-    // the processor (std::floor may be a call into libm).
-    const auto truncated = static_cast<std::uint32_t>(scaled);
-    const double whole = truncated;
-    const double fraction = scaled - whole; // exact below 2^52
-    if (std::fabs(fraction - 0.5) <= 1e-6) {
-        line.append(',');
-        line.appendFixed(value, decimals);
-        return;
-    }
-    auto digits = truncated + (fraction > 0.5 ? 1u : 0u);
-    // ",-" and at most 10 digits, the point and a leading zero.
-    char text[16];
-    char* const end = text + sizeof text;
-    char* p = end;
-    for (int d = 0; d < decimals; ++d) {
-        *--p = static_cast<char>('0' + digits % 10u);
-        digits /= 10u;
-    }
-    if (decimals > 0) *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + digits % 10u);
-        digits /= 10u;
-    } while (digits != 0);
-    if (std::signbit(value)) *--p = '-';
-    *--p = ',';
-    line.append(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 
 std::string qualityMessage(const FileQuality& quality) {

@@ -20,6 +20,19 @@ namespace xelo {
 // The variables that carry a flag column after their field.
 enum QcVariable : std::uint8_t { QcPressure, QcTemperature, QcSalinity, kQcVariableCount };
 
+// The flagged variables' names: "pressure", "temperature", "salinity".
+extern const std::array<std::string_view, kQcVariableCount> kQcVariableNames;
+// The CF standard name and unit of the field each flagged variable is (a
+// field in raw counts is never one).
+struct FlaggedField {
+    std::string_view standardName;
+    std::string_view unit;
+};
+extern const std::array<FlaggedField, kQcVariableCount> kFlaggedFields;
+// The catalogue index of each flagged variable's field in `catalogue`, -1
+// where the sensor does not measure it in physical units.
+std::array<int, kQcVariableCount> flaggedFieldsOf(FieldCatalogue catalogue);
+
 // The name of a variable's flag column or variable: "pressure_qc".
 std::string qcName(std::string_view fieldName);
 
@@ -32,6 +45,14 @@ struct DerivedValues {
     double depth; // positive down; NaN without a latitude
 };
 
+// The flags a derived value takes the worst of: QcVariable bits, and the
+// position's.
+inline constexpr std::uint8_t kFromPressure = 1u << QcPressure;
+inline constexpr std::uint8_t kFromTemperature = 1u << QcTemperature;
+inline constexpr std::uint8_t kFromSalinity = 1u << QcSalinity;
+inline constexpr std::uint8_t kFromPosition = 1u << kQcVariableCount;
+inline constexpr std::uint8_t kFromCtd = kFromPressure | kFromTemperature | kFromSalinity;
+
 // One derived column or variable, in the order they are written.
 struct DerivedColumn {
     std::string_view name;
@@ -40,6 +61,7 @@ struct DerivedColumn {
     std::string_view standardName; // CF, empty where none applies
     int decimals;                  // in the tidy report
     double DerivedValues::*value;
+    std::uint8_t inputs; // kFrom... bits
 };
 extern const std::array<DerivedColumn, 5> kDerivedColumns;
 
@@ -63,6 +85,10 @@ struct FileQuality {
     std::uint8_t flag(QcVariable variable, std::size_t index) const;
     // The flagged variable whose field is catalogue field `catalogueIndex`.
     int variableOfField(std::size_t catalogueIndex) const;
+    // The flag of derived value `column` (kDerivedColumns) in sample
+    // `index`: the worst flag of the values it is derived from (9, missing,
+    // the worst of all), 9 where it could not be derived.
+    std::uint8_t derivedFlag(std::size_t column, std::size_t index) const;
 };
 
 // Runs quality control (and derives the seawater properties when `file`
@@ -81,12 +107,6 @@ std::string cutRecordText(const FileQuality& quality);
 // reads it from the catalogue).
 inline constexpr std::string_view kCutRecordSentence =
     "the data end inside a record of the {phase}, which is left out (the file may be cut short)";
-
-// ",<value>" with `decimals` decimals: the same text as a comma and
-// LineBuilder::appendFixed ("%.Nf", exact, ties to even), faster for the
-// derived values of every sample, whose full doubles take the wide exact
-// path there.
-void appendDerivedCell(LineBuilder& line, double value, int decimals);
 
 // The number of derived columns a file's reports hold.
 std::size_t derivedColumnCount(const FileQuality& quality);

@@ -123,7 +123,8 @@ void writeComments(const DecodedFile& file, LineBuilder& line, BlockWriter& out)
 }
 
 // The quality and seawater columns of the header: a flag column after its
-// field's, `position_qc` after the mode, the derived columns at the end.
+// field's, `position_qc` after the mode, the derived columns, each with its
+// flag, at the end.
 void appendQcHeader(LineBuilder& line, const FileQuality& quality, std::size_t column,
                     std::string_view name) {
     if (quality.variableOfField(column) < 0) return;
@@ -138,6 +139,8 @@ void appendDerivedHeader(LineBuilder& line, const FileQuality& quality) {
         line.append(" (");
         line.append(kDerivedColumns[d].unit);
         line.append(')');
+        line.append(',');
+        line.append(qcName(kDerivedColumns[d].name));
     }
 }
 
@@ -202,17 +205,17 @@ void appendFlag(LineBuilder& line, std::uint8_t flag) {
     line.appendUnsigned(flag);
 }
 
-// The derived values of sample `index`: empty cells where one is NaN.
+// The derived values of sample `index`, each followed by its flag: empty
+// cells where one is NaN.
 void appendDerivedCells(LineBuilder& line, const FileQuality& quality, std::size_t index) {
     const std::size_t count = derivedColumnCount(quality);
     if (count == 0) return; // no values were derived: nothing to read
     const DerivedValues& values = quality.values[index];
     for (std::size_t d = 0; d < count; ++d) {
         const double value = values.*kDerivedColumns[d].value;
-        if (std::isfinite(value))
-            appendDerivedCell(line, value, kDerivedColumns[d].decimals);
-        else
-            line.append(',');
+        line.append(',');
+        if (std::isfinite(value)) line.appendFixed(value, kDerivedColumns[d].decimals);
+        appendFlag(line, quality.derivedFlag(d, index));
     }
 }
 

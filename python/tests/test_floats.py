@@ -290,7 +290,7 @@ class ProfilesTest(unittest.TestCase):
     def test_dense_profiles_in_pressure_order(self):
         ds = xelo.open_float(CTD[:3])
         profiles = xelo.to_profiles(ds, phase="ascent")
-        self.assertEqual(profiles["temperature"].dims, ("profile", "level"))
+        self.assertEqual(profiles["temperature"].dims, ("N_PROF", "N_LEVELS"))
         numpy.testing.assert_array_equal(profiles["cycle_number"].values, [1, 2, 3])
         ascent = ds.isel(obs=numpy.flatnonzero(ds["phase"].values == 4))
         for p, cycle in enumerate([1, 2, 3]):
@@ -303,7 +303,7 @@ class ProfilesTest(unittest.TestCase):
             pairs = sorted(zip(rows["pressure"].values, rows["temperature"].values))
             dense = sorted(zip(pressure[:n], profiles["temperature"].values[p][:n]))
             self.assertEqual(pairs, dense)
-        self.assertEqual(profiles.sizes["level"],
+        self.assertEqual(profiles.sizes["N_LEVELS"],
                          max((ascent["cycle_number"].values == c).sum() for c in (1, 2, 3)))
 
     def test_padding_when_profiles_differ_in_length(self):
@@ -313,7 +313,7 @@ class ProfilesTest(unittest.TestCase):
         profiles = xelo.to_profiles(ds.isel(obs=keep))
         lengths = numpy.isfinite(profiles["pressure"].values).sum(axis=1)
         self.assertGreater(lengths[0], lengths[1])
-        self.assertTrue(numpy.isnat(profiles["time"].values[1, lengths[1]:]).all())
+        self.assertTrue(numpy.isnat(profiles["sample_time"].values[1, lengths[1]:]).all())
 
     def test_unknown_phase(self):
         with self.assertRaises(ValueError):
@@ -602,7 +602,7 @@ class DamagedFloatTest(unittest.TestCase):
                 self.assert_warned_of_the_corrupt_cycle(caught)
                 with xarray.open_dataset(self.combined / "F5678_sbe41.nc") as combined:
                     xarray.testing.assert_equal(ds, combined)
-                    for name in ("title", "platform_id", "id", "summary"):
+                    for name in ("title", "platform_id", "id", "summary", "comment"):
                         self.assertEqual(ds.attrs.get(name), combined.attrs.get(name), name)
                 self.assertNotIn(3, ds["cycle_number"].values)
                 self.assertIn("cycles 1 to 10", ds.attrs["title"])
@@ -616,7 +616,8 @@ class DamagedFloatTest(unittest.TestCase):
                 warnings.simplefilter("always")
                 frame = xelo.read_float(self.folder, parallel=parallel)
                 self.assert_warned_of_the_corrupt_cycle(caught)
-                csv, _ = read_tidy(self.combined / "F5678_sbe41.tidy.csv")
+                csv, comments = read_tidy(self.combined / "F5678_sbe41.tidy.csv")
+                self.assertEqual(frame.attrs["warning"], comments["warning"])
                 numpy.testing.assert_array_equal(frame["cycle"].to_numpy(int),
                                                  csv["cycle"].astype(int))
                 numpy.testing.assert_array_equal(
@@ -649,10 +650,17 @@ class DamagedFloatTest(unittest.TestCase):
         self.assertEqual(out.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
     def test_open_cycle_names_the_cycle_of_a_record_cut_short(self):
-        datasets = xelo.open_cycle(self.folder, cycle=5)
-        comment = datasets["sbe41"].attrs["comment"]
-        self.assertIn("\nWarning: cycle 5: the data end inside a record of the ", comment)
-        self.assertNotIn("Warning", xelo.open_cycle(self.folder, cycle=4)["sbe41"].attrs["comment"])
+        out = self.work / "cycles"
+        out.mkdir()
+        run = decode_program("--combine", "cycle", "-o", out, self.cut, self.folder / CTD[3].name)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for cycle, cut in ((5, True), (4, False)):
+            with self.subTest(cycle=cycle):
+                comment = xelo.open_cycle(self.folder, cycle=cycle)["sbe41"].attrs["comment"]
+                with xarray.open_dataset(out / f"F5678_{cycle:03d}.nc", group="sbe41") as group:
+                    self.assertEqual(comment, group.attrs["comment"])
+                self.assertEqual(f"\nWarning: cycle {cycle}: the data end inside a record of the "
+                                 in comment, cut)
 
 
 class SectionTest(unittest.TestCase):

@@ -3,6 +3,7 @@ derive=True) and xelo.open_dataset(derive=True) on the damaged CTD sample,
 against what the sample's generator damaged and against xelo-decode's own
 tidy and NetCDF reports (an implementation of its own, in C++)."""
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -99,6 +100,60 @@ class QualityTest(unittest.TestCase):
                     if name.endswith("_qc"):
                         numpy.testing.assert_array_equal(frame[name], text[column], name)
 
+    def test_derived_values_carry_the_worst_flag_of_their_inputs(self):
+        inputs = {"reference_salinity": ["salinity"],
+                  "conservative_temperature": ["pressure", "temperature", "salinity"],
+                  "potential_temperature": ["pressure", "temperature", "salinity"],
+                  "sigma0": ["pressure", "temperature", "salinity"],
+                  "depth": ["pressure", "position"]}
+        text = pandas.read_csv(self.folder / (DAMAGED.name[:-3] + "tidy.csv"), comment="#")
+        text.columns = [c.split(" (")[0] for c in text.columns]
+        frame = xelo.read(DAMAGED, position=POSITION, derive=True)
+        with xarray.open_dataset(self.folder / (DAMAGED.name[:-3] + "nc")) as written:
+            for name, sources in inputs.items():
+                want = numpy.max([text[s + "_qc"].to_numpy() for s in sources], axis=0)
+                want[text[name].isna().to_numpy()] = 9
+                # The damaged sample spoils each derived value it feeds.
+                self.assertIn(4, want, name)
+                for got in (text[name + "_qc"], frame[name + "_qc"], written[name + "_qc"]):
+                    numpy.testing.assert_array_equal(numpy.asarray(got), want, name)
+                self.assertEqual(written[name].attrs["ancillary_variables"], name + "_qc")
+                self.assertEqual(written[name + "_qc"].attrs["flag_meanings"],
+                                 "no_qc good probably_good probably_bad bad missing")
+        # The salinity of all ones gives a sigma0, flagged bad.
+        salty = text["salinity"] == 65.535
+        self.assertTrue(salty.any())
+        self.assertTrue((text.loc[salty, "sigma0_qc"] == 4).all())
+        self.assertTrue(text.loc[salty, "sigma0"].notna().all())
+
+    def test_derived_variables_are_described_as_the_measured_ones(self):
+        with xarray.open_dataset(self.folder / (SOUND.name[:-3] + "nc")) as written:
+            for name in ("reference_salinity", "conservative_temperature",
+                         "potential_temperature", "sigma0", "depth"):
+                self.assertEqual(written[name].attrs["coverage_content_type"],
+                                 "physicalMeasurement", name)
+                self.assertEqual(written[name + "_qc"].attrs["coverage_content_type"],
+                                 "qualityInformation", name)
+            for name in ("conservative_temperature", "potential_temperature", "temperature"):
+                self.assertEqual(written[name].attrs["units_metadata"], "temperature: on_scale")
+            self.assertEqual(written.attrs["geospatial_bounds_vertical_crs"], "EPSG:5831")
+            times = numpy.unique(written["time"].values.astype("datetime64[s]").astype(int))
+            self.assertEqual(written.attrs["time_coverage_resolution"],
+                             f"PT{numpy.diff(times).min()}S")
+
+    def test_the_oxygen_sensors_temperature_has_its_standard_name(self):
+        path = support.SOURCE / "samples" / "F1234_042_do.hex"
+        subprocess.run([support.DECODE_PROGRAM, "--quiet", "--format", "netcdf", "-o",
+                        str(self.folder), str(path)], check=True)
+        with xarray.open_dataset(self.folder / "F1234_042_do.nc") as written:
+            self.assertEqual(written["temperature"].attrs["standard_name"],
+                             "temperature_of_sensor_for_oxygen_in_sea_water")
+            # CF has no name for a reading as the sensor sent it.
+            for name in ("reading1", "reading2"):
+                self.assertNotIn("standard_name", written[name].attrs)
+            # Not the sea water's temperature: quality control leaves it alone.
+            self.assertNotIn("temperature_qc", written)
+
     def test_open_dataset_equals_the_netcdf_report(self):
         for path in (DAMAGED, SOUND):
             with self.subTest(sample=path.name):
@@ -147,6 +202,68 @@ class QualityTest(unittest.TestCase):
         sound = xelo.plot(SOUND)
         self.assertFalse(any(line.get_marker() == "x" for ax in sound.axes
                              for line in ax.get_lines()))
+
+
+class DensityInversionTest(unittest.TestCase):
+    """One ascent sample of the sample float's first cycle made denser or
+    lighter than its neighbours allow: the density test flags that sample,
+    in temperature and salinity, and no other, in xelo.read and in the
+    program's tidy report alike."""
+
+    SAMPLE = support.SOURCE / "samples" / "float" / "F5678_001_sbe41.hex"
+
+    @staticmethod
+    def locate(data, pressure, temperature, salinity):
+        """The offset of the record whose raw pressure, temperature and
+        salinity (FormatCode 2: three little-endian 16-bit counts) give
+        these values."""
+        raw = struct.pack("<HHH", round((pressure + 100) * 10), round((temperature + 5) * 1000),
+                          round(salinity * 1000))
+        at = data.find(raw)
+        assert at >= 0 and data.find(raw, at + 1) < 0, (pressure, raw)
+        return at
+
+    def test_the_sample_that_caused_the_inversion_is_the_only_one_flagged(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        original = self.SAMPLE.read_bytes()
+        sound = xelo.read(self.SAMPLE)
+        ascent = sound[sound["phase"] == "ascent"]
+        self.assertTrue((sound["temperature_qc"] == 1).all())
+        # The salinity of 656 dbar with its low byte's top bit flipped is
+        # the issue's own case (byte 1716 of the file).
+        self.assertEqual(self.locate(original, 656.0, float(ascent["temperature"][
+            ascent["pressure"].sub(656.0).abs().idxmin()]), 34.938) + 4, 1716)
+        # (pressure, salinity step, temperature step), in thousandths: each
+        # step is below the spike test's limit at that pressure and above
+        # what the density gradient there absorbs.
+        for pressure, salinity, temperature in ((40, 400, 2000), (160, 400, 2000),
+                                                (400, 128, 1000), (656, 128, 1000),
+                                                (800, 128, 1000), (960, 128, 1000)):
+            row = ascent["pressure"].sub(pressure).abs().idxmin()
+            sample = ascent.loc[row]
+            at = self.locate(original, float(sample["pressure"]), float(sample["temperature"]),
+                             float(sample["salinity"]))
+            changes = (("salinity up", 4, salinity), ("salinity down", 4, -salinity),
+                       ("temperature up", 2, temperature),
+                       ("temperature down", 2, -temperature))
+            for name, offset, step in changes:
+                with self.subTest(pressure=float(sample["pressure"]), change=name):
+                    data = bytearray(original)
+                    count = struct.unpack_from("<H", data, at + offset)[0] + step
+                    struct.pack_into("<H", data, at + offset, count)
+                    path = folder / "F5678_001_sbe41.hex"
+                    path.write_bytes(bytes(data))
+                    frame = xelo.read(path)
+                    subprocess.run([support.DECODE_PROGRAM, "--quiet", "--format", "tidy",
+                                    "-o", str(folder), str(path)], check=True)
+                    tidy = pandas.read_csv(folder / "F5678_001_sbe41.tidy.csv", comment="#")
+                    tidy.columns = [c.split(" (")[0] for c in tidy.columns]
+                    for flags in (frame, tidy):
+                        for variable in ("temperature", "salinity"):
+                            bad = numpy.flatnonzero(flags[variable + "_qc"].to_numpy() == 4)
+                            self.assertEqual(bad.tolist(), [row], variable)
+                        self.assertTrue((flags["pressure_qc"] == 1).all())
 
 
 if __name__ == "__main__":

@@ -9,10 +9,16 @@ numpy, pandas and xarray objects, and quick-look plots.
     xelo.open_float(files)   one float's cycles of one sensor as one Dataset
     xelo.read_float(files)   the same as a DataFrame with float and cycle columns
     xelo.open_cycle(files)   the sensors of one cycle: {sensor: Dataset}
-    xelo.to_profiles(ds)     dense (profile, level) profiles, one per cycle
+    xelo.to_profiles(ds)     CF profiles (N_PROF x N_LEVELS), one per cycle
+    xelo.interp_std_levels(profiles, levels)  profiles on standard pressures
+    xelo.plot_section(files) a time x pressure section of one field (Axes)
+    xelo.plot_float_map(positions)  the float's track (Axes)
     xelo.merge_cycle(cycle)  the CTD ascent with the other sensors matched by time
 
-Each takes sensor= (as xelo-decode --sensor) and, instead of a path, data=
+The readers take qc= ("all", "good", or a set of flags to keep), derive=
+(TEOS-10) and position= or positions= (a float's positions per cycle);
+README's table says which takes what. Each takes sensor= (as xelo-decode
+--sensor) and, instead of a path, data=
 (a file's contents in memory). Only numpy is needed to decode; pandas,
 xarray, matplotlib and gsw are imported by the functions that use them. The
 decoding library is found as xelo._library says: library=, $XELO_LIBRARY,
@@ -25,9 +31,13 @@ from ._library import LibraryError
 from ._datasets import open_dataset
 from ._frames import read
 from ._plot import plot
-from ._floats import merge_cycle, open_cycle, open_float, read_float, to_profiles
+from ._floats import merge_cycle, open_cycle, open_float, read_float
+from ._views import interp_std_levels, mask_qc, read_positions, to_profiles
+from ._section import plot_section
+from ._map import plot_float_map
 from ._names import identity
 
 __all__ = ["DecodeError", "Decoded", "LibraryError", "catalogue", "decode", "identity",
-           "merge_cycle", "open_cycle", "open_dataset", "open_float", "plot", "read",
-           "read_float", "to_profiles", "__version__"]
+           "interp_std_levels", "mask_qc", "merge_cycle", "open_cycle", "open_dataset",
+           "open_float", "plot", "plot_float_map", "plot_section", "read", "read_float",
+           "read_positions", "to_profiles", "__version__"]

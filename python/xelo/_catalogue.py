@@ -74,6 +74,9 @@ class Variant:
         # The NetCDF report's dimensions, variables and attributes, as the
         # writer writes them (see _datasets.open_dataset).
         self.netcdf = entry["netcdf"]
+        # {flagged variable: its field}, for the variables the sensor
+        # measures in physical units.
+        self.flagged_fields = {v: self.fields[i] for v, i in entry["flagged_fields"].items()}
         names = [h["name"] for h in head] + [f.name for f in self.fields]
         formats = [_TYPES[h["type"]] for h in head] + [
             (f.dtype, (f.repeat,)) if f.repeat > 1 else f.dtype for f in self.fields]
@@ -138,6 +141,8 @@ class Catalogue:
         self.phase_tags = [tag.encode("ascii") for tag in data["phase_tags"]]
         self.modes = data["modes"]
         self.messages = data["messages"]
+        # The flag scale, the quality tests and the derived values.
+        self.quality = data["quality"]
         self.sensors = [Sensor(s, data["sample_head"]) for s in data["sensors"]]
 
     def sensor_for_name(self, file_name):

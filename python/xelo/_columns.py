@@ -258,6 +258,10 @@ class _Quality:
     def flag(self, variable):
         return self.assessment.flags[variable]
 
+    def derived_flag(self, name):
+        """The flag of derived value `name`, from the flags of its inputs."""
+        return _quality.derived_flag(name, self.assessment.flags, self.derived[name])
+
     def bad(self):
         """True for the samples with a flag of 3 or 4."""
         return self.assessment.first_bad >= 0

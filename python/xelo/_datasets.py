@@ -41,11 +41,12 @@ def _exact(value):
     return repr(float(value))
 
 
-def _extent(extent, position):
+def _extent(extent, position, times):
     """The facts of the data's extent that the discovery metadata name, None
     where the data have none (as the report computes them), from the
-    numbers of _Stored.extent."""
+    numbers of _Stored.extent and the samples' times."""
     facts = dict.fromkeys(["time_coverage_start", "time_coverage_end", "time_coverage_duration",
+                           "time_coverage_resolution",
                            "latitude", "longitude", "pressure_min", "pressure_max",
                            "if_samples", "if_position", "if_pressure"])
     first, last, low, high = extent
@@ -56,6 +57,10 @@ def _extent(extent, position):
                 "%Y-%m-%dT%H:%M:%SZ")
         facts.update(time_coverage_start=iso(first), time_coverage_end=iso(last),
                      time_coverage_duration=f"PT{last - first}S", if_samples="")
+        # The smallest step between two different sample times.
+        steps = numpy.diff(numpy.unique(times))
+        if len(steps):
+            facts.update(time_coverage_resolution=f"PT{int(steps.min())}S")
     if position is not None:
         facts.update(latitude=_exact(position[0]), longitude=_exact(position[1]), if_position="")
     if low is not None:
@@ -79,7 +84,8 @@ def _attribute(entry, facts):
 def open_dataset(path: Source = None, library: Optional[PathArg] = None,
                  position: Optional[Tuple[float, float]] = None, *,
                  data: Optional[DataArg] = None, sensor: Optional[str] = None,
-                 name: Optional[str] = None, derive: bool = False):
+                 name: Optional[str] = None, derive: bool = False, qc="all",
+                 positions=None):
     """The samples of a data file as an xarray Dataset with the variables and
     attributes of the NetCDF report (a CF-1.11 trajectory: the cycle along
     the `obs` dimension), decoded as xarray.open_dataset decodes that file.
@@ -95,6 +101,12 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     variables of a CTD (needs python3-gsw). A data file named
     <float>_<cycle>_<tag>.hex gives `trajectory` (the float), `cycle_number`
     and the global attributes platform_id (the float) and cycle.
+
+    qc= masks flagged values (NaN, NaT): "all" (default) keeps every value,
+    "good" masks those flagged 3 or 4, a set of flags keeps only values
+    whose flag is in it; the flags and samples stay (xelo.mask_qc).
+    positions= (a table by cycle, xelo.read_positions) gives the position of
+    the file's cycle instead of position=.
 
     Parameters
     ----------
@@ -112,6 +124,13 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
         The name of `data` in titles and attributes (default "data").
     derive : bool, default False
         Add the TEOS-10 variables of a CTD (needs python3-gsw).
+    qc : {"all", "good"} or set of int, default "all"
+        Mask flagged values (NaN, NaT): "all" keeps every value, "good" masks
+        those flagged 3 or 4, a set of flags keeps only values whose flag is
+        in it. The flags and the samples stay (see :func:`xelo.mask_qc`).
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A float's positions by cycle (see :func:`xelo.read_positions`); gives
+        the position of the file's cycle instead of `position`.
 
     Returns
     -------
@@ -125,7 +144,8 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     DecodeError
         When the file gives no decoded cycle.
     ValueError
-        For an unknown sensor.
+        For an unknown sensor, an unknown `qc`, or both `position` and
+        `positions`.
     LibraryError
         When no library is found.
 
@@ -137,7 +157,13 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     >>> ds["channel"].dims
     ('obs', 'channel_number')
     """
-    return _file_dataset(_decoded(path, library, data, sensor, name), position, derive)
+    from ._views import _position_by_cycle, mask_qc
+    decoded = _decoded(path, library, data, sensor, name)
+    if positions is not None:
+        if position is not None:
+            raise ValueError("give position= or positions=, not both")
+        position = _position_by_cycle(positions).get(_identity_of(decoded.name)[1])
+    return mask_qc(_file_dataset(decoded, position, derive), qc)
 
 
 def _file_dataset(decoded, position, derive, name_cycle=False):
@@ -218,10 +244,13 @@ class _Stored:
             values = quality.derived[name]
             numpy.copyto(arrays[name], values, casting="unsafe")
             numpy.copyto(arrays[name], _DERIVED_FILL, where=~numpy.isfinite(values))
-        # The flags and derived variables last, in the report's order.
+        # The flags and derived variables last, in the report's order: each
+        # derived variable followed by its flag.
         self.arrays = {name: arrays[name] for name in arrays if name not in self.derived}
         self.arrays.update(flags)
-        self.arrays.update((name, arrays[name]) for name in self.derived)
+        for name in self.derived:
+            self.arrays[name] = arrays[name]
+            self.arrays[name + "_qc"] = quality.derived_flag(name)
         self.extent = _extent_numbers(cols)
 
     def sent(self):
@@ -313,7 +342,7 @@ def _dataset(stored, trajectory, float_id, facts, position, cycle=None, warnings
     comments = schema["position_comment"]
     facts = dict(facts, program=f"xelo {__version__} (Python)", now=now,
                  position_comment=comments["unknown" if position is None else "given"],
-                 **_extent(stored.extent, position))
+                 **_extent(stored.extent, position, stored.arrays["time"]))
     variables = {}
     for v in schema["variables"]:
         attrs = {a["name"]: _attribute(a, facts) for a in v["attributes"]}
@@ -352,51 +381,20 @@ def _link(variable, flag):
 
 
 def _add_quality_variables(variables, stored):
-    """The flag and derived variables of the NetCDF report, in its order."""
+    """The flag and derived variables of the NetCDF report, in its order, as
+    the catalogue gives them: those of them the samples have."""
     import xarray
 
-    coordinates = variables["phase"].attrs.get("coordinates", "time latitude longitude")
-    comment = ("real-time quality control tests of the Argo Quality Control Manual for CTD "
-               "and Trajectory Data; docs/quality-control.md gives their order")
-
-    def flag_variable(name, long_name, standard_name):
-        attrs = {"long_name": long_name}
-        if standard_name:
-            attrs["standard_name"] = standard_name + " status_flag"
-        attrs.update({"flag_values": numpy.array(_quality.FLAG_VALUES, dtype=numpy.int8),
-                      "flag_meanings": _quality.FLAG_MEANINGS, "comment": comment,
-                      "coordinates": coordinates})
-        return xarray.Variable(("obs",), stored.arrays[name], attrs)
-
-    added = {"time_qc": flag_variable("time_qc", "quality flag of the time", "time")}
+    added = {}
+    for entry in stored.variant.netcdf["quality_variables"]:
+        name = entry["name"]
+        if name not in stored.arrays:
+            continue
+        attrs = {a["name"]: _attribute(a, {}) for a in entry["attributes"]}
+        added[name] = xarray.Variable(("obs",), stored.arrays[name], attrs)
     _link(variables.get("time"), "time_qc")
-    added["position_qc"] = flag_variable("position_qc", "quality flag of the position", "")
     _link(variables.get("latitude"), "position_qc")
     _link(variables.get("longitude"), "position_qc")
-    fields = _quality.flagged_fields(stored.variant)
-    for v in _quality.VARIABLES:
-        f = fields.get(v)
-        if f is None:
-            continue
-        name = f.name + "_qc"
-        added[name] = flag_variable(name, "quality flag of the " + f.long_name, f.standard_name)
-        _link(variables.get(f.name), name)
-    for name, unit, long_name, standard_name, _ in _quality.DERIVED:
-        if name not in stored.derived:
-            continue
-        attrs = {"long_name": long_name, "standard_name": standard_name, "units": unit,
-                 "_FillValue": _DERIVED_FILL}
-        if name == "depth":
-            attrs["positive"] = "down"
-        if name == "reference_salinity":
-            attrs["comment"] = ("Reference Salinity SR = 35.16504/35 g/kg times practical "
-                                "salinity: no absolute-salinity anomaly atlas is applied, so "
-                                "this is not Absolute Salinity where the anomaly is not zero")
-        elif name == "depth":
-            attrs["comment"] = ("TEOS-10 (IOC, SCOR and IAPWS, 2010), from the pressure and "
-                                "the latitude the user gave")
-        else:
-            attrs["comment"] = "TEOS-10 (IOC, SCOR and IAPWS, 2010), from Reference Salinity"
-        attrs["coordinates"] = coordinates
-        added[name] = xarray.Variable(("obs",), stored.arrays[name], attrs)
+    for f in _quality.flagged_fields(stored.variant).values():
+        _link(variables.get(f.name), f.name + "_qc")
     variables.update(added)

@@ -19,6 +19,7 @@ from ._datasets import _dataset, _file_dataset, _Stored
 from ._decode import DecodeError, decode
 from ._frames import read
 from ._names import _sensor_of, data_files, identity
+from ._views import _keep, _position_by_cycle, apply_positions, mask_qc
 
 
 def _select(paths_or_folder, sensor):
@@ -170,31 +171,34 @@ def _left_out(damaged, kept, float_id):
                       f"{float_id}", UserWarning, stacklevel=3)
 
 
-def _float_chunk(paths, library, position, strict=False, sent=False):
+def _float_chunk(paths, library, position, derive=False, strict=False, sent=False):
     """The samples of a run of files as the NetCDF report stores them, and
     each file's facts (a _Damaged for a file left out); with `sent`, as a
     dask task sends them back: a list of small objects and the arrays in one
-    area (_Stored.sent), whatever the number of its files."""
+    area (_Stored.sent), whatever the number of its files. `position` is
+    one (latitude, longitude) or a dict of them by cycle."""
     tried = [_tried(lambda: _columns(p, library), p, strict) for p in paths]
     parts = [t for t in tried if not isinstance(t, _Damaged)]
     facts = [t if isinstance(t, _Damaged) else t.facts for t in tried]
     if len({p.facts["code"] for p in parts}) != 1:
         return facts, None  # several variants (the caller refuses them), or none
-    quality = _Quality.joined([_Quality(p, position, False) for p in parts])
+    quality = _Quality.joined([
+        _Quality(p, position.get(p.cycle) if isinstance(position, dict) else position, derive)
+        for p in parts])
     stored = _Stored(_Columns.joined(parts), quality)
     return (facts, stored.sent()) if sent else (facts, stored)
 
 
-def _decode_all(paths, library, parallel, position, strict):
+def _decode_all(paths, library, parallel, position, strict, derive=False):
     """The facts of every file (a _Damaged for a file left out) and the
     samples of the others as stored, joined (None when they are of several
     variants or there are none)."""
     if not parallel:
-        chunks = [_float_chunk(paths, library, position, strict)]
+        chunks = [_float_chunk(paths, library, position, derive, strict)]
     else:
         import dask
         chunks = dask.compute(*_chunk_tasks(_float_chunk, list(paths), library, position,
-                                            strict, True))
+                                            derive, strict, True))
     facts = [f for chunk in chunks for f in chunk[0]]
     if len({f["code"] for f in facts if not isinstance(f, _Damaged)}) != 1:
         return facts, None
@@ -215,8 +219,22 @@ def _cut_records(facts, name_cycle):
     return lines
 
 
+def _one_position(position, positions, cycles):
+    """The position of every cycle: one (latitude, longitude), a dict by
+    cycle when every cycle is in `positions`, or None."""
+    if position is not None and positions is not None:
+        raise ValueError("give position= (one for every cycle) or positions= (per cycle), "
+                         "not both")
+    if positions is None:
+        return _check_position(position)
+    by_cycle = _position_by_cycle(positions)
+    if all(c in by_cycle for c in cycles):
+        return by_cycle
+    return None  # the samples of a cycle without a position: as without any
+
+
 def open_float(paths_or_folder, sensor=None, parallel=False, library=None, position=None,
-               errors="warn"):
+               errors="warn", *, positions=None, derive=False, qc="all"):
     """One float's samples of one sensor over all cycles given, as an xarray
     Dataset equal to `xelo-decode --combine float`'s NetCDF file: the
     single file's variables along `obs`, in cycle order then sample order,
@@ -228,6 +246,14 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     raises its error instead (DecodeError, OSError). Data that end inside a
     record say so in attrs["comment"], naming the cycle. A path that names
     nothing raises FileNotFoundError.
+
+    position= is one (latitude, longitude) for every cycle; positions= a
+    table of one per cycle (a CSV file "cycle,time,latitude,longitude
+    [,position_qc]" or a DataFrame, see xelo.read_positions), which gives
+    each sample its cycle's latitude, longitude and position_qc (9 for a
+    cycle the table lacks). derive=True adds the TEOS-10 variables of a CTD
+    (depth when every cycle has a position). qc= masks flagged values
+    (xelo.mask_qc): "all" (default), "good" or a set of flags to keep.
 
     Parameters
     ----------
@@ -244,6 +270,18 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     errors : {"warn", "raise"}, default "warn"
         "warn" leaves a file that cannot be decoded or read out with a
         UserWarning; "raise" raises its error.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A table of one position per cycle (a CSV file
+        "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
+        :func:`xelo.read_positions`), which gives each sample its cycle's
+        latitude, longitude and position_qc (9 for a cycle the table lacks);
+        in place of `position`.
+    derive : bool, default False
+        Add the TEOS-10 variables of a CTD (depth when every cycle has a
+        position); needs python3-gsw.
+    qc : {"all", "good"} or set of int, default "all"
+        Mask flagged values (see :func:`xelo.mask_qc`): "all" keeps every
+        value, "good" masks those flagged 3 or 4, a set keeps the flags in it.
 
     Returns
     -------
@@ -257,7 +295,8 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     ValueError
         When the files hold several sensors and no `sensor` is given, no file
         of `sensor`, names without float and cycle, several floats, a cycle
-        given twice, or several variants of the sensor.
+        given twice, several variants of the sensor, an unknown `qc`, or
+        both `position` and `positions`.
     DecodeError, OSError
         With errors="raise", for a file that cannot be decoded or read.
 
@@ -268,9 +307,11 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     ({'obs': 1930}, 'F5678', 10)
     """
     strict = _check_errors(errors)
+    _keep(qc)  # a bad qc= is refused before any decoding
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
-    position = _check_position(position)
-    facts, stored = _decode_all([k[2] for k in keyed], library, parallel, position, strict)
+    position = _one_position(position, positions, [k[1] for k in keyed])
+    facts, stored = _decode_all([k[2] for k in keyed], library, parallel, position, strict,
+                                derive)
     parts = [f for f in facts if not isinstance(f, _Damaged)]
     _left_out([f for f in facts if isinstance(f, _Damaged)], parts, float_id)
     variants = {(p["code"]) for p in parts}
@@ -282,20 +323,26 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     source = names[0] if len(names) == 1 else f"{names[0]} to {names[-1]} ({len(names)} files)"
     facts = {"sensor": head["sensor"], "file": source, "library": head["library"],
              "format_code": head["format_code"]}
-    ds = _dataset(stored, float_id, float_id, facts, position,
+    ds = _dataset(stored, float_id, float_id, facts,
+                  None if isinstance(position, dict) else position,
                   warnings=_cut_records(parts, True))
     cycles = [p["cycle"] for p in parts]
     ds.attrs["title"] = (f"{sensor} samples of float {float_id}, cycles {cycles[0]} to "
                          f"{cycles[-1]}")
-    return ds
+    if positions is not None:
+        ds = apply_positions(ds, positions)
+    return mask_qc(ds, qc)
 
 
-def read_float(paths_or_folder, sensor=None, parallel=False, library=None, errors="warn"):
+def read_float(paths_or_folder, sensor=None, parallel=False, library=None, errors="warn",
+               position=None, *, positions=None, derive=False, qc=None):
     """One float's samples of one sensor as a pandas DataFrame: the columns
     of xelo.read after `float` and `cycle`, in cycle order then sample
     order (the rows of the combined tidy CSV). Damaged files and errors=
     are as for open_float; data that end inside a record say so in
-    attrs["warning"], a line per such cycle naming it.
+    attrs["warning"], a line per such cycle naming it. position=,
+    positions= and derive= are as for open_float, qc= as for xelo.read
+    (rows dropped).
 
     Parameters
     ----------
@@ -310,6 +357,16 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None, error
     errors : {"warn", "raise"}, default "warn"
         "warn" leaves a file that cannot be decoded or read out with a
         UserWarning; "raise" raises its error.
+    position : tuple of float, optional
+        The (latitude, longitude) of every cycle, if known.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A table of one position per cycle (a CSV file
+        "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
+        :func:`xelo.read_positions`), in place of `position`.
+    derive : bool, default False
+        Add the TEOS-10 columns of a CTD (needs python3-gsw).
+    qc : {None, "all", "good"} or set of int, optional
+        As for :func:`xelo.read`: the samples it does not keep are dropped.
 
     Returns
     -------
@@ -329,8 +386,15 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None, error
     """
     import pandas
     strict = _check_errors(errors)
+    _keep(qc)
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
-    paths = [k[2] for k in keyed]
+    if position is not None and positions is not None:
+        raise ValueError("give position= (one for every cycle) or positions= (per cycle), "
+                         "not both")
+    by_cycle = _position_by_cycle(positions) or {}
+    # Each file with read's options: its own cycle's position.
+    paths = [(k[2], dict(position=by_cycle.get(k[1]) if positions is not None else position,
+                         derive=derive, qc=qc)) for k in keyed]
     if parallel:
         import dask
         tasks = _chunk_tasks(_read_chunk, paths, library, strict)
@@ -344,7 +408,7 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None, error
         frame.insert(0, "float", pandas.Categorical([float_id] * len(frame)))
     frame = pandas.concat([f for f, _ in kept], ignore_index=True)
     frame.attrs.update({k: v for k, v in kept[0][0].attrs.items()
-                        if k not in ("source", "cycle", "warning")})
+                        if k not in ("source", "cycle", "warning", "position")})
     cut = [f"cycle {cycle}: {f.attrs['warning']}" for f, cycle in kept if "warning" in f.attrs]
     if cut:
         frame.attrs["warning"] = "\n".join(cut)
@@ -353,14 +417,17 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None, error
 
 
 def _read_chunk(paths, library, strict=False):
-    return [_tried(lambda: read(p, library), p, strict) for p in paths]
+    """`paths` are (path, read's options) pairs."""
+    return [_tried(lambda: read(p, library, **o), p, strict) for p, o in paths]
 
 
-def open_cycle(paths_or_folder, cycle=None, library=None):
+def open_cycle(paths_or_folder, cycle=None, library=None, position=None, *, positions=None,
+               derive=False, qc="all"):
     """The sensors of one cycle: {sensor: Dataset} as xelo.open_dataset
     gives each file, except that a comment on data that end inside a
     record names the cycle. `cycle` picks one when the files hold several.
-    A path that names nothing raises FileNotFoundError.
+    A path that names nothing raises FileNotFoundError. position=,
+    positions=, derive= and qc= are as for open_float.
 
     Parameters
     ----------
@@ -370,6 +437,17 @@ def open_cycle(paths_or_folder, cycle=None, library=None):
         The cycle, needed when the files hold several.
     library : str or os.PathLike, optional
         The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude), if known.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A table of one position per cycle (a CSV file
+        "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
+        :func:`xelo.read_positions`), in place of `position`.
+    derive : bool, default False
+        Add the TEOS-10 variables of a CTD (needs python3-gsw).
+    qc : {"all", "good"} or set of int, default "all"
+        Mask flagged values (see :func:`xelo.mask_qc`): "all" keeps every
+        value, "good" masks those flagged 3 or 4, a set keeps the flags in it.
 
     Returns
     -------
@@ -382,7 +460,8 @@ def open_cycle(paths_or_folder, cycle=None, library=None):
         For a path that names nothing.
     ValueError
         When no `cycle` is given for files of several, no file is of it, it
-        belongs to several floats, or a sensor has two files of it.
+        belongs to several floats, a sensor has two files of it, an unknown
+        `qc`, or both `position` and `positions`.
 
     Examples
     --------
@@ -390,6 +469,7 @@ def open_cycle(paths_or_folder, cycle=None, library=None):
     >>> sorted(cycle), int(cycle["do"].attrs["cycle"])
     (['do', 'eco', 'sbe41'], 3)
     """
+    _keep(qc)
     files = data_files(paths_or_folder)
     keyed = [(identity(f), f) for f in files]
     cycles = sorted({c for (_, c), _ in keyed if c is not None})
@@ -403,13 +483,17 @@ def open_cycle(paths_or_folder, cycle=None, library=None):
     floats = sorted({identity(f)[0] for f in chosen})
     if len(floats) != 1:
         raise ValueError(f"cycle {cycle} is given for several floats: {', '.join(floats)}")
+    if position is not None and positions is not None:
+        raise ValueError("give position= or positions=, not both")
+    if positions is not None:
+        position = (_position_by_cycle(positions) or {}).get(cycle)
     result = {}
     for f in chosen:
         sensor = _sensor_of(f)
         if sensor in result:
             raise ValueError(f"two {sensor} files of cycle {cycle}: {f}")
-        result[sensor] = _file_dataset(decode(f, library, _scratch=True), None, False,
-                                       name_cycle=True)
+        result[sensor] = mask_qc(_file_dataset(decode(f, library, _scratch=True), position,
+                                               derive, name_cycle=True), qc)
     return result
 
 
@@ -423,75 +507,6 @@ def _phase_code(phase):
 def _samples_of_phase(ds, phase):
     code = _phase_code(phase)
     return ds.isel(obs=numpy.flatnonzero(ds["phase"].values == code))
-
-
-def to_profiles(ds, phase="ascent"):
-    """The samples of `phase` as dense profiles: dimensions (profile, level),
-    one profile per cycle (in cycle order), levels in increasing pressure,
-    padded with missing values (NaN, NaT) where a profile has fewer
-    levels. `cycle_number` is the coordinate of `profile`.
-
-    Parameters
-    ----------
-    ds : xarray.Dataset
-        A float's dataset, as :func:`xelo.open_float` gives it.
-    phase : str, default "ascent"
-        The phase whose samples make the profiles.
-
-    Returns
-    -------
-    xarray.Dataset
-        The variables along (profile, level).
-
-    Raises
-    ------
-    ValueError
-        For an unknown phase, or a dataset without pressure.
-
-    Examples
-    --------
-    >>> profiles = xelo.to_profiles(xelo.open_float("float", sensor="sbe41"))
-    >>> dict(profiles.sizes), profiles["cycle_number"].values[:3].tolist()
-    ({'profile': 10, 'level': 150}, [1, 2, 3])
-    """
-    import xarray
-
-    samples = _samples_of_phase(ds, phase)
-    if "pressure" not in samples:
-        raise ValueError("to_profiles needs a dataset with pressure")
-    cycles = samples["cycle_number"].values
-    pressure = samples["pressure"].values
-    profiles = [c for c in dict.fromkeys(cycles[~numpy.isnan(cycles)]
-                                         if cycles.dtype.kind == "f" else cycles)]
-    profiles.sort()
-    order = []
-    for c in profiles:
-        rows = numpy.flatnonzero(cycles == c)
-        order.append(rows[numpy.argsort(pressure[rows], kind="stable")])
-    levels = max((len(o) for o in order), default=0)
-    variables = {}
-    for name, var in samples.variables.items():
-        if var.dims[:1] != ("obs",) or name in ("cycle_number", "phase"):
-            continue
-        values = var.values
-        if values.dtype.kind in "iub":
-            values = values.astype(numpy.float64)
-        if values.dtype.kind == "M":
-            empty = numpy.datetime64("NaT")
-        elif values.dtype.kind in "fc":
-            empty = numpy.nan
-        else:
-            continue
-        dense = numpy.full((len(order), levels) + values.shape[1:], empty, dtype=values.dtype)
-        for p, rows in enumerate(order):
-            dense[p, :len(rows)] = values[rows]
-        variables[name] = xarray.Variable(("profile", "level") + var.dims[1:], dense, var.attrs)
-    coords = {"cycle_number": ("profile", numpy.asarray(profiles, dtype=numpy.int64),
-                               samples["cycle_number"].attrs)}
-    out = xarray.Dataset(variables, coords=coords, attrs=dict(ds.attrs))
-    out = out.set_coords([n for n in ("time", "pressure") if n in out])
-    out.attrs["phase"] = phase
-    return out
 
 
 def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):

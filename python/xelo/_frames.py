@@ -7,6 +7,7 @@ import numpy
 
 from . import _quality
 from ._catalogue import catalogue
+from ._views import _keep
 from ._columns import Source, _check_position, _Columns, _decoded, _derived_entries, _Quality
 from ._decode import DataArg, PathArg, _mask_dtype
 from ._names import _identity_of
@@ -88,7 +89,7 @@ def _rounded_float32(values: numpy.ndarray, decimals) -> numpy.ndarray:
 def read(path: Source = None, library: Optional[PathArg] = None,
          position: Optional[Tuple[float, float]] = None, *, data: Optional[DataArg] = None,
          sensor: Optional[str] = None, name: Optional[str] = None, raw: bool = False,
-         derive: bool = False, qc: Optional[str] = None):
+         derive: bool = False, qc=None):
     """The samples of a data file as a pandas DataFrame with the tidy CSV's
     columns: time (UTC datetimes), phase and mode (categoricals), then every
     catalogue field (<name>_1 ... for a field of several values). Names carry
@@ -109,7 +110,9 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     salinity_qc as the sensor has them. qc="good" drops the samples with any
     flag of 3 or 4. derive=True adds the TEOS-10 columns of a CTD
     (reference_salinity, conservative_temperature, potential_temperature,
-    sigma0, and depth with a position); it needs python3-gsw.
+    sigma0, and depth with a position); it needs python3-gsw. qc="all" (or
+    None, the default) keeps every sample; a set of flags keeps the samples
+    whose every flag is in the set.
 
     Parameters
     ----------
@@ -129,8 +132,10 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         Float32 columns of the values as decoded, not as the reports print them.
     derive : bool, default False
         Add the TEOS-10 columns of a CTD (needs python3-gsw).
-    qc : {None, "good"}, optional
-        "good" drops the samples with any flag of 3 or 4.
+    qc : {None, "all", "good"} or set of int, optional
+        None or "all" keeps every sample; "good" drops the samples with any
+        flag of 3 or 4; a set of flags keeps the samples whose every flag is
+        in the set.
 
     Returns
     -------
@@ -144,7 +149,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     DecodeError
         When the file gives no decoded cycle.
     ValueError
-        For an unknown sensor, or a `qc` other than None and good.
+        For an unknown sensor, or an unknown `qc`.
     LibraryError
         When no library is found.
 
@@ -160,8 +165,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     """
     import pandas  # noqa: F401 (a missing pandas is said before any decoding)
 
-    if qc not in (None, "good"):
-        raise ValueError(f"qc must be None or 'good', not {qc!r}")
+    keep = _keep(qc)
     decoded = _decoded(path, library, data, sensor, name)
     position = _check_position(position)
     cat = catalogue()
@@ -209,9 +213,16 @@ def read(path: Source = None, library: Optional[PathArg] = None,
         columns[column] = quality.derived[column]
         units[column] = unit
         long_names[column] = long_name
+        columns[column + "_qc"] = quality.derived_flag(column)
     frame = _frame(columns, len(cols))
-    if qc == "good":
+    if isinstance(qc, str) and qc == "good":
         frame = frame[~quality.bad()].reset_index(drop=True)
+    elif keep is not None:
+        flags = [c for c in frame.columns if c.endswith("_qc")]
+        kept = numpy.ones(len(frame), dtype=bool)
+        for c in flags:
+            kept &= numpy.isin(frame[c].to_numpy(), keep)
+        frame = frame[kept].reset_index(drop=True)
     frame.attrs.update({
         "units": units,
         "long_names": long_names,

@@ -27,10 +27,54 @@ import numpy
 
 from ._catalogue import catalogue
 from ._decode import Decoded, PathArg, decode
-from ._plot_fields import (_DEFAULT, _PHASE_COLOURS, _QC_LABEL, _RECIPES, _bad_samples, _dark,
-                           _duration, _gsw, _main_phase, _mark, _marked, _panels,
+from ._plot_fields import (OPTIONS, _DEFAULT, _PHASE_COLOURS, _QC_LABEL, _RECIPES,
+                           _bad_samples, _dark, _duration, _gsw, _main_phase, _mark, _marked,
+                           _panels,
                            _pressure_field, _pressure_limits, _profile_words, _robust_limits,
                            _spans_decades, _ts_fields, _values, axis_label, unit_text)
+
+
+def _view_limits(values, low=0.5, high=99.5):
+    """The value axis: the robust range of _robust_limits, widened to the
+    extremes where they lie near it (a real peak, which must not touch the
+    frame), not where they are lone spikes far beyond it; padded by 5 %."""
+    finite = numpy.asarray(values, dtype=numpy.float64)
+    finite = finite[numpy.isfinite(finite)]
+    if not finite.size:
+        return None
+    a, b = numpy.percentile(finite, [low, high])
+    span = b - a
+    lo, hi = finite.min(), finite.max()
+    a = lo if a - lo <= 0.5 * span else a
+    b = hi if hi - b <= 0.5 * span else b
+    pad = (b - a) * 0.05 if b > a else (abs(a) * 0.05 or 1.0)
+    return a - pad, b + pad
+
+
+def _beside(ax):
+    """The axes of a colour bar right beside `ax` (a colour bar of its own
+    in the layout would be placed at the edge of the panel's grid cell)."""
+    return ax.inset_axes([1.02, 0.0, 0.04, 1.0])
+
+
+def _good_time_limits(ax, decoded):
+    """The time axis over the samples whose time is not flagged 3 or 4 (one
+    wrong date must not stretch it over years), padded by 2 %."""
+    bad = _bad_samples(decoded)
+    good = []
+    for word in decoded.written:
+        samples = decoded[word]
+        if len(samples):
+            flagged = _marked(bad, word, ("time",), len(samples))
+            good.append(samples.data["time"][~flagged].astype(numpy.int64))
+    good = numpy.concatenate(good) if good else numpy.empty(0, dtype=numpy.int64)
+    if not good.size:
+        return
+    first, last = good.min(), good.max()
+    pad = max((last - first) * 0.02, 60)
+    import matplotlib.dates as mdates
+    ax.set_xlim(mdates.date2num(numpy.datetime64(int(first - pad), "s")),
+                mdates.date2num(numpy.datetime64(int(last + pad), "s")))
 
 
 def _draw_timeline(ax, decoded):
@@ -45,6 +89,7 @@ def _draw_timeline(ax, decoded):
     ax.set_yticks(range(len(words)), [w.replace("_", " ") for w in words])
     ax.set_ylim(len(words) - 0.5, -0.5)
     ax.set_ylabel("phase")
+    _good_time_limits(ax, decoded)
 
 
 def _draw_series(ax, panel):
@@ -55,7 +100,7 @@ def _draw_series(ax, panel):
     if panel.kind == "list":
         values = numpy.concatenate([_values(decoded[w], field) for w in words])
         image = ax.imshow(values.T, aspect="auto", origin="lower", interpolation="nearest")
-        ax.figure.colorbar(image, ax=ax, label=axis_label(field))
+        ax.figure.colorbar(image, cax=_beside(ax), label=axis_label(field))
         used = numpy.flatnonzero(numpy.isfinite(values).any(axis=0))
         if used.size:
             ax.set_ylim(-0.5, used[-1] + 0.5)
@@ -76,6 +121,7 @@ def _draw_series(ax, panel):
     locator = AutoDateLocator()
     ax.xaxis.set_major_locator(locator)
     ax.xaxis.set_major_formatter(ConciseDateFormatter(locator))
+    _good_time_limits(ax, decoded)
     ax.set_xlabel("time (UTC)")
     ax.set_ylabel(axis_label(field, None if panel.index is None else panel.index + 1))
 
@@ -95,11 +141,13 @@ def _draw_cycle(ax, decoded):
         seconds = samples.data["time"]
         label = (f"{word.replace('_', ' ')}: {len(samples)} samples, "
                  f"{_duration(int(seconds.max()) - int(seconds.min()))}")
-        ax.plot(times, pressure, ".", markersize=3, color=_PHASE_COLOURS.get(word), label=label)
-        marked |= _mark(ax, times, pressure,
-                        _marked(bad, word, ("time", pressure_field.name), len(samples)))
+        flagged = _marked(bad, word, ("time", pressure_field.name), len(samples))
+        ax.plot(times[~flagged], pressure[~flagged], ".", markersize=3,
+                color=_PHASE_COLOURS.get(word), label=label)
+        marked |= _mark(ax, times, pressure, flagged)
     if marked:
         ax.plot([], [], "x", color="black", label=_QC_LABEL)
+    _good_time_limits(ax, decoded)
     from matplotlib.dates import AutoDateLocator, ConciseDateFormatter
     locator = AutoDateLocator()
     ax.xaxis.set_major_locator(locator)
@@ -148,13 +196,18 @@ def _draw_values(ax, panel, pressure_field):
         from matplotlib import colormaps
         palette = colormaps["tab10" if field.repeat <= 10 else "tab20"].colors
     dark = _dark(decoded, field, pressure_field) if recipe.light else numpy.zeros(field.repeat)
-    bad = _bad_samples(decoded) if field.repeat == 1 else {}
+    bad = _bad_samples(decoded)
     marked = False
     shown = []
     for word in words:
         samples = decoded[word]
         pressure = _values(samples, pressure_field)[:, 0]
         values = _values(samples, field) - dark
+        # A flagged sample (its field or its pressure) is a mark only: out
+        # of the lines and of the value range.
+        flagged = _marked(bad, word, (field.name, pressure_field.name), len(samples))
+        marks_at = values.copy()
+        values[flagged] = numpy.nan
         under = word != main
         for i in columns:
             colour = palette[i % len(palette)] if channels else _PHASE_COLOURS.get(word)
@@ -168,15 +221,17 @@ def _draw_values(ax, panel, pressure_field):
                 ax.plot(values[:, i], pressure, linewidth=1.0, marker=".", markersize=2,
                         color=colour)
             shown.append(values[:, i])
-        if field.repeat == 1:
-            marked |= _mark(ax, values[:, 0], pressure,
-                            _marked(bad, word, (field.name, pressure_field.name), len(samples)))
+        for i in columns:
+            marked |= _mark(ax, marks_at[:, i], pressure, flagged)
     everything = numpy.concatenate(shown) if shown else numpy.empty(0)
     if _spans_decades(everything):
         ax.set_xscale("log")
+        limits = _view_limits(numpy.log10(everything[everything > 0]), 0, 100)
+        if limits is not None:
+            ax.set_xlim(10 ** limits[0], 10 ** limits[1])
     else:
         # Radiometer counts keep the brightest (surface) values in view.
-        limits = _robust_limits(everything, *((0, 100) if recipe.light else (0.5, 99.5)))
+        limits = _view_limits(everything, *((0, 100) if recipe.light else (0.5, 99.5)))
         if limits is not None:
             ax.set_xlim(*limits)
     label = axis_label(field, None if panel.index is None else panel.index + 1)
@@ -188,7 +243,7 @@ def _draw_values(ax, panel, pressure_field):
     if channels:
         handles += [Line2D([], [], color=palette[i % len(palette)], linewidth=1.5,
                            label=f"{field.long_name.split(',')[0]} {i + 1}"
-                           + (f" (dark {dark[i]:.6g})" if recipe.light else ""))
+                           + (f" (dark {dark[i]:.0f})" if recipe.light else ""))
                     for i in columns]
     for word in words:
         under = word != main
@@ -241,8 +296,8 @@ def _draw_list(ax, decoded, field, pressure_field, figure):
                           numpy.ma.masked_invalid(shown), cmap="viridis", norm=norm,
                           shading="flat")
     unit = unit_text(field)
-    figure.colorbar(image, ax=ax, label=f"{field.long_name}{f' ({unit})' if unit else ''}"
-                    f"{scale}")
+    figure.colorbar(image, cax=_beside(ax),
+                    label=f"{field.long_name}{f' ({unit})' if unit else ''}{scale}")
     ax.set_xlabel(f"index in the list of {field.repeat} ({word.replace('_', ' ')})")
 
 
@@ -259,11 +314,15 @@ def _draw_ts(ax, decoded):
     0 dbar) - 1000 kg/m3 (section 3.6). Computed with gsw (GSW-Python)."""
     gsw = _gsw()
     salinity_field, temperature_field, pressure_field = _ts_fields(decoded)
+    bad = _bad_samples(decoded)
+    names = (salinity_field.name, temperature_field.name, pressure_field.name)
     for word in _profile_words(decoded):
         samples = decoded[word]
-        sp = _values(samples, salinity_field)[:, 0]
-        t = _values(samples, temperature_field)[:, 0]
-        p = _values(samples, pressure_field)[:, 0]
+        # A sample with any of its three flagged 3 or 4 is left out.
+        good = ~_marked(bad, word, names, len(samples))
+        sp = _values(samples, salinity_field)[good, 0]
+        t = _values(samples, temperature_field)[good, 0]
+        p = _values(samples, pressure_field)[good, 0]
         sr = gsw.SR_from_SP(sp)
         ct = gsw.CT_from_t(sr, t, p)
         ax.plot(sr, ct, ".", markersize=3, color=_PHASE_COLOURS.get(word),
@@ -287,7 +346,8 @@ Paths = Union[PathArg, Decoded, Sequence[Union[PathArg, Decoded]]]
 
 
 def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
-         ax=None, fig=None, sensor: Optional[str] = None, field: Optional[str] = None):
+         ax=None, fig=None, sensor: Optional[str] = None, field: Optional[str] = None,
+         qc="all", derive: Optional[bool] = None, position=None, positions=None):
     """A matplotlib Figure of one cycle: the cycle of the first file, then per
     file its profile panels (pressure increasing downward, over the file's
     own pressure range), each titled with the file's name. `paths` is one
@@ -298,6 +358,13 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
     `field` of the first file, else its first profile panel. With `fig`, the
     panels are drawn into that Figure. With `output` (.png, .svg, .pdf), the
     figure is also saved. Returns the Figure.
+
+    Samples with a quality flag of 3 or 4 are drawn as crosses only, never
+    joined, and left out of the T-S diagram and the axis ranges; qc="good"
+    (or a set of flags to keep) leaves out the samples it does not keep.
+    derive=False leaves out the T-S diagram, True requires it (gsw);
+    position= (latitude, longitude) or positions= (a float's table, see
+    xelo.read_positions) is the cycle's position the quality tests use.
 
     Parameters
     ----------
@@ -315,6 +382,17 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
         The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
     field : str, optional
         With `ax`, the field to draw.
+    qc : {"all", "good"} or set of int, default "all"
+        "good" (or a set of flags to keep) leaves out the samples it does not
+        keep; with "all", samples flagged 3 or 4 are drawn as crosses only.
+    derive : bool, optional
+        False leaves out the T-S diagram, True requires it (needs
+        python3-gsw); by default it is drawn when gsw is installed.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude) the quality tests use.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A float's positions by cycle (see :func:`xelo.read_positions`), in
+        place of `position`.
 
     Returns
     -------
@@ -328,7 +406,8 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
     DecodeError
         When the file gives no decoded cycle.
     ValueError
-        For an unknown sensor, no data file, or a `field` the file does not vary.
+        For an unknown sensor, no data file, a `field` the file does not vary,
+        an unknown `qc`, or both `position` and `positions`.
     LibraryError
         When no library is found.
 
@@ -338,6 +417,29 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
     >>> len(fig.axes)
     4
     """
+    from ._views import _keep, _position_by_cycle
+    from ._columns import _check_position
+    from ._names import _identity_of
+
+    keep = _keep(qc)
+    if position is not None and positions is not None:
+        raise ValueError("give position= or positions=, not both")
+    by_cycle = _position_by_cycle(positions)
+    fixed = _check_position(position)
+
+    def position_of(decoded):
+        if by_cycle is None:
+            return fixed
+        return _check_position(by_cycle.get(_identity_of(decoded.name)[1]))
+
+    token = OPTIONS.set({"keep": keep, "derive": derive, "position": position_of})
+    try:
+        return _plot(paths, output, library, ax, fig, sensor, field)
+    finally:
+        OPTIONS.reset(token)
+
+
+def _plot(paths, output, library, ax, fig, sensor, field):
     from matplotlib.figure import Figure
 
     if isinstance(paths, (str, bytes, os.PathLike, Decoded)):

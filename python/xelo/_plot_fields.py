@@ -1,6 +1,7 @@
 """What the quick-look plots draw of a data file: the recipe of each sensor
 family, the panels and their fields, axis labels, robust value ranges, and
 the samples that a quality flag of 3 or 4 marks (xelo._plot draws them)."""
+import contextvars
 from typing import List, Optional
 
 import numpy
@@ -43,6 +44,11 @@ _RECIPES = {
     "uvp6_blk": _Recipe(split=True),
 }
 _DEFAULT = _Recipe()
+
+# The options of the plot being drawn (xelo.plot's qc=, derive=, position=):
+# {"keep": the flags kept or None for qc="all", "derive": None (T-S when gsw
+# is importable), True or False, "position": a function of a Decoded}.
+OPTIONS = contextvars.ContextVar("xelo_plot_options", default={})
 
 # Units as a person writes them (UDUNITS in the catalogue).
 _UNIT_TEXT = {"degree_Celsius": "°C", "1": "", "percent": "%"}
@@ -199,7 +205,11 @@ def _panels(decoded) -> List[_Panel]:
         else:
             panels.append(_Panel(decoded, f, kind="points" if recipe.points or
                                  _noisy(values[:, 0]) else "line"))
-    if recipe.ts and _ts_fields(decoded) is not None and _gsw() is not None:
+    derive = OPTIONS.get().get("derive")
+    if derive and recipe.ts and _ts_fields(decoded) is not None and _gsw() is None:
+        raise ValueError("derive=True needs python3-gsw for the T-S diagram")
+    if (recipe.ts and derive is not False and _ts_fields(decoded) is not None
+            and _gsw() is not None):
         panels.append(_Panel(decoded, None, kind="ts"))
     return panels
 
@@ -225,8 +235,12 @@ def _pressure_limits(decoded):
     field = _pressure_field(decoded.catalogue)
     if field is None:
         return None
-    values = numpy.concatenate([_values(decoded[w], field).ravel()
-                                for w in _profile_words(decoded)] or [numpy.empty(0)])
+    bad = _bad_samples(decoded)
+    # A pressure flagged 3 or 4 is left out of the range (it is a mark).
+    values = numpy.concatenate([
+        numpy.where(_marked(bad, w, (field.name,), len(decoded[w])), numpy.nan,
+                    _values(decoded[w], field)[:, 0])
+        for w in _profile_words(decoded)] or [numpy.empty(0)])
     finite = values[numpy.isfinite(values)]
     if not finite.size:
         return None
@@ -238,7 +252,8 @@ def _pressure_limits(decoded):
         if depths:
             high = min(high, 1.3 * max(depths) + 5.0)
     pad = max((high - low) * 0.03, 1.0)
-    return high + pad, max(0.0, low - pad) if low > 0 else low - pad
+    # Never clipped at 0: a sample at the surface must not touch the frame.
+    return high + pad, low - pad
 
 
 def _duration(seconds):
@@ -254,16 +269,24 @@ def _bad_samples(decoded):
     sample's flag is 3 or 4; pressure's flag counts for every field."""
     from ._columns import _Columns, _Quality
 
+    options = OPTIONS.get()
+    keep = options.get("keep")
+    position = options.get("position", lambda d: None)(decoded)
+
+    def judged(flag):
+        if keep is None:
+            return (flag >= 3) & (flag <= 4)
+        return ~numpy.isin(flag, keep) & (flag != 9)
+
     cols = _Columns(decoded)
-    quality = _Quality(cols, None, False)
+    quality = _Quality(cols, position, False)
     words = catalogue().phases
     bad = {}
     for code in numpy.unique(cols.phase):
         rows = cols.phase == code
-        flags = {"time": quality.flag("time")[rows] >= 3}
+        flags = {"time": judged(quality.flag("time")[rows])}
         for variable, field in quality.fields.items():
-            flag = quality.flag(variable)[rows]
-            flags[field.name] = (flag >= 3) & (flag <= 4)
+            flags[field.name] = judged(quality.flag(variable)[rows])
         bad[words[code]] = flags
     return bad
 
@@ -278,7 +301,10 @@ def _marked(bad, word, names, n):
 
 
 def _mark(ax, x, y, marks):
-    """Crosses on the marked samples; True when there was one."""
+    """Crosses on the marked samples (none when the plot leaves flagged
+    samples out: qc other than "all"); True when there was one."""
+    if OPTIONS.get().get("keep") is not None:
+        return False
     if marks.any():
         ax.plot(x[marks], y[marks], "x", color="black", markersize=6, markeredgewidth=1.2,
                 zorder=5)

@@ -14,16 +14,14 @@ import time as _time
 
 import numpy
 
+from ._catalogue import catalogue
+
 NO_QC, GOOD, PROBABLY_GOOD, PROBABLY_BAD, BAD, MISSING = 0, 1, 2, 3, 4, 9
-FLAG_VALUES = [0, 1, 2, 3, 4, 9]
-FLAG_MEANINGS = "no_qc good probably_good probably_bad bad missing"
-TESTS = ("impossible date", "impossible location", "global range", "pressure increasing",
-         "spike", "digit rollover", "stuck value", "density inversion")
-VARIABLES = ("pressure", "temperature", "salinity")
-# The fields flagged, by CF standard name and unit.
-_FLAGGED = {"pressure": ("sea_water_pressure", "dbar"),
-            "temperature": ("sea_water_temperature", "degree_Celsius"),
-            "salinity": ("sea_water_practical_salinity", "1")}
+_QUALITY = catalogue().quality
+FLAG_VALUES = list(_QUALITY["flag_values"])
+FLAG_MEANINGS = _QUALITY["flag_meanings"]
+TESTS = tuple(t["name"] for t in _QUALITY["tests"])
+VARIABLES = tuple(_QUALITY["variables"])
 _EARLIEST = 852076800  # 1997-01-01
 _GOOD_OR_MISSING = numpy.array([GOOD, MISSING], dtype=numpy.int8)
 # The first position of a scan, never flagged (see _scan_kept).
@@ -39,39 +37,17 @@ _ASCENT = 4
 # The phases whose starts among the samples sorted by phase bound the profile
 # phases (the start of phase p + 1 ends phase p).
 _PHASE_STARTS = numpy.arange(_ASCENT + 2, dtype=numpy.int8)
-DERIVED = (
-    ("reference_salinity", "g/kg",
-     "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
-     "sea_water_reference_salinity", 4),
-    ("conservative_temperature", "degree_Celsius", "Conservative Temperature (TEOS-10)",
-     "sea_water_conservative_temperature", 4),
-    ("potential_temperature", "degree_Celsius",
-     "potential temperature referenced to 0 dbar (TEOS-10)", "sea_water_potential_temperature",
-     4),
-    ("sigma0", "kg m-3",
-     "potential density anomaly referenced to 0 dbar (TEOS-10, from Reference Salinity)",
-     "sea_water_sigma_theta", 4),
-    ("depth", "m", "depth below the sea surface (TEOS-10, from pressure and latitude)", "depth",
-     2),
-)
-
-
-_FLAGGED_FIELDS = {}
+# (name, unit, long name, standard name, decimals) of each derived value.
+DERIVED = tuple((d["name"], d["unit"], d["long_name"], d["standard_name"], d["decimals"])
+                for d in _QUALITY["derived"])
+# The flags each derived value takes the worst of.
+DERIVED_INPUTS = {d["name"]: tuple(d["inputs"]) for d in _QUALITY["derived"]}
 
 
 def flagged_fields(variant):
     """{variable: catalogue field} for the flagged variables the sensor has
-    (worked out once per variant; each call has its own dict)."""
-    found = _FLAGGED_FIELDS.get(variant)
-    if found is None:
-        found = {}
-        for v, (standard, unit) in _FLAGGED.items():
-            for f in variant.fields:
-                if (f.standard_name == standard and f.unit == unit and f.repeat == 1
-                        and f.is_float and v not in found):
-                    found[v] = f
-        _FLAGGED_FIELDS[variant] = found  # whole: another thread may read it
-    return dict(found)
+    (each call has its own dict)."""
+    return dict(variant.flagged_fields)
 
 
 class Assessment:
@@ -269,7 +245,7 @@ def assess(phase, times, values, measured, position, now=None):
             hits = same & (sigma[:-1] - sigma[1:] > 0.03)
             for i in suspects(of[1:], hits):
                 rows = one(of, i)
-                _density(good[rows], sigma[rows], raise_)
+                _density(good[rows], sigma[rows], p[good[rows]], raise_)
     return out
 
 
@@ -429,61 +405,58 @@ def _stuck(good, x, v, raise_):
             raise_(i, v, BAD, 6)
 
 
-def _seawater():
-    """gsw's ufuncs themselves: its public functions only turn their
-    arguments into float arrays (which these are) and call them, at a cost
-    that outweighs a profile's computation."""
-    import gsw
-    return getattr(gsw, "_gsw_ufuncs", None)
-
-
 def _sigma0(sp, t, p):
     """sigma0 of Reference Salinity and the Conservative Temperature of the
-    in-situ temperature (TEOS-10, gsw)."""
-    raw = _seawater()
-    if raw is None:
-        import gsw
-        sr = gsw.SR_from_SP(sp)
-        return numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
-    sr = raw.sr_from_sp(sp)
-    return numpy.asarray(raw.sigma0(sr, raw.ct_from_t(sr, t, p)), dtype=numpy.float64)
+    in-situ temperature (TEOS-10, gsw's public functions)."""
+    import gsw
+    sr = gsw.SR_from_SP(sp)
+    return numpy.asarray(gsw.sigma0(sr, gsw.CT_from_t(sr, t, p)), dtype=numpy.float64)
 
 
-def _density(good, sigma, raise_):
-    """Test 14 on the usable samples `good` of one profile and their sigma0
-    (TEOS-10), with a tolerance of 0.03 kg/m3."""
+def _density(good, sigma, pressure, raise_):
+    """Test 14 on the usable samples `good` of one profile, their sigma0
+    (TEOS-10) and pressures, with a tolerance of 0.03 kg/m3, as the
+    program's app/quality does it: of the two samples of an inverted pair of
+    neighbours, the one farther from the line through the good samples
+    around the pair (at the top the two below, at the bottom the two above)
+    is flagged and leaves the profile; the deeper one when both are as far."""
+    s, p = sigma.tolist(), pressure.tolist()
+    n = len(s)
+
+    def distance(k, a, b):
+        if b is None:
+            return abs(s[k] - s[a])
+        along = (p[k] - p[a]) / (p[b] - p[a])
+        return abs(s[k] - (s[a] + (s[b] - s[a]) * along))
 
     def flag(k):
         raise_(good[k], "temperature", BAD, 7)
         raise_(good[k], "salinity", BAD, 7)
 
-    def inverted(order, sign):
-        """The positions of `order` (positions in `good`; None: all in
-        order) whose sign * sigma0 is more than 0.03 below that of the last
-        one kept before them in `order` (negating is exact: the differences
-        are the same numbers)."""
-        s = sigma if order is None else sign * sigma[order]
-        beside = s[:-1] - s[1:] > 0.03
-        if not numpy.count_nonzero(beside):
-            return []  # each one is kept
-        ss = s.item
-        found = _scan_kept(len(s), numpy.concatenate((_NOT_FLAGGED, beside)),
-                           lambda kept, k: ss(kept) - ss(k) > 0.03)
-        return found if order is None else [order[k] for k in found]
-
-    # Downwards, then upwards over the samples not yet flagged (upwards, a
-    # sample is flagged when its density is above that of the last kept
-    # below it).
-    down = inverted(None, 1.0)
-    for k in down:
-        flag(k)
-    upwards = numpy.arange(len(good) - 1, -1, -1)
-    if down:
-        kept = numpy.ones(len(good), dtype=bool)
-        kept[down] = False
-        upwards = upwards[kept[upwards]]
-    for k in inverted(upwards, -1.0):
-        flag(k)
+    kept = []
+    for k in range(n):
+        keep = True
+        while kept and s[kept[-1]] - s[k] > 0.03:
+            upper = kept[-1]
+            a = kept[-2] if len(kept) >= 2 else None
+            b = k + 1 if k + 1 < n else None
+            if a is None and b is None:
+                keep = False  # a profile of two: the deeper one
+                break
+            if a is None:
+                a, b = b, (k + 2 if k + 2 < n else None)
+            elif b is None:
+                b = kept[-3] if len(kept) >= 3 else None
+            if distance(upper, a, b) > distance(k, a, b):
+                flag(upper)
+                kept.pop()
+            else:
+                keep = False
+                break
+        if keep:
+            kept.append(k)
+        else:
+            flag(k)
 
 
 def derive(values, position):
@@ -498,3 +471,14 @@ def derive(values, position):
     if position is not None:
         out["depth"] = -gsw.z_from_p(values["pressure"], position[0])
     return out
+
+
+def derived_flag(name, flags, values):
+    """The flag of derived value `name` with `values`: the worst flag (the
+    largest number) of the values it is derived from, 9 (missing) where it
+    is not finite."""
+    worst = numpy.full(len(values), GOOD, dtype=numpy.int8)
+    for source in DERIVED_INPUTS[name]:
+        numpy.maximum(worst, flags[source], out=worst)
+    worst[~numpy.isfinite(values)] = MISSING
+    return worst

@@ -20,19 +20,19 @@ def _tagged(name: str) -> bool:
 class XeloBackendEntrypoint(BackendEntrypoint):
     description = "Profiling-float sensor data files (.hex) decoded by XELO Decoder"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "sensor", "library",
-                               "position")
+                               "position", "positions", "derive", "qc")
 
     def open_dataset(self, filename_or_obj: Any, *, drop_variables: Optional[Iterable[str]] = None,
                      sensor: Optional[str] = None, library: Optional[str] = None,
-                     position=None):
+                     position=None, positions=None, derive: bool = False, qc="all"):
         from ._datasets import open_dataset
 
         if isinstance(filename_or_obj, (bytes, bytearray, memoryview)):
             dataset = open_dataset(data=filename_or_obj, sensor=sensor, library=library,
-                                   position=position)
+                                   position=position, positions=positions, derive=derive, qc=qc)
         else:
             dataset = open_dataset(os.fspath(filename_or_obj), sensor=sensor, library=library,
-                                   position=position)
+                                   position=position, positions=positions, derive=derive, qc=qc)
         if drop_variables:
             dataset = dataset.drop_vars(list(drop_variables), errors="ignore")
         return dataset

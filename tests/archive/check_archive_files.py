@@ -162,7 +162,7 @@ class Archive(unittest.TestCase):
                 b["STATION_PARAMETERS"][:])]
             self.assertEqual(stations[0][:1], ["PRES"])
             self.assertEqual(sorted(s for s in stations[1] + stations[2] if s),
-                             ["FLUORESCENCE_CHLA", "PRES", "PRES", "TEMP_DOXY"])
+                             ["CHLA", "FLUORESCENCE_CHLA", "PRES", "PRES", "TEMP_DOXY"])
             k = [i for i, s in enumerate(stations) if "FLUORESCENCE_CHLA" in s][0]
             n = len(rows)
             numpy.testing.assert_allclose(b["FLUORESCENCE_CHLA"][k, :n],
@@ -178,6 +178,39 @@ class Archive(unittest.TestCase):
             schemes = netCDF4.chartostring(b["VERTICAL_SAMPLING_SCHEME"][:])
             self.assertTrue(schemes[0].startswith("Primary sampling"))
             self.assertTrue(schemes[k].startswith("Secondary sampling"))
+
+    def test_chla_from_counts_with_its_range_test(self):
+        # CHLA = (FLUORESCENCE_CHLA - DARK_CHLA) x SCALE_CHLA, flagged 4
+        # outside -0.1 to 100 mg/m3 and 1 inside; a scale that puts the
+        # bloom's counts beyond 100 shows both flags.
+        for scale, folder in ((0.0073, self.floatDir), (4.0, None)):
+            with self.subTest(scale=scale):
+                if folder is None:
+                    folder = self.folder / "chla"
+                    folder.mkdir()
+                    metadata = json.loads(METADATA.read_text())
+                    metadata["SCALE_CHLA"] = scale
+                    path = self.folder / "chla.json"
+                    path.write_text(json.dumps(metadata))
+                    run("--format", "archive", "--float-metadata", path, "-o", folder,
+                        *sorted((SAMPLES / "float").glob("F5678_005_*.hex")))
+                with netCDF4.Dataset(folder / "BR6990999_005.nc") as b:
+                    b.set_auto_mask(False)
+                    stations = [[x.strip() for x in p] for p in netCDF4.chartostring(
+                        b["STATION_PARAMETERS"][:])]
+                    k = [i for i, x in enumerate(stations) if "CHLA" in x][0]
+                    counts = b["FLUORESCENCE_CHLA"][k, :].astype("f8")
+                    present = counts != 99999.0
+                    chla = b["CHLA"][k, :].astype("f8")
+                    expected = ((counts - 46) * scale).astype("f4")
+                    numpy.testing.assert_array_equal(chla[present], expected[present])
+                    self.assertTrue(numpy.all(chla[~present] == 99999.0))
+                    flags = numpy.array([c.decode() for c in b["CHLA_QC"][k, :]])
+                    inside = (expected >= -0.1) & (expected <= 100)
+                    self.assertTrue(numpy.all(flags[present & inside] == "1"))
+                    self.assertTrue(numpy.all(flags[present & ~inside] == "4"))
+                    self.assertEqual(scale == 4.0, bool((present & ~inside).any()))
+                    self.assertTrue(numpy.all(b["CHLA_ADJUSTED"][k, :] == 99999.0))
 
     def test_positions(self):
         table = pandas.read_csv(POSITIONS)
@@ -257,6 +290,8 @@ USAGE = [
      ["parameters.ocr.channel_1 is not a current parameter name of table R03"]),
     ("too long", {"set": {"PROJECT_NAME": "x" * 65}},
      ["PROJECT_NAME is longer than 64 characters"]),
+    ("one CHLA coefficient", {"drop": ["SCALE_CHLA"]},
+     ["SCALE_CHLA is missing: CHLA needs both DARK_CHLA and SCALE_CHLA"]),
 ]
 
 POSITION_ERRORS = [

@@ -51,8 +51,8 @@ written=$(grep -n '^Written: ' "$WORK/out.txt" | cut -d: -f1)
 [ "$(sed -n "$((written + 1))p" "$WORK/out.txt")" = "  $(cd "$WORK/demo" && pwd)" ] || fail "the demo does not say where"
 [ "$((written + 1))" -eq $((count + refused + 4)) ] || fail "$((written + 1)) lines for $count files"
 
-# The archive files of one cycle: the core file of its ascent and descent.
-for name in R6990999_001.nc R6990999_001D.nc; do
+# The archive files of one cycle: the core file and b-file of its ascent and descent.
+for name in R6990999_001.nc R6990999_001D.nc BR6990999_001.nc BR6990999_001D.nc; do
     [ -f "$WORK/demo/archive/$name" ] || fail "the demo wrote no archive/$name"
     grep -qxF "   -> $WORK/demo/archive/$name" "$WORK/out.txt" || fail "no line for archive/$name"
 done

@@ -31,6 +31,16 @@ grep -q '^time,time_qc,phase,mode,' "$demo/F1234_042_sbe41.tidy.csv" || fail "no
 [ "$(head -c 4 "$demo/F1234_042_sbe41.png" | od -An -tx1 | tr -d ' \n')" = 89504e47 ] ||
     fail "no PNG quick-look"
 
+# It ends with a section and a map of the sample float.
+tail -n 8 "$WORK/demo.out" | grep -q -- '-m xelo section samples/float' ||
+    fail "no section of the sample float at the end: $(tail -n 8 "$WORK/demo.out")"
+tail -n 4 "$WORK/demo.out" | grep -q -- '-m xelo map samples/float' ||
+    fail "no map of the sample float at the end: $(tail -n 4 "$WORK/demo.out")"
+for picture in F5678_section.png F5678_map.png; do
+    [ "$(head -c 4 "$demo/$picture" | od -An -tx1 | tr -d ' \n')" = 89504e47 ] ||
+        fail "no $picture"
+done
+
 cd "$WORK" && env -u XELO_LIBRARY PYTHONPATH="$BUILD/python" MPLBACKEND=Agg /usr/bin/python3 \
     -m xelo plot "$SRC/samples/F1234_042_sbe41.hex" -o x.png >"$WORK/plot.out" 2>&1 ||
     { cat "$WORK/plot.out"; fail "python3 -m xelo plot"; }

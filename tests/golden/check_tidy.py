@@ -1,6 +1,7 @@
 """Reads the tidy report of every bundled sample, and of damaged copies of
 them, back with pandas and checks it against the classic report of the same
-run: the same samples in the same order, the same date and time, the phase
+run: the same samples in the same order, the same date and time (the true
+date where the classic report's wraps below 2000), the phase
 and mode words, and every value with the classic report's digits; every
 quality flag column holds integers of the flag scale.
 
@@ -11,6 +12,7 @@ not) must be an empty cell in the tidy report, and is not compared.
 Usage: /usr/bin/python3 check_tidy.py XELO_DECODE LIBRARY SAMPLES_FOLDER [CATALOGUE_JSON]
 """
 import csv
+import datetime
 import json
 import math
 import os
@@ -27,6 +29,9 @@ PHASES = {"[DESCENT]": "descent", "[PARK]": "park", "[DEEP_PROFILE]": "deep_prof
 MODES = {"(SS)": "SS", "(RW)": "RW", "(AM)": "AM", "(AM)(SD)": "AM_SD", "(AM)(MD)": "AM_MD",
          "(AM)(SD)(MD)": "AM_SD_MD", "(DW)": "DW"}
 DAMAGED_COPIES = 6
+EPOCH_1970 = datetime.datetime(1970, 1, 1)
+EPOCH_2000 = datetime.datetime(2000, 1, 1)
+SECONDS_1970_TO_2000 = 946684800
 
 failures = []
 catalogue = None  # the build's field catalogue (python/xelo/catalogue.json), when given
@@ -35,6 +40,15 @@ catalogue = None  # the build's field catalogue (python/xelo/catalogue.json), wh
 def fail(what):
     failures.append(what)
     print("FAIL: " + what, file=sys.stderr)
+
+
+def true_time(classic):
+    """The tidy report's time of a classic timestamp: the classic report
+    counts from 2000 and wraps below it (1990-01-01 prints as 2126-02-07),
+    the tidy report gives the true date of the seconds since 1970."""
+    since_2000 = (datetime.datetime.strptime(classic, "%Y-%m-%d %H:%M:%S") - EPOCH_2000)
+    seconds = (int(since_2000.total_seconds()) + SECONDS_1970_TO_2000) % 2**32
+    return (EPOCH_1970 + datetime.timedelta(seconds=seconds)).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 def classic_samples(text):
@@ -47,7 +61,7 @@ def classic_samples(text):
             announced = MODES[line]
         else:
             time, values = line[:19], line[20:].split(",")
-            samples.append((time.replace(" ", "T") + "Z", phase, announced, values))
+            samples.append((true_time(time), phase, announced, values))
             announced = None
     return samples
 

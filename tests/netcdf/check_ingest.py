@@ -53,9 +53,10 @@ ACDD = ["title", "summary", "keywords", "Conventions",
 # Only the user knows these (README, "NetCDF discovery metadata").
 USER_ONLY = {"naming_authority", "acknowledgement", "license", "creator_name", "creator_email",
              "creator_url", "institution", "project", "publisher_name", "publisher_email",
-             "publisher_url", "geospatial_bounds_vertical_crs", "time_coverage_resolution"}
+             "publisher_url"}
 # These come from --position.
-FROM_POSITION = {"geospatial_bounds", "geospatial_bounds_crs", "geospatial_lat_min",
+FROM_POSITION = {"geospatial_bounds", "geospatial_bounds_crs", "geospatial_bounds_vertical_crs",
+                 "geospatial_lat_min",
                  "geospatial_lat_max", "geospatial_lon_min", "geospatial_lon_max"}
 
 METADATA = {
@@ -65,8 +66,7 @@ METADATA = {
     "institution": "Example Ocean Institute", "project": "Example floats",
     "publisher_name": "Example data centre", "publisher_email": "data@example.org",
     "publisher_url": "https://data.example.org", "platform": "profiling float F1234",
-    "instrument": "the float's sensor", "geospatial_bounds_vertical_crs": "EPSG:5831",
-    "time_coverage_resolution": "P0DT0H10M0S", "wmo_platform_code": 6901234,
+    "instrument": "the float's sensor", "wmo_platform_code": 6901234,
 }
 
 failures = []
@@ -171,6 +171,13 @@ def cf_check(path, with_metadata, with_position, expected):
     coordinates = {"time", "latitude", "longitude", "pressure", "cycle_number"}
     for name, variable in ds.variables.items():
         attributes = variable.ncattrs()
+        # ACDD-1.3 and CF-1.11, on measured and derived variables alike.
+        if "coverage_content_type" not in attributes:
+            fail(f"{path.name}: {name} has no coverage_content_type")
+        if variable.getncattr("units") in ("degree_Celsius", "K") if "units" in attributes \
+                else False:
+            if "units_metadata" not in attributes:
+                fail(f"{path.name}: {name} is a temperature without units_metadata")
         if "units" not in attributes and "flag_values" not in attributes \
                 and "cf_role" not in attributes:
             fail(f"{path.name}: {name} has no units and is no flag variable")
@@ -197,9 +204,16 @@ def cf_check(path, with_metadata, with_position, expected):
                     if other not in ds.variables:
                         fail(f"{path.name}: {name} {linked} names {other}, which is missing")
     present = set(ds.ncattrs())
+    times = np.unique(np.asarray(ds.variables["time"][:]))
+    if len(times) > 1:
+        step = int(np.diff(times).min())
+        if ds.getncattr("time_coverage_resolution") != f"PT{step}S":
+            fail(f"{path.name}: time_coverage_resolution is "
+                 f"{ds.getncattr('time_coverage_resolution')}, the smallest step PT{step}S")
     for name in ACDD:
         optional = (name in USER_ONLY and not with_metadata) or \
-                   (name in FROM_POSITION and not with_position)
+                   (name in FROM_POSITION and not with_position) or \
+                   (name == "time_coverage_resolution" and len(times) < 2)
         if name not in present and not optional:
             fail(f"{path.name}: no global attribute {name}")
         if name in present and name in FROM_POSITION and not with_position:
@@ -227,10 +241,11 @@ def check_samples(program, library, samples_dir):
         runs = {
             "netcdf4": ([], False, False),
             "classic": (["--netcdf-model", "classic"], False, False),
-            "netcdf4_meta": (["--metadata", metadata, "--position", "43.7,-7.25",
+            # With the derived variables and their flags too.
+            "netcdf4_meta": (["--metadata", metadata, "--position", "43.7,-7.25", "--derive",
                               "--attribute", "project=Command line project"], True, True),
             "classic_meta": (["--netcdf-model", "classic", "--metadata", metadata,
-                              "--position", "43.7,-7.25"], True, True),
+                              "--position", "43.7,-7.25", "--derive"], True, True),
         }
         for folder, (options, with_metadata, with_position) in runs.items():
             # In netcdf4_meta, --attribute wins over the file's project.

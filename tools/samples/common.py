@@ -127,14 +127,35 @@ def split(points, *fractions):
     return pieces
 
 
+# A bin of the averaged modes spans about this many decibars of the profile.
+BIN_DBAR = 2.0
+
+
+def bin_spread(profile, p, noise):
+    """The standard deviation of a bin's readings around pressure p: the
+    spread the profile's gradient gives over BIN_DBAR (that of a uniform
+    spread of the bin's pressures) and the sensor's own noise, in the units of
+    profile(p)."""
+    gradient = (profile(p + 0.5) - profile(p - 0.5))
+    return math.hypot(abs(gradient) * BIN_DBAR / math.sqrt(12.0), noise)
+
+
+def deviation(spread, draw, low, high):
+    """A deviation as a sensor sends it: never negative, from half to one and a
+    half times `spread` as the uniform draw (one of low..high) lies. One draw
+    per deviation keeps the random stream, and so every other value of the
+    samples, independent of how the deviations are made."""
+    return max(0, round(spread * (0.5 + (draw - low) / (high - low))))
+
+
 def block_record(mode, values, deviations, rng):
     """A profile record encoder for the sensors whose records are a time
     step, a block of values (values(p, rng)) and, as the mode has them, a
-    block of deviations (deviations(rng)) and a block of median values."""
+    block of deviations (deviations(p, rng)) and a block of median values."""
     def encode(step, _t, p):
         out = u16(step) + values(p, rng)
         if mode in (AM_SD, AM_SD_MD):
-            out += deviations(rng)
+            out += deviations(p, rng)
         if mode in (AM_MD, AM_SD_MD):
             out += values(p + rng.uniform(-0.5, 0.5), rng)
         return out

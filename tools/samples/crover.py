@@ -13,7 +13,7 @@ def values(p, rng):
     return u16(raw_pressure(p)) + s16(attenuation_at(p) + rng.uniform(-25.0, 25.0))
 
 
-def deviations(rng):
+def deviations(_p, rng):
     return s16(rng.randint(0, 60))
 
 

@@ -15,8 +15,13 @@ def values(p, rng):
             + u16(raw_temperature(temperature_at(p) + rng.uniform(-0.01, 0.01))))
 
 
-def deviations(rng):
-    return s16(rng.randint(-400, 400)) + s16(rng.randint(-150, 150)) + s8(rng.randint(-20, 20))
+def deviations(p, rng):
+    """Thousandths of each reading's and the temperature's standard deviation."""
+    o2 = bin_spread(oxygen_at, p, 0.1) * 1000
+    t = bin_spread(temperature_at, p, 0.001) * 1000
+    return (s16(deviation(o2, rng.randint(-400, 400), -400, 400))
+            + s16(deviation(o2 / 2.6, rng.randint(-150, 150), -150, 150))
+            + s8(deviation(t, rng.randint(-20, 20), -20, 20)))
 
 
 def samples():

@@ -10,7 +10,7 @@ from samples.common import *
 from samples import do
 from samples.eco import ECO
 from samples.ocr import channel_cycle
-from samples.sbe41 import triple
+from samples.sbe41 import ctd_deviations, triple
 
 FLOAT = "F5678"
 CYCLES = 10
@@ -51,7 +51,7 @@ def ctd_file(n):
         def encode(step, _t, p):
             out = u16(step) + values(p)
             if mode in (AM_SD, AM_SD_MD):
-                out += s8(rng.randint(-30, 30)) + s8(rng.randint(-15, 15))
+                out += ctd_deviations(lambda q: temperature(q, n), lambda q: salinity(q, n), p, rng)
             if mode in (AM_MD, AM_SD_MD):
                 out += values(p + rng.uniform(-0.5, 0.5))
             return out
@@ -79,11 +79,16 @@ def eco_file(n):
     rng = random.Random(n * 13)
     bloom = 200 + 900 * season(n)
 
-    def chlorophyll(p):
-        depth = max(p, 0.0)
-        return [int(48 + bloom * math.exp(-((depth - 60.0) / 25.0) ** 2) + rng.uniform(-3, 3))]
+    def water(p):
+        return 48 + bloom * math.exp(-((max(p, 0.0) - 60.0) / 25.0) ** 2)
 
-    return channel_cycle(7, ECO, chlorophyll, lambda _p: [rng.randint(-5, 60)], n,
+    def chlorophyll(p):
+        return [int(water(p) + rng.uniform(-3, 3))]
+
+    def deviations(p):
+        return [deviation(bin_spread(water, p, 1.7), rng.randint(-5, 60), -5, 60)]
+
+    return channel_cycle(7, ECO, chlorophyll, deviations, n,
                          ss_before_surface=False, dw_in_park=False, cycle=cycle_of(n))
 
 

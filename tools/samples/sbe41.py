@@ -19,11 +19,20 @@ def values(fc, p, rng):
     return fields + nibble
 
 
+def ctd_deviations(temperature, salinity, p, rng):
+    """Thousandths of the temperature's and the salinity's standard deviation
+    in a bin of the profile temperature(p), salinity(p)."""
+    t = bin_spread(temperature, p, 0.001) * 1000
+    s = bin_spread(salinity, p, 0.002) * 1000
+    return (s8(deviation(t, rng.randint(-30, 30), -30, 30))
+            + s8(deviation(s, rng.randint(-15, 15), -15, 15)))
+
+
 def record(fc, mode, rng):
     def encode(step, _t, p):
         out = u16(step) + values(fc, p, rng)
         if mode in (AM_SD, AM_SD_MD):
-            out += s8(rng.randint(-30, 30)) + s8(rng.randint(-15, 15))
+            out += ctd_deviations(temperature_at, salinity_at, p, rng)
         if mode in (AM_MD, AM_SD_MD):
             out += values(fc, p + rng.uniform(-0.5, 0.5), rng)
         return out

@@ -13,7 +13,7 @@ def values(p, rng):
     return u16(raw_pressure(p)) + s32(round((volts_at(p) + rng.uniform(-0.0003, 0.0003)) * 1e6))
 
 
-def deviations(rng):
+def deviations(_p, rng):
     return s16(rng.randint(0, 900))
 
 
