@@ -290,7 +290,13 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
                         real ? "%." + std::to_string(field.decimals) + "f" : std::string("%d");
                     parameter.fortranFormat =
                         real ? "F." + std::to_string(field.decimals) : std::string("I");
-                    parameter.resolution = real ? std::pow(10.0, -field.decimals) : 1.0;
+                    // 1 / 10^d: 10^d is exact in a double, so the quotient is the
+                    // correctly rounded 10^-d, without the maths library
+                    // that the program does not load at start.
+                    double power = 1.0;
+                    for (int d = 0; d < field.decimals; ++d)
+                        power *= 10.0;
+                    parameter.resolution = real ? 1.0 / power : 1.0;
                 }
                 for (const std::size_t i : samples) {
                     const AssembledSample& s = data.samples[i];
