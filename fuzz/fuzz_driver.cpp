@@ -18,6 +18,7 @@
 #include "framing/bytes.h"
 #include "framing/module_state.h"
 #include "framing/tags.h"
+#include "writers/calendar.h"
 #include "writers/netcdf_report.h"
 #include "writers/quality_columns.h"
 #include "writers/report_writing.h"
@@ -234,6 +235,37 @@ void analysisValues(const xelo::ReportVariant& variant, const std::vector<std::s
         kept.append(kept.empty() ? "" : ",").append(printed[next]);
 }
 
+// The tidy report's time of a classic timestamp "YYYY-MM-DD HH:MM:SS": the
+// classic report counts from 2000 and wraps below it, the tidy report gives
+// the true date of the same seconds since 1970 ("YYYY-MM-DDTHH:MM:SSZ").
+std::string trueTimeOfClassic(std::string_view classic) {
+    auto number = [&](std::size_t at, std::size_t digits) {
+        std::int64_t value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            require(classic[i] >= '0' && classic[i] <= '9', "a classic time that is not digits");
+            value = value * 10 + (classic[i] - '0');
+        }
+        return value;
+    };
+    require(classic.size() == 19, "a classic time of the wrong length");
+    // Days from 2000-01-01 to the civil date (Gregorian, March-based years).
+    std::int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = year / 400, yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + dayOfEra - 730425;
+    const std::int64_t since2000 =
+        days * 86400 + number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+    const auto since1970 = static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(since2000 + xelo::kSeconds1970To2000) & 0xffffffffu);
+    const xelo::UtcTime t = xelo::utcFromUnixSeconds(since1970);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", t.year, unsigned{t.month},
+                  unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
+    return text;
+}
+
 // The tidy report holds the classic report's samples in its order: per data
 // line of the classic report (not a section or mode line) one row with the
 // same date and time, and the row's non-empty value cells are the line's
@@ -271,10 +303,8 @@ void checkTidyAgainstClassic(const xelo::ReportVariant& variant, const std::stri
         require(r < rows.size(), "the tidy report has fewer samples than the classic one");
         splitInto(rows[r++], ',', cells);
         require(cells.size() == columns, "a tidy row without the header's number of cells");
-        require(cells[0].size() == 20 && cells[0].substr(0, 10) == line.substr(0, 10) &&
-                    cells[0][10] == 'T' && cells[0].substr(11, 8) == line.substr(11, 8) &&
-                    cells[0][19] == 'Z',
-                "a tidy time that is not the classic one");
+        require(cells[0] == trueTimeOfClassic(line.substr(0, 19)),
+                "a tidy time that is not the true date of the classic one");
         // The value cells, apart from the quality flags (one digit of the
         // flag scale each).
         values.clear();

@@ -126,6 +126,47 @@ void noteLeftOut(const AssembledFile& file, const AssembledDataset* data,
     }
 }
 
+// Adds one group's reports (a cycle's archive files, a dataset's formats)
+// to the batch, all or nothing. `failure` is empty, or why the report at
+// `failedAt` could not be prepared. On success their indices in `reports`
+// wait for the commit; otherwise the one that failed names its reason and
+// every other names itself and the one that failed.
+void addAllOrNone(ReportBatch& batch, std::vector<std::unique_ptr<OutputFile>> files,
+                  const std::vector<std::size_t>& indices, std::string failure,
+                  std::size_t failedAt, std::string_view group, std::vector<std::size_t>& waiting,
+                  std::vector<CombinedReport>& reports) {
+    if (failure.empty()) {
+        FileError error;
+        std::size_t failed = 0;
+        if (batch.addAll(std::move(files), failed, error)) {
+            waiting.insert(waiting.end(), indices.begin(), indices.end());
+            return;
+        }
+        failure = error.reason();
+        failedAt = failed;
+    }
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        CombinedReport& report = reports[indices[k]];
+        report.error = k == failedAt
+                           ? "Cannot write file " + quotedName(report.path) + ": " + failure
+                           : "Not written: " + quotedName(report.path) + ": " +
+                                 quotedName(reports[indices[failedAt]].path) + " of the same " +
+                                 std::string(group) + " could not be written";
+    }
+}
+
+// Writes the batch; a report whose file could not be written gets the reason.
+void commitWaiting(ReportBatch& batch, const std::vector<std::size_t>& waiting,
+                   std::vector<CombinedReport>& reports) {
+    const std::vector<FileError> written = batch.commit();
+    for (std::size_t k = 0; k < waiting.size() && k < written.size(); ++k)
+        if (written[k].code != 0) {
+            CombinedReport& report = reports[waiting[k]];
+            report.error =
+                "Cannot write file " + quotedName(report.path) + ": " + written[k].reason();
+        }
+}
+
 // The archive files of each cycle: the core file of its CTD ascent and
 // descent, all of a cycle's files written or none.
 CombinedOutcome
@@ -265,32 +306,10 @@ writeArchiveReports(ProgramState& state, const FloatAssembly& assembly,
                       " holds no ascent or descent samples");
             continue;
         }
-        if (failure.empty()) {
-            FileError error;
-            std::size_t failed = 0;
-            if (batch.addAll(std::move(reports), failed, error)) {
-                waiting.insert(waiting.end(), indices.begin(), indices.end());
-                continue;
-            }
-            failure = error.reason();
-            failedAt = failed;
-        }
-        for (std::size_t k = 0; k < indices.size(); ++k) {
-            CombinedReport& report = outcome.reports[indices[k]];
-            report.error =
-                k == failedAt
-                    ? "Cannot write file " + quotedName(report.path) + ": " + failure
-                    : "Not written: " + quotedName(outcome.reports[indices[failedAt]].path) +
-                          " of the same cycle could not be written";
-        }
+        addAllOrNone(batch, std::move(reports), indices, std::move(failure), failedAt, "cycle",
+                     waiting, outcome.reports);
     }
-    const std::vector<FileError> written = batch.commit();
-    for (std::size_t k = 0; k < waiting.size() && k < written.size(); ++k)
-        if (written[k].code != 0) {
-            CombinedReport& report = outcome.reports[waiting[k]];
-            report.error =
-                "Cannot write file " + quotedName(report.path) + ": " + written[k].reason();
-        }
+    commitWaiting(batch, waiting, outcome.reports);
     outcome.leftOut.assign(notes.begin(), notes.end());
     return outcome;
 }
@@ -405,33 +424,10 @@ CombinedOutcome writeCombinedReports(ProgramState& state, const FloatAssembly& a
             }
             failedAt = indices.size() - 1;
         }
-        if (failure.empty()) {
-            FileError error;
-            std::size_t failed = 0;
-            if (batch.addAll(std::move(reports), failed, error)) {
-                waiting.insert(waiting.end(), indices.begin(), indices.end());
-                continue;
-            }
-            failure = error.reason();
-            failedAt = failed;
-        }
-        // All or nothing: none of this dataset's reports is written.
-        for (std::size_t k = 0; k < indices.size(); ++k) {
-            CombinedReport& report = outcome.reports[indices[k]];
-            report.error = k == failedAt
-                               ? "Cannot write file " + quotedName(report.path) + ": " + failure
-                               : "Not written: " + quotedName(report.path) + ": " +
-                                     quotedName(outcome.reports[indices[failedAt]].path) +
-                                     " of the same dataset could not be written";
-        }
+        addAllOrNone(batch, std::move(reports), indices, std::move(failure), failedAt, "dataset",
+                     waiting, outcome.reports);
     }
-    const std::vector<FileError> written = batch.commit();
-    for (std::size_t k = 0; k < waiting.size() && k < written.size(); ++k)
-        if (written[k].code != 0) {
-            CombinedReport& report = outcome.reports[waiting[k]];
-            report.error =
-                "Cannot write file " + quotedName(report.path) + ": " + written[k].reason();
-        }
+    commitWaiting(batch, waiting, outcome.reports);
     return outcome;
 }
 

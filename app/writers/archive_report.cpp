@@ -5,6 +5,7 @@
 #include "framing/module_state.h"
 #include "quality/realtime_qc.h"
 #include "writers/calendar.h"
+#include "writers/report_writing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,29 +44,6 @@ double fieldValue(const ReportVariant& variant, std::string_view name, int phase
         if (field.valueCount(sample) == 0) return kNaN;
         const std::uint8_t* at = sample + field.offset;
         return field.type == FieldType::F32 ? static_cast<double>(loadF32(at)) : loadF64(at);
-    }
-    return kNaN;
-}
-
-// A value of a field of `type` at `at`.
-double fieldNumber(FieldType type, const std::uint8_t* at) {
-    switch (type) {
-    case FieldType::F32:
-        return static_cast<double>(loadF32(at));
-    case FieldType::F64:
-        return loadF64(at);
-    case FieldType::U8:
-        return at[0];
-    case FieldType::I8:
-        return loadI8(at);
-    case FieldType::U16:
-        return loadU16(at);
-    case FieldType::I16:
-        return loadI16(at);
-    case FieldType::U32:
-        return loadU32(at);
-    case FieldType::I32:
-        return loadI32(at);
     }
     return kNaN;
 }
@@ -290,7 +268,13 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
                         real ? "%." + std::to_string(field.decimals) + "f" : std::string("%d");
                     parameter.fortranFormat =
                         real ? "F." + std::to_string(field.decimals) : std::string("I");
-                    parameter.resolution = real ? std::pow(10.0, -field.decimals) : 1.0;
+                    // 1 / 10^d: 10^d is exact in a double, so the quotient is the
+                    // correctly rounded 10^-d, without the maths library
+                    // that the program does not load at start.
+                    double power = 1.0;
+                    for (int d = 0; d < field.decimals; ++d)
+                        power *= 10.0;
+                    parameter.resolution = real ? 1.0 / power : 1.0;
                 }
                 for (const std::size_t i : samples) {
                     const AssembledSample& s = data.samples[i];

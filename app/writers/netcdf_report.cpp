@@ -113,24 +113,9 @@ std::vector<SampleRef> samplesOf(const AssembledDataset& data) {
 }
 
 long long integerAt(FieldType type, const std::uint8_t* at) {
-    switch (type) {
-    case FieldType::U8:
-        return at[0];
-    case FieldType::I8:
-        return loadI8(at);
-    case FieldType::U16:
-        return loadU16(at);
-    case FieldType::I16:
-        return loadI16(at);
-    case FieldType::U32:
-        return loadU32(at);
-    case FieldType::I32:
-        return loadI32(at);
-    case FieldType::F32:
-    case FieldType::F64:
-        break;
-    }
-    return 0;
+    return type == FieldType::F32 || type == FieldType::F64
+               ? 0
+               : static_cast<long long>(fieldNumber(type, at));
 }
 
 // The library's type of each of the schema's types; the schema's fills are

@@ -37,6 +37,28 @@ void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at) 
     }
 }
 
+double fieldNumber(FieldType type, const std::uint8_t* at) {
+    switch (type) {
+    case FieldType::F32:
+        return static_cast<double>(loadF32(at));
+    case FieldType::F64:
+        return loadF64(at);
+    case FieldType::U8:
+        return at[0];
+    case FieldType::I8:
+        return loadI8(at);
+    case FieldType::U16:
+        return loadU16(at);
+    case FieldType::I16:
+        return loadI16(at);
+    case FieldType::U32:
+        return loadU32(at);
+    case FieldType::I32:
+        return loadI32(at);
+    }
+    return 0;
+}
+
 namespace {
 
 // Two decimal digits of a value below 100.

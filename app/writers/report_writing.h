@@ -81,6 +81,10 @@ class TimestampWriter {
 // Appends the timestamp prefix of one record time.
 void appendTimestamp(LineBuilder& line, std::uint32_t time);
 // Appends one value of `field`, found at `at`, as the classic report prints it.
+// The value of a field of `type` stored little-endian at `at`, as a double
+// (exact for every integer type of the layouts).
+double fieldNumber(FieldType type, const std::uint8_t* at);
+
 void appendValue(LineBuilder& line, const Field& field, const std::uint8_t* at);
 // Appends the data text of one sample (fields and CR LF).
 void appendFields(LineBuilder& line, LineFields fields, const std::uint8_t* sample);
