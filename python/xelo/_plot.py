@@ -36,17 +36,26 @@ from ._plot_fields import (OPTIONS, _DEFAULT, _PHASE_COLOURS, _QC_LABEL, _RECIPE
 
 def _view_limits(values, low=0.5, high=99.5):
     """The value axis: the robust range of _robust_limits, widened to the
-    extremes where they lie near it (a real peak, which must not touch the
-    frame), not where they are lone spikes far beyond it; padded by 5 %."""
-    finite = numpy.asarray(values, dtype=numpy.float64)
-    finite = finite[numpy.isfinite(finite)]
+    extremes where they lie near it or belong to a feature of several
+    samples (a chlorophyll peak, which must not touch the frame), not where
+    they are lone spikes far beyond it; padded by 5 %. `values` are in the
+    order they are drawn, so a sample's neighbours are its line's."""
+    values = numpy.asarray(values, dtype=numpy.float64).ravel()
+    finite = values[numpy.isfinite(values)]
     if not finite.size:
         return None
     a, b = numpy.percentile(finite, [low, high])
     span = b - a
     lo, hi = finite.min(), finite.max()
-    a = lo if a - lo <= 0.5 * span else a
-    b = hi if hi - b <= 0.5 * span else b
+
+    def in_a_feature(extreme, beyond):
+        # A neighbour of the extreme sample lies beyond the robust range too.
+        at = int(numpy.flatnonzero(values == extreme)[0])
+        around = values[max(at - 1, 0):at + 2]
+        return numpy.count_nonzero(beyond(around[numpy.isfinite(around)])) > 1
+
+    a = lo if a - lo <= 0.5 * span or in_a_feature(lo, lambda v: v < a) else a
+    b = hi if hi - b <= 0.5 * span or in_a_feature(hi, lambda v: v > b) else b
     pad = (b - a) * 0.05 if b > a else (abs(a) * 0.05 or 1.0)
     return a - pad, b + pad
 
