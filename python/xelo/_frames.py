@@ -110,7 +110,8 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     salinity_qc as the sensor has them. qc="good" drops the samples with any
     flag of 3 or 4. derive=True adds the TEOS-10 columns of a CTD
     (reference_salinity, conservative_temperature, potential_temperature,
-    sigma0, and depth with a position); it needs python3-gsw. qc="all" (or
+    sigma0, and depth with a position), computed by the science library
+    beside the decoding library, as xelo-decode computes them. qc="all" (or
     None, the default) keeps every sample; a set of flags keeps the samples
     whose every flag is in the set."""
     import pandas  # noqa: F401 (a missing pandas is said before any decoding)
