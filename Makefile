@@ -11,7 +11,7 @@ CLANG_DIR := build-clang
 WIN32_DIR := build-win32
 WIN64_DIR := build-win64
 
-.PHONY: gallery demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples golden screenshots format clean
+.PHONY: docs gallery demo-plan package all deps build build-asan build-clang build-win32 build-win64 test demo bench fuzz samples golden screenshots format clean
 
 all: build
 
@@ -62,6 +62,14 @@ test:
 	@$(TIMED) "test: Windows 64-bit" ctest --test-dir $(WIN64_DIR) --output-on-failure
 	@echo "make test: seconds per phase"; cat $(PHASES); \
 	  awk '{ s += $$1 } END { printf "%d total (%d min %d s)\n", s, s / 60, s % 60 }' $(PHASES)
+
+# The site, from docs/ into $(LINUX_DIR)/docs/html (open index.html there):
+# warnings are errors, every reference must resolve. `make test` builds it
+# too (the docs.* tests of the Linux tree) and opens it in a browser.
+docs: deps
+	cmake -S . -B $(LINUX_DIR) $(CMAKE_ARGS) -DXELO_TESTS=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(LINUX_DIR) -j $(JOBS) --target xelo_docs
+	@echo "The site: $(CURDIR)/$(LINUX_DIR)/docs/html/index.html"
 
 # The user's command: installs and builds only the library, the two
 # programs and the Python package's catalogue (no test, benchmark or fuzz

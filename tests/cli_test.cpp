@@ -373,18 +373,6 @@ TEST_F(Cli, DescribePrintsTheColumnsOfEachVariantWithoutALibrary) {
     EXPECT_NE(r.out.find("\nchannel_1..channel_4    "), std::string::npos);
 }
 
-// The README shows each sensor's columns as --describe prints them.
-TEST(Readme, ShowsTheColumnsOfEverySensorAsDescribePrintsThem) {
-    const std::string readme = readText(test::sourceDir() + "/README.md");
-    for (const std::string& sensor : test::registryTags()) {
-        const auto r = run({cli(), "--describe", sensor});
-        ASSERT_EQ(r.status, 0) << sensor;
-        EXPECT_NE(readme.find("```\n" + r.out + "```\n"), std::string::npos)
-            << "README.md lacks the table of " << sensor << ":\n"
-            << r.out;
-    }
-}
-
 TEST_F(Cli, AFolderGivesItsDataFilesInNameOrderAndRecursiveGoesDown) {
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("sub/deeper").c_str(), 0755), 0);

@@ -30,6 +30,9 @@ build_package() {
     # shellcheck disable=SC2086
     $QUIET "$log" "  configuring (cmake)" cmake -S . -B "$dir" $CONFIG "$@"
     $QUIET "$log" "  compiling and linking (ninja)" cmake --build "$dir" -j "$JOBS"
+    if [ "$generator" = DEB ]; then
+        $QUIET "$log" "  the site (sphinx)" cmake --build "$dir" --target xelo_docs
+    fi
     rm -rf "$dir/packages"
     $QUIET "$log" "  packaging (cpack -G $generator)" \
         cpack -G "$generator" --config "$dir/CPackConfig.cmake" -B "$dir/packages"

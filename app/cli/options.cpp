@@ -366,6 +366,13 @@ std::string usage() {
             "\n"
             "Exit status: 0 when every file gave a report, 1 when any did not, 2 on a usage "
             "error.\n";
+#ifndef _WIN32
+    // Where the .deb and `cmake --install` put the site (cmake/Docs.cmake).
+    text += "\n"
+            "The manual: man xelo-decode. Every option, column, function and file layout,\n"
+            "in a browser: <prefix>/share/doc/xelo-decoder/html/index.html (the .deb's\n"
+            "prefix is /usr).\n";
+#endif
     return text;
 }
 

@@ -461,7 +461,8 @@ class QuickLookTest(unittest.TestCase):
                     gap = (bar.get_window_extent(renderer).x0
                            - panel.get_window_extent(renderer).x1)
                     self.assertTrue(0 <= gap < 0.03 * width, gap)
-        for name in ("F1234_042_eco.hex", "F1234_042_sbe41.hex", "F1234_042_do.hex"):
+        for name in ("F1234_042_eco.hex", "F1234_043_eco.hex", "F1234_044_eco.hex",
+                     "F1234_042_ecov2.hex", "F1234_042_sbe41.hex", "F1234_042_do.hex"):
             with self.subTest(name=name):
                 figure = xelo.plot(support.SOURCE / "samples" / name)
                 for ax in figure.axes[1:]:
@@ -474,6 +475,24 @@ class QuickLookTest(unittest.TestCase):
                             continue
                         self.assertTrue(x0 < x[ok].min() and x[ok].max() < x1, ax.get_xlabel())
                         self.assertTrue(y0 < y[ok].min() and y[ok].max() < y1, ax.get_xlabel())
+
+    def test_a_peak_widens_the_value_axis_and_a_lone_spike_does_not(self):
+        from xelo._plot import _view_limits
+        base = numpy.linspace(40.0, 60.0, 1000)
+        # (what, values put in at 300 and on, and at 700, whether the axis
+        # holds them)
+        cases = (("a lone spike", [1000.0], [], False),
+                 ("two lone spikes", [1000.0], [1200.0], False),
+                 ("a peak of several samples", [300.0, 600.0, 1000.0, 700.0], [], True),
+                 ("a peak beside a lone spike", [300.0, 600.0, 1000.0, 700.0], [1200.0], False))
+        for what, first, second, kept in cases:
+            with self.subTest(what=what):
+                values = numpy.concatenate([base[:300], first, base[300:700], second,
+                                            base[700:]])
+                low, high = _view_limits(values)
+                self.assertLess(low, 40.0)
+                self.assertEqual(high > max(first + second), kept, (low, high))
+                self.assertLess(high, 1200.0 if second else 2000.0)
 
 
 if __name__ == "__main__":

@@ -163,6 +163,26 @@ _catalogue = None
 
 
 def catalogue():
+    """The field catalogue the build wrote from the C++ tables: every sensor,
+    its variants, their fields and result layouts, the phases and the modes.
+
+    Returns
+    -------
+    Catalogue
+        Read once, then shared by every call.
+
+    Raises
+    ------
+    ImportError
+        When the package holds no catalogue.json (a copy of the sources, not
+        a package the build assembled).
+
+    Examples
+    --------
+    >>> cat = xelo.catalogue()
+    >>> cat.phases[:2], cat.sensor_for_name("F1234_042_do.hex")
+    (['descent', 'park'], Sensor('do'))
+    """
     global _catalogue
     if _catalogue is None:
         try:

@@ -106,7 +106,57 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     "good" masks those flagged 3 or 4, a set of flags keeps only values
     whose flag is in it; the flags and samples stay (xelo.mask_qc).
     positions= (a table by cycle, xelo.read_positions) gives the position of
-    the file's cycle instead of position=."""
+    the file's cycle instead of position=.
+
+    Parameters
+    ----------
+    path : str, os.PathLike or Decoded, optional
+        The data file, or what :func:`xelo.decode` gave for it.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude) in decimal degrees, if known.
+    data : bytes or buffer, optional
+        A data file's contents, in place of `path`; needs `sensor`.
+    sensor : str, optional
+        The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
+    name : str, optional
+        The name of `data` in titles and attributes (default "data").
+    derive : bool, default False
+        Add the TEOS-10 variables of a CTD (from the science library).
+    qc : {"all", "good"} or set of int, default "all"
+        Mask flagged values (NaN, NaT): "all" keeps every value, "good" masks
+        those flagged 3 or 4, a set of flags keeps only values whose flag is
+        in it. The flags and the samples stay (see :func:`xelo.mask_qc`).
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A float's positions by cycle (see :func:`xelo.read_positions`); gives
+        the position of the file's cycle instead of `position`.
+
+    Returns
+    -------
+    xarray.Dataset
+        The variables of the NetCDF report along `obs`.
+
+    Raises
+    ------
+    FileNotFoundError, PermissionError, IsADirectoryError
+        When the file cannot be read.
+    DecodeError
+        When the file gives no decoded cycle.
+    ValueError
+        For an unknown sensor, an unknown `qc`, or both `position` and
+        `positions`.
+    LibraryError
+        When no library is found.
+
+    Examples
+    --------
+    >>> ds = xelo.open_dataset("F1234_042_ocr.hex")
+    >>> dict(ds.sizes), ds.attrs["featureType"], ds.attrs["platform_id"]
+    ({'obs': 337, 'channel_number': 4}, 'trajectory', 'F1234')
+    >>> ds["channel"].dims
+    ('obs', 'channel_number')
+    """
     from ._views import _position_by_cycle, mask_qc
     decoded = _decoded(path, library, data, sensor, name)
     if positions is not None:

@@ -13,7 +13,27 @@ from ._catalogue import catalogue
 class DecodeError(Exception):
     """A file that gives no decoded cycle. `code` is the decoder's result code
     (None when no decoder ran), `message` the program's message for it
-    ("The file is corrupted", "Unknown sensor type", ...) and `path` the file."""
+    ("The file is corrupted", "Unknown sensor type", ...) and `path` the file.
+
+    Parameters
+    ----------
+    code : int or None
+        The decoder's result code, None when no decoder ran.
+    message : str
+        The program's message for it, as the window and ``xelo-decode`` say it.
+    path : str or None
+        The data file, None for data decoded from memory.
+
+    Examples
+    --------
+    A classic report is no data file:
+
+    >>> try:
+    ...     xelo.decode("F1234_042_sbe41.csv", sensor="sbe41")
+    ... except xelo.DecodeError as error:
+    ...     print(error.code, error.message)
+    -3 The file is corrupted
+    """
 
     def __init__(self, code: Optional[int], message: str, path: Optional[str]):
         super().__init__(code, message, path)
@@ -40,6 +60,16 @@ class Decoded:
     structured array whose data view the result area in `buffer` without a
     copy; a field that a sample's mode does not write is masked. written
     lists the phases that the reports carry.
+
+    :func:`xelo.decode` makes it; its constructor is not for callers.
+
+    Examples
+    --------
+    >>> d = xelo.decode("F1234_042_sbe41.hex")
+    >>> d.code, d.sensor, d.variant, d.classic, d.format_code
+    (3, 'sbe41', '', True, 1)
+    >>> len(d.phases["ascent"]), float(d.phases["ascent"]["pressure"][0])
+    (882, 1997.780029296875)
     """
 
     def __init__(self, path: Optional[str], code: int, variant, format_code: int,
@@ -71,7 +101,13 @@ class Decoded:
 
         The data are decoded again followed by filler bytes (0x1A): filler
         after a whole record is never read as a record, while a cut record
-        is completed by it and gives one record more, in its phase."""
+        is completed by it and gives one record more, in its phase.
+
+        Examples
+        --------
+        >>> xelo.decode("F1234_042_sbe41.hex").cut_record is None
+        True
+        """
         if self._probe is not None:
             function, contents, counts = self._probe
             self._probe = None
@@ -332,14 +368,54 @@ def decode(path: Optional[PathArg] = None, library: Optional[PathArg] = None, *,
     `sensor`, and `name` names it in reports and plots (default "data").
 
     Every variant is decoded, also those the classic report refuses.
-    Raises FileNotFoundError, PermissionError, IsADirectoryError (OSError,
-    with errno and filename) when the file cannot be read; DecodeError with
-    the program's message when it gives no decoded cycle; ValueError for an
-    unknown sensor; xelo.LibraryError when no library is found (see
-    xelo._library for the search order).
 
-    (`_scratch`, for the readers that copy what they take: decode into this
-    thread's reused result area, which the next such call overwrites.)"""
+    Parameters
+    ----------
+    path : str or os.PathLike, optional
+        The data file; its own name's tag chooses the decoder.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    data : bytes or buffer, optional
+        A data file's contents, in place of `path`; needs `sensor`.
+    sensor : str, optional
+        The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
+    name : str, optional
+        The name of `data` in reports and plots (default "data").
+    _scratch : bool, default False
+        For the readers that copy what they take: decode into this thread's
+        reused result area, which the next such call overwrites.
+
+    Returns
+    -------
+    Decoded
+        The result code, the sensor and variant, and per phase the samples.
+
+    Raises
+    ------
+    FileNotFoundError, PermissionError, IsADirectoryError
+        When the file cannot be read (OSError, with errno and filename).
+    DecodeError
+        With the program's message, when the file gives no decoded cycle.
+    ValueError
+        For an unknown sensor, or `data` without `sensor`.
+    TypeError
+        For neither or both of `path` and `data`, or bytes given as a path.
+    LibraryError
+        When no library is found (see xelo._library for the search order).
+
+    Examples
+    --------
+    >>> d = xelo.decode("F1234_042_sbe41.hex")
+    >>> d.sensor, d.written[:2], len(d.phases["ascent"])
+    ('sbe41', ['descent', 'park'], 882)
+
+    A file's contents from memory, with the sensor named:
+
+    >>> with open("F1234_042_do.hex", "rb") as f:
+    ...     d = xelo.decode(data=f.read(), sensor="do", name="cycle 42")
+    >>> d.name, len(d.phases["park"])
+    ('cycle 42', 36)
+    """
     cat = catalogue()
     if (path is None) == (data is None):
         raise TypeError("decode needs either a path or data=")

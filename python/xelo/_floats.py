@@ -253,7 +253,59 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
     each sample its cycle's latitude, longitude and position_qc (9 for a
     cycle the table lacks). derive=True adds the TEOS-10 variables of a CTD
     (depth when every cycle has a position). qc= masks flagged values
-    (xelo.mask_qc): "all" (default), "good" or a set of flags to keep."""
+    (xelo.mask_qc): "all" (default), "good" or a set of flags to keep.
+
+    Parameters
+    ----------
+    paths_or_folder : str, os.PathLike or a sequence of them
+        The data files, or a folder of them, named <float>_<cycle>_<tag>.hex.
+    sensor : str, optional
+        The sensor, needed when the files hold several.
+    parallel : bool, default False
+        Decode the files as dask.delayed tasks on the active scheduler.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The (latitude, longitude) of every cycle, if known.
+    errors : {"warn", "raise"}, default "warn"
+        "warn" leaves a file that cannot be decoded or read out with a
+        UserWarning; "raise" raises its error.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A table of one position per cycle (a CSV file
+        "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
+        :func:`xelo.read_positions`), which gives each sample its cycle's
+        latitude, longitude and position_qc (9 for a cycle the table lacks);
+        in place of `position`.
+    derive : bool, default False
+        Add the TEOS-10 variables of a CTD (depth when every cycle has a
+        position), computed by the science library as xelo-decode does.
+    qc : {"all", "good"} or set of int, default "all"
+        Mask flagged values (see :func:`xelo.mask_qc`): "all" keeps every
+        value, "good" masks those flagged 3 or 4, a set keeps the flags in it.
+
+    Returns
+    -------
+    xarray.Dataset
+        Every sample of every cycle along `obs`.
+
+    Raises
+    ------
+    FileNotFoundError
+        For a path that names nothing.
+    ValueError
+        When the files hold several sensors and no `sensor` is given, no file
+        of `sensor`, names without float and cycle, several floats, a cycle
+        given twice, several variants of the sensor, an unknown `qc`, or
+        both `position` and `positions`.
+    DecodeError, OSError
+        With errors="raise", for a file that cannot be decoded or read.
+
+    Examples
+    --------
+    >>> ds = xelo.open_float("float", sensor="sbe41")
+    >>> dict(ds.sizes), ds.attrs["platform_id"], int(ds["cycle_number"].max())
+    ({'obs': 1930}, 'F5678', 10)
+    """
     strict = _check_errors(errors)
     _keep(qc)  # a bad qc= is refused before any decoding
     float_id, sensor, keyed = _select(paths_or_folder, sensor)
@@ -290,7 +342,48 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None, error
     are as for open_float; data that end inside a record say so in
     attrs["warning"], a line per such cycle naming it. position=,
     positions= and derive= are as for open_float, qc= as for xelo.read
-    (rows dropped)."""
+    (rows dropped).
+
+    Parameters
+    ----------
+    paths_or_folder : str, os.PathLike or a sequence of them
+        The data files, or a folder of them, named <float>_<cycle>_<tag>.hex.
+    sensor : str, optional
+        The sensor, needed when the files hold several.
+    parallel : bool, default False
+        Decode the files as dask.delayed tasks on the active scheduler.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    errors : {"warn", "raise"}, default "warn"
+        "warn" leaves a file that cannot be decoded or read out with a
+        UserWarning; "raise" raises its error.
+    position : tuple of float, optional
+        The (latitude, longitude) of every cycle, if known.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A table of one position per cycle (a CSV file
+        "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
+        :func:`xelo.read_positions`), in place of `position`.
+    derive : bool, default False
+        Add the TEOS-10 columns of a CTD (from the science library).
+    qc : {None, "all", "good"} or set of int, optional
+        As for :func:`xelo.read`: the samples it does not keep are dropped.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per sample of every cycle.
+
+    Raises
+    ------
+    FileNotFoundError, ValueError, DecodeError, OSError
+        As :func:`xelo.open_float`.
+
+    Examples
+    --------
+    >>> df = xelo.read_float("float", sensor="sbe41")
+    >>> list(df.columns[:3]), len(df), df["cycle"].nunique()
+    (['float', 'cycle', 'time'], 1930, 10)
+    """
     import pandas
     strict = _check_errors(errors)
     _keep(qc)
@@ -334,7 +427,48 @@ def open_cycle(paths_or_folder, cycle=None, library=None, position=None, *, posi
     gives each file, except that a comment on data that end inside a
     record names the cycle. `cycle` picks one when the files hold several.
     A path that names nothing raises FileNotFoundError. position=,
-    positions=, derive= and qc= are as for open_float."""
+    positions=, derive= and qc= are as for open_float.
+
+    Parameters
+    ----------
+    paths_or_folder : str, os.PathLike or a sequence of them
+        The data files, or a folder of them, named <float>_<cycle>_<tag>.hex.
+    cycle : int, optional
+        The cycle, needed when the files hold several.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude), if known.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A table of one position per cycle (a CSV file
+        "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
+        :func:`xelo.read_positions`), in place of `position`.
+    derive : bool, default False
+        Add the TEOS-10 variables of a CTD (from the science library).
+    qc : {"all", "good"} or set of int, default "all"
+        Mask flagged values (see :func:`xelo.mask_qc`): "all" keeps every
+        value, "good" masks those flagged 3 or 4, a set keeps the flags in it.
+
+    Returns
+    -------
+    dict of str to xarray.Dataset
+        One dataset per sensor of the cycle.
+
+    Raises
+    ------
+    FileNotFoundError
+        For a path that names nothing.
+    ValueError
+        When no `cycle` is given for files of several, no file is of it, it
+        belongs to several floats, a sensor has two files of it, an unknown
+        `qc`, or both `position` and `positions`.
+
+    Examples
+    --------
+    >>> cycle = xelo.open_cycle("float", cycle=3)
+    >>> sorted(cycle), int(cycle["do"].attrs["cycle"])
+    (['do', 'eco', 'sbe41'], 3)
+    """
     _keep(qc)
     files = data_files(paths_or_folder)
     keyed = [(identity(f), f) for f in files]
@@ -381,7 +515,35 @@ def merge_cycle(cycle, on="sbe41", phase="ascent", tolerance=60):
     `tolerance` (seconds, or anything pandas.Timedelta takes: "10min", a
     datetime.timedelta, a numpy.timedelta64); unmatched samples hold
     NaN. Fields are named <sensor>_<field>; pressure, time and the CTD's
-    own fields keep their names: the pressure is the CTD's."""
+    own fields keep their names: the pressure is the CTD's.
+
+    Parameters
+    ----------
+    cycle : dict of str to xarray.Dataset
+        The sensors of one cycle, as :func:`xelo.open_cycle` gives them.
+    on : str, default "sbe41"
+        The sensor whose samples the others are matched to.
+    phase : str, default "ascent"
+        The phase whose samples are matched.
+    tolerance : float or pandas.Timedelta, default 60
+        The largest time between matched samples, in seconds.
+
+    Returns
+    -------
+    xarray.Dataset
+        The `on` sensor's samples of `phase`, with the others' fields.
+
+    Raises
+    ------
+    ValueError
+        For an unknown phase, or no `on` dataset in the cycle.
+
+    Examples
+    --------
+    >>> merged = xelo.merge_cycle(xelo.open_cycle("float", cycle=3))
+    >>> dict(merged.sizes), "do_reading1" in merged, "eco_time" in merged
+    ({'obs': 150}, True, True)
+    """
     import pandas
     import xarray
 

@@ -113,7 +113,57 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     sigma0, and depth with a position), computed by the science library
     beside the decoding library, as xelo-decode computes them. qc="all" (or
     None, the default) keeps every sample; a set of flags keeps the samples
-    whose every flag is in the set."""
+    whose every flag is in the set.
+
+    Parameters
+    ----------
+    path : str, os.PathLike or Decoded, optional
+        The data file, or what :func:`xelo.decode` gave for it.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude) in decimal degrees, if known.
+    data : bytes or buffer, optional
+        A data file's contents, in place of `path`; needs `sensor`.
+    sensor : str, optional
+        The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
+    name : str, optional
+        The name of `data` in titles and attributes (default "data").
+    raw : bool, default False
+        Float32 columns of the values as decoded, not as the reports print them.
+    derive : bool, default False
+        Add the TEOS-10 columns of a CTD (from the science library).
+    qc : {None, "all", "good"} or set of int, optional
+        None or "all" keeps every sample; "good" drops the samples with any
+        flag of 3 or 4; a set of flags keeps the samples whose every flag is
+        in the set.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per sample, in the order of the reports.
+
+    Raises
+    ------
+    FileNotFoundError, PermissionError, IsADirectoryError
+        When the file cannot be read.
+    DecodeError
+        When the file gives no decoded cycle.
+    ValueError
+        For an unknown sensor, or an unknown `qc`.
+    LibraryError
+        When no library is found.
+
+    Examples
+    --------
+    >>> df = xelo.read("F1234_042_sbe41.hex")
+    >>> df[["time", "phase", "pressure", "temperature"]].head(2)
+                           time    phase  pressure  temperature
+    0 2020-05-15 06:03:20+00:00  descent     21.58      18.7520
+    1 2020-05-15 06:06:07+00:00  descent     38.17      17.8432
+    >>> df.attrs["units"]["pressure"], len(df)
+    ('dbar', 1027)
+    """
     import pandas  # noqa: F401 (a missing pandas is said before any decoding)
 
     keep = _keep(qc)

@@ -30,7 +30,17 @@ _loaded: Dict[str, "Library"] = {}
 
 
 class LibraryError(OSError):
-    """The decoding library cannot be found or loaded."""
+    """The decoding library cannot be found or loaded.
+
+    Its message names every place searched, or the loader's reason.
+
+    Examples
+    --------
+    >>> try:
+    ...     xelo.decode("F1234_042_sbe41.hex", library="no-such-library.so")
+    ... except xelo.LibraryError:
+    ...     print("no library")
+    no library"""
 
 
 def library_file_name() -> str:

@@ -46,7 +46,42 @@ def plot_float_map(positions, ax=None, *, float_id=None, coastlines=None, cmap="
     out of the track. coastlines=None draws coastlines when cartopy and its
     data are installed, False never, True requires them (ValueError when
     missing). ax= draws into the caller's Axes (a cartopy GeoAxes for
-    coastlines)."""
+    coastlines).
+
+    Parameters
+    ----------
+    positions : str, os.PathLike or pandas.DataFrame
+        The float's positions by cycle (:func:`xelo.read_positions`).
+    ax : matplotlib.axes.Axes, optional
+        Draw into these Axes (a cartopy GeoAxes for coastlines).
+    float_id : str, optional
+        The float named in the title.
+    coastlines : bool, optional
+        None draws coastlines when cartopy and its data are installed,
+        False never, True requires them.
+    cmap : str or matplotlib.colors.Colormap, default "viridis"
+        The colour map of the cycle numbers.
+    margin : float, default 1.0
+        Degrees shown around the track.
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    Raises
+    ------
+    ValueError
+        For no position to draw (every one flagged 3 or 4), or
+        coastlines=True without cartopy and its data.
+
+    Examples
+    --------
+    >>> import matplotlib.axes
+    >>> ax = xelo.plot_float_map("float/POSITIONS.csv", float_id="F5678", coastlines=False)
+    >>> isinstance(ax, matplotlib.axes.Axes), ax.get_xlabel()
+    (True, 'longitude (°E)')
+    """
     import matplotlib.pyplot as pyplot
 
     table = read_positions(positions)

@@ -17,7 +17,26 @@ _LARGEST_CYCLE = 2147483647
 
 def identity(name):
     """(float, cycle) that a file's own name gives, or (None, None); `name`
-    a str, bytes or os.PathLike."""
+    a str, bytes or os.PathLike.
+
+    Parameters
+    ----------
+    name : str, bytes or os.PathLike
+        A data file's name or path; only its own name counts.
+
+    Returns
+    -------
+    tuple
+        The float id (str) and the cycle (int), or (None, None) for a name
+        not of the form <float>_<cycle>_<tag>.hex.
+
+    Examples
+    --------
+    >>> xelo.identity("float/F5678_003_sbe41.hex")
+    ('F5678', 3)
+    >>> xelo.identity("cycle42.hex")
+    (None, None)
+    """
     match = _NAME.match(os.path.basename(os.fsdecode(os.fspath(name))))
     if not match or int(match.group(2)) > _LARGEST_CYCLE:
         return None, None

@@ -37,17 +37,26 @@ from ._plot_fields import (OPTIONS, _DEFAULT, _PHASE_COLOURS, _QC_LABEL, _RECIPE
 
 def _view_limits(values, low=0.5, high=99.5):
     """The value axis: the robust range of _robust_limits, widened to the
-    extremes where they lie near it (a real peak, which must not touch the
-    frame), not where they are lone spikes far beyond it; padded by 5 %."""
-    finite = numpy.asarray(values, dtype=numpy.float64)
-    finite = finite[numpy.isfinite(finite)]
+    extremes where they lie near it or belong to a feature of several
+    samples (a chlorophyll peak, which must not touch the frame), not where
+    they are lone spikes far beyond it; padded by 5 %. `values` are in the
+    order they are drawn, so a sample's neighbours are its line's."""
+    values = numpy.asarray(values, dtype=numpy.float64).ravel()
+    finite = values[numpy.isfinite(values)]
     if not finite.size:
         return None
     a, b = numpy.percentile(finite, [low, high])
     span = b - a
     lo, hi = finite.min(), finite.max()
-    a = lo if a - lo <= 0.5 * span else a
-    b = hi if hi - b <= 0.5 * span else b
+
+    def in_a_feature(extreme, beyond):
+        # A neighbour of the extreme sample lies beyond the robust range too.
+        at = int(numpy.flatnonzero(values == extreme)[0])
+        around = values[max(at - 1, 0):at + 2]
+        return numpy.count_nonzero(beyond(around[numpy.isfinite(around)])) > 1
+
+    a = lo if a - lo <= 0.5 * span or in_a_feature(lo, lambda v: v < a) else a
+    b = hi if hi - b <= 0.5 * span or in_a_feature(hi, lambda v: v > b) else b
     pad = (b - a) * 0.05 if b > a else (abs(a) * 0.05 or 1.0)
     return a - pad, b + pad
 
@@ -364,7 +373,59 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
     (or a set of flags to keep) leaves out the samples it does not keep.
     derive=False leaves out the T-S diagram;
     position= (latitude, longitude) or positions= (a float's table, see
-    xelo.read_positions) is the cycle's position the quality tests use."""
+    xelo.read_positions) is the cycle's position the quality tests use.
+
+    Parameters
+    ----------
+    paths : str, os.PathLike, Decoded or a sequence of them
+        The data files of one cycle, or what :func:`xelo.decode` gave.
+    output : str or os.PathLike, optional
+        A file to save the figure to (.png, .svg or .pdf).
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    ax : matplotlib.axes.Axes, optional
+        Draw one panel into these Axes.
+    fig : matplotlib.figure.Figure, optional
+        Draw the panels into this Figure.
+    sensor : str, optional
+        The sensor's name or tag, as ``xelo-decode --sensor`` takes it.
+    field : str, optional
+        With `ax`, the field to draw.
+    qc : {"all", "good"} or set of int, default "all"
+        "good" (or a set of flags to keep) leaves out the samples it does not
+        keep; with "all", samples flagged 3 or 4 are drawn as crosses only.
+    derive : bool, optional
+        False leaves out the T-S diagram; by default (or True) a CTD
+        file has one.
+    position : tuple of float, optional
+        The cycle's (latitude, longitude) the quality tests use.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A float's positions by cycle (see :func:`xelo.read_positions`), in
+        place of `position`.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+        The figure drawn into.
+
+    Raises
+    ------
+    FileNotFoundError, PermissionError, IsADirectoryError
+        When the file cannot be read.
+    DecodeError
+        When the file gives no decoded cycle.
+    ValueError
+        For an unknown sensor, no data file, a `field` the file does not vary,
+        an unknown `qc`, or both `position` and `positions`.
+    LibraryError
+        When no library is found.
+
+    Examples
+    --------
+    >>> fig = xelo.plot("F1234_042_sbe41.hex")
+    >>> len(fig.axes)
+    4
+    """
     from ._views import _keep, _position_by_cycle
     from ._columns import _check_position
     from ._names import _identity_of

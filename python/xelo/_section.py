@@ -81,7 +81,64 @@ def plot_section(path_or_dataset, sensor="sbe41", field="temperature", qc="good"
     number. The colour range spans the `percentiles` of the values drawn
     (vmin=, vmax= fix it). pressure_scale="upper" stretches the upper ocean
     (square root of pressure). derive=True (a CTD) draws contours of σ0.
-    ax= draws into the caller's Axes."""
+    ax= draws into the caller's Axes.
+
+    Parameters
+    ----------
+    path_or_dataset : str, os.PathLike, a sequence of them, or xarray.Dataset
+        A float's data files or folder, or what :func:`xelo.open_float` gave.
+    sensor : str, default "sbe41"
+        The sensor whose files are drawn.
+    field : str, default "temperature"
+        The field drawn.
+    qc : {"all", "good"} or set of int, default "good"
+        The flags of the values drawn (:func:`xelo.mask_qc`).
+    ax : matplotlib.axes.Axes, optional
+        Draw into these Axes instead of a new figure's.
+    phase : str, default "ascent"
+        The phase whose samples make the profiles.
+    x : {"time", "cycle"}, default "time"
+        Place each profile at its end time or at its cycle number.
+    derive : bool, default False
+        Add the TEOS-10 variables and draw contours of σ0 (a CTD; from the
+        science library).
+    pressure_scale : {"linear", "upper"}, default "linear"
+        "upper" stretches the upper ocean (square root of pressure).
+    percentiles : tuple of float, default (2, 98)
+        The percentiles of the values drawn that span the colour range.
+    vmin, vmax : float, optional
+        Fix the colour range's ends.
+    cmap : str or matplotlib.colors.Colormap, default "viridis"
+        The colour map.
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A float's positions by cycle (:func:`xelo.read_positions`).
+    parallel : bool, default False
+        Decode the files as dask.delayed tasks, as :func:`xelo.open_float`.
+    library : str or os.PathLike, optional
+        The decoding library to use, in place of the one searched for.
+    levels : int, default 200
+        The number of pressures of the grid each profile is drawn on.
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    Raises
+    ------
+    ValueError
+        For an unknown `qc` or `x`, a field the sensor lacks, no samples of
+        `phase`, no pressure, or a profile without time with x="time".
+    FileNotFoundError
+        For a path that names nothing.
+
+    Examples
+    --------
+    >>> import matplotlib.axes
+    >>> ax = xelo.plot_section("float", field="salinity", x="cycle")
+    >>> isinstance(ax, matplotlib.axes.Axes), ax.get_ylabel()
+    (True, 'pressure (dbar)')
+    """
     import matplotlib.dates as mdates
     import matplotlib.pyplot as pyplot
 

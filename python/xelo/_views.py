@@ -65,7 +65,38 @@ def mask_qc(ds, qc):
     """`ds` (a Dataset of the report's variables, or profiles) with every
     value whose flag `qc` does not keep masked: NaN, or NaT for a time.
     Flags and shapes stay; integer fields have no flag and stay as they
-    are. Returns `ds` itself for qc="all"."""
+    are. Returns `ds` itself for qc="all".
+
+    Parameters
+    ----------
+    ds : xarray.Dataset
+        The report's variables (:func:`xelo.open_dataset`,
+        :func:`xelo.open_float`) or profiles (:func:`xelo.to_profiles`).
+    qc : {"all", "good"} or set of int
+        "all" (or None) keeps every value, "good" masks those flagged 3
+        (probably bad) or 4 (bad), a set of flags keeps only values whose
+        flag is in it, e.g. {1, 2}.
+
+    Returns
+    -------
+    xarray.Dataset
+        A copy of `ds` with the values not kept masked, attrs["qc"] naming
+        what was kept; `ds` itself for qc="all".
+
+    Raises
+    ------
+    ValueError
+        For an unknown `qc` or a flag that does not exist.
+
+    Examples
+    --------
+    >>> ds = xelo.open_dataset("F1234_050_sbe41.hex")
+    >>> good = xelo.mask_qc(ds, "good")
+    >>> int(ds["temperature"].isnull().sum()), int(good["temperature"].isnull().sum())
+    (0, 3)
+    >>> good.sizes == ds.sizes, good.attrs["qc"]
+    (True, 'good')
+    """
     keep = _keep(qc)
     if keep is None:
         return ds
@@ -101,7 +132,34 @@ def read_positions(positions):
     `positions` is a DataFrame with those columns or the path of a CSV file
     "cycle,time,latitude,longitude[,position_qc]" whose times are ISO 8601
     UTC ("2020-05-15T06:00:00Z"). ValueError for a missing column, a cycle
-    given twice or a position out of range."""
+    given twice or a position out of range.
+
+    Parameters
+    ----------
+    positions : str, os.PathLike or pandas.DataFrame
+        The CSV file "cycle,time,latitude,longitude[,position_qc]", or a
+        DataFrame with those columns.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per cycle, in cycle order.
+
+    Raises
+    ------
+    ValueError
+        For a missing column, a cycle given twice or a position out of range.
+    FileNotFoundError
+        When the CSV file does not exist.
+
+    Examples
+    --------
+    >>> table = xelo.read_positions("float/POSITIONS.csv")
+    >>> list(table.columns), len(table)
+    (['cycle', 'time', 'latitude', 'longitude', 'position_qc'], 10)
+    >>> table.iloc[0].tolist()
+    [1, Timestamp('2020-05-17 09:45:00'), 43.512, -9.873, 1]
+    """
     import pandas
 
     if isinstance(positions, pandas.DataFrame):
@@ -194,7 +252,40 @@ def to_profiles(ds, phase="ascent", qc="all", positions=None):
     xelo.read_positions reads it, else from the samples; missing and flag 9
     where neither knows it). Per level: pressure, every field, sample_time
     (each sample's own time) and the flags as int8 (9, missing, in the
-    padding). qc= masks values as xelo.mask_qc does: levels stay."""
+    padding). qc= masks values as xelo.mask_qc does: levels stay.
+
+    Parameters
+    ----------
+    ds : xarray.Dataset
+        A float's samples (:func:`xelo.open_float`) or a cycle's
+        (:func:`xelo.open_dataset`).
+    phase : str, default "ascent"
+        The phase whose samples make the profiles.
+    qc : {"all", "good"} or set of int, default "all"
+        Mask the values whose flag it does not keep (:func:`xelo.mask_qc`).
+    positions : str, os.PathLike or pandas.DataFrame, optional
+        A float's positions by cycle (:func:`xelo.read_positions`); without
+        it, the positions of the samples.
+
+    Returns
+    -------
+    xarray.Dataset
+        The profiles along (N_PROF, N_LEVELS), featureType "profile".
+
+    Raises
+    ------
+    ValueError
+        For an unknown phase or `qc`, or a dataset without pressure.
+
+    Examples
+    --------
+    >>> ds = xelo.open_float("float", sensor="sbe41")
+    >>> profiles = xelo.to_profiles(ds, positions="float/POSITIONS.csv")
+    >>> dict(profiles.sizes), profiles["cycle_number"].values[:3].tolist()
+    ({'N_PROF': 10, 'N_LEVELS': 150}, [1, 2, 3])
+    >>> profiles.attrs["featureType"], float(profiles["latitude"][0])
+    ('profile', 43.512)
+    """
     import xarray
 
     keep = _keep(qc)
@@ -322,7 +413,39 @@ def interp_std_levels(profiles, levels, qc="good", min_points=2):
     one, 9 where the level is missing. Worst means, in increasing order of
     doubt: 1, 2, 0, 3, 4.
 
-    Fields of several values per sample and integer fields are left out."""
+    Fields of several values per sample and integer fields are left out.
+
+    Parameters
+    ----------
+    profiles : xarray.Dataset
+        Profiles as :func:`xelo.to_profiles` gives them.
+    levels : sequence of float
+        The standard pressures (dbar), finite and strictly increasing.
+    qc : {"all", "good"} or set of int, default "good"
+        The flags of the samples used.
+    min_points : int, default 2
+        The fewest usable samples a profile needs for a field.
+
+    Returns
+    -------
+    xarray.Dataset
+        The fields and their flags along (N_PROF, PRES_INTERPOLATED).
+
+    Raises
+    ------
+    ValueError
+        For empty, unordered or non-finite `levels`, `min_points` below 2,
+        an unknown `qc`, or a dataset that is not profiles.
+
+    Examples
+    --------
+    >>> profiles = xelo.to_profiles(xelo.open_float("float", sensor="sbe41"))
+    >>> std = xelo.interp_std_levels(profiles, [10, 50, 100])
+    >>> dict(std.sizes), std["temperature"].dims
+    ({'N_PROF': 10, 'PRES_INTERPOLATED': 3}, ('N_PROF', 'PRES_INTERPOLATED'))
+    >>> std["temperature_qc"].values[0].tolist()
+    [1, 1, 1]
+    """
     import xarray
 
     levels = numpy.asarray(levels, dtype=numpy.float64)

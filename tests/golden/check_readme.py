@@ -1,6 +1,8 @@
-"""The README agrees with the programs: its copy of `xelo-decode --help`'s
-options is the program's own, and its pandas line for the tidy CSV, run as
-written, gives the times as UTC datetimes.
+"""The README and the site agree with the programs: the README's first two
+commands are `make demo` and `make test`, and the reports page's pandas
+line for the tidy CSV, run as written, gives the times as UTC datetimes.
+(The site's options and columns are generated; tests/docs/check_site.py
+checks them against --help and --describe.)
 
     check_readme.py XELO_DECODE SOURCE_DIR
 """
@@ -23,21 +25,16 @@ def main():
     with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
         readme = f.read()
 
-    # The options block under "The command line".
-    block = re.search(r"### The command line\n\n```\n(.*?)```", readme, re.S)
-    if not block:
-        fail("README.md has no usage block under 'The command line'")
-    shown = [line for line in block.group(1).splitlines() if line.lstrip().startswith("-")]
-    help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
-    actual = [line for line in help_text.splitlines() if line.lstrip().startswith("-")]
-    if shown != actual:
-        fail("README.md's options differ from --help:\n  README: %s\n  --help: %s"
-             % ("\n          ".join(shown), "\n          ".join(actual)))
+    commands = re.findall(r"^make (\w+)", readme, re.M)
+    if commands[:2] != ["demo", "test"]:
+        fail("README.md's first commands are %s, not make demo and make test" % commands[:2])
+    with open(os.path.join(source, "docs", "reports.md"), encoding="utf-8") as f:
+        readme = f.read()
 
-    # The pandas line, run as the README gives it.
+    # The pandas line, run as the reports page gives it.
     call = re.search(r"`(pandas\.read_csv\(path,[^`]*\))`", readme)
     if not call:
-        fail("README.md gives no pandas.read_csv line")
+        fail("docs/reports.md gives no pandas.read_csv line")
     with tempfile.TemporaryDirectory() as work:
         data = os.path.join(work, "F1234_042_sbe41.hex")
         with open(os.path.join(source, "samples", "F1234_042_sbe41.hex"), "rb") as f, \

@@ -30,6 +30,14 @@ for file in bin/xelo-decode lib/xelo/$library lib/xelo/libxelo_science.so includ
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 
+# The site, when the tree built it: installed where --help says.
+if [ -f "$build/docs/html/index.html" ]; then
+    page=$("$prefix/bin/xelo-decode" --help | sed -n 's|.*<prefix>\(/share/doc/[^ ]*\.html\).*|\1|p')
+    [ -n "$page" ] && [ -f "$prefix$page" ] || fail "--help names no installed page: '$page'"
+    [ -f "$prefix/share/doc/xelo-decoder/html/api.html" ] || fail "not installed: the site's api.html"
+    [ ! -e "$prefix/share/doc/xelo-decoder/html/.buildinfo" ] || fail "installed: .buildinfo"
+fi
+
 # The installed program, run from a folder without a library, finds the
 # installed one through its own location.
 mkdir "$work/data" "$work/elsewhere"

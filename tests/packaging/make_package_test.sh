@@ -49,9 +49,15 @@ deb=$(ls "$CLONE"/build-package/packages/*.deb 2>/dev/null)
 grep -qxF "  $deb" "$WORK/out.txt" || fail "the .deb's path is not printed"
 dpkg-deb -x "$deb" "$WORK/root" || fail "dpkg-deb -x $deb"
 for file in usr/bin/xelo-decode usr/bin/XELODecoder usr/lib/xelo/XELOLibrary_2_0.so \
-    usr/share/man/man1/xelo-decode.1.gz; do
+    usr/share/man/man1/xelo-decode.1.gz usr/share/doc/xelo-decoder/html/index.html \
+    usr/share/doc/xelo-decoder/html/api.html usr/share/doc/xelo-decoder/html/columns.html; do
     [ -f "$WORK/root/$file" ] || fail "not in the .deb: $file"
 done
+# --help and the man page name the site the .deb holds.
+page=$("$WORK/root/usr/bin/xelo-decode" --help | sed -n 's|.*<prefix>\(/share/doc/[^ ]*\.html\).*|\1|p')
+[ -n "$page" ] && [ -f "$WORK/root/usr$page" ] || fail "--help names no page of the .deb: '$page'"
+zcat "$WORK/root/usr/share/man/man1/xelo-decode.1.gz" | grep -qF '/usr/share/doc/xelo\-decoder/html/index.html' ||
+    fail "the man page does not name the site"
 mkdir "$WORK/data"
 cp "$SRC/samples/F1234_042_sbe41.hex" "$WORK/data/"
 (cd "$WORK/data" && "$WORK/root/usr/bin/xelo-decode" F1234_042_sbe41.hex) >"$WORK/run.txt" 2>&1 ||
