@@ -9,7 +9,7 @@
 #include "support/bytes_builder.h"
 #include "writers/classic_report.h"
 #include "writers/netcdf_options.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 #include "writers/tidy_report.h"
 #include "xelo_library.h"
 

@@ -1,5 +1,6 @@
 # cmake --install: the programs, the library where the programs look for it,
-# the public headers as <xelo/...>, the CMake package XELO (XELO::library),
+# the science library beside it, the public headers as <xelo/...>, the CMake
+# package XELO (XELO::library, XELO::science),
 # the pkg-config file xelo.pc, the man page, the Python package and the docs.
 include(CMakePackageConfigHelpers)
 
@@ -9,6 +10,7 @@ set(XELO_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/library/xelo_result_codes.h
   ${PROJECT_SOURCE_DIR}/library/xelo_result_text.h
   ${PROJECT_SOURCE_DIR}/library/sensor_registry.h
+  ${PROJECT_SOURCE_DIR}/science/xelo_science.h
   ${PROJECT_BINARY_DIR}/generated/xelo_version.h)
 # Every result layout (C++), installed into include/xelo/layouts/.
 file(GLOB XELO_PUBLIC_LAYOUT_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/library/layouts/*.h)
@@ -18,6 +20,11 @@ if(TARGET XELODecoder)
   install(TARGETS XELODecoder RUNTIME DESTINATION ${XELO_INSTALL_BINDIR})
 endif()
 install(TARGETS XELOLibrary_2_0 EXPORT XELOTargets
+  LIBRARY DESTINATION ${XELO_INSTALL_LIBRARYDIR}
+  RUNTIME DESTINATION ${XELO_INSTALL_LIBRARYDIR}
+  ARCHIVE DESTINATION lib)
+# The science library beside the decoding library (XELO::science).
+install(TARGETS xelo_science EXPORT XELOTargets
   LIBRARY DESTINATION ${XELO_INSTALL_LIBRARYDIR}
   RUNTIME DESTINATION ${XELO_INSTALL_LIBRARYDIR}
   ARCHIVE DESTINATION lib)

@@ -44,12 +44,12 @@ else()
     list(APPEND _xelo_depends "${XELO_NETCDF_PACKAGE}")
   endif()
   # The Python module xelo (in /usr/lib/python3/dist-packages) decodes with
-  # numpy alone; pandas, xarray, netCDF4, matplotlib and gsw serve read(),
+  # numpy alone; pandas, xarray, netCDF4 and matplotlib serve read(),
   # open_dataset() and the quick-looks.
   if(EXISTS ${PROJECT_SOURCE_DIR}/python)
     list(APPEND _xelo_depends python3 python3-numpy)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-pandas, python3-xarray, python3-netcdf4, \
-python3-matplotlib, python3-gsw")
+python3-matplotlib")
   endif()
   list(JOIN _xelo_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -20,7 +20,7 @@
 #include "framing/tags.h"
 #include "writers/calendar.h"
 #include "writers/netcdf_report.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 #include "writers/report_writing.h"
 #include "writers/sensor_report.h"
 #include "writers/tag_words.h"

@@ -20,7 +20,7 @@
 #include "floats/float_assembly.h"
 #include "floats/identity.h"
 #include "framing/module_state.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 #include "writers/report_format.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 """Builds the Python package xelo as a wheel that carries the decoding
-library beside the module, so that the installed package finds it with no
-environment variable:
+library and the science library beside the module, so that the installed
+package finds them with no environment variable:
 
     pip install .             from the source root or from python/
     pip install build/python  the package a CMake build assembled
@@ -74,12 +74,14 @@ def _cmake_build():
                              "compiler (apt-get install cmake ninja-build g++)")
         subprocess.check_call(configure)
         subprocess.check_call(["cmake", "--build", CMAKE_BUILD, "--target",
-                               f"XELOLibrary_{major}_{minor}", "xelo_python_catalogue"])
+                               f"XELOLibrary_{major}_{minor}", "xelo_science",
+                               "xelo_python_catalogue"])
     return os.path.join(CMAKE_BUILD, "python", "xelo"), os.path.join(CMAKE_BUILD, "bin")
 
 
 class BuildWithLibrary(build_py):
-    """The package's modules, its generated files and the library beside them."""
+    """The package's modules, its generated files, and the decoding library and
+    the science library beside them."""
 
     def run(self):
         super().run()
@@ -94,7 +96,11 @@ class BuildWithLibrary(build_py):
             raise SystemExit(f"no decoding library XELOLibrary_{major}_{minor}.so in {programs}: "
                              "build it first (cmake --build <build> --target "
                              f"XELOLibrary_{major}_{minor})")
-        for path in generated + libraries:
+        science = glob.glob(os.path.join(programs, "libxelo_science.so"))
+        if len(science) != 1:
+            raise SystemExit(f"no science library libxelo_science.so in {programs}: build it "
+                             "first (cmake --build <build> --target xelo_science)")
+        for path in generated + libraries + science:
             shutil.copy2(path, target)
 
 

@@ -2,7 +2,7 @@
 // profile with one planted fault, the flag scale's rules (worst result,
 // missing values, variables without QC), and the run's message line.
 #include "quality/realtime_qc.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 """Checks the include rules between the folders of the program.
 
 The arrows run one way: library -> seawater -> quality -> writers -> floats
--> core -> (cli, window). A folder may include itself and what lies below it,
+-> core -> (cli, window); the science library (science/) stands on seawater
+and quality only. A folder may include itself and what lies below it,
 never what lies above or beside it. docs/architecture.md draws the same map.
 
     tools/check_includes.py [ROOT]    exit 0 when every #include keeps the rules
@@ -24,6 +25,8 @@ ALLOWED = {
     "app/cli": {"library", "seawater", "quality", "writers", "floats", "core", "cli"},
     "app/window": {"library", "writers", "core", "window"},
     "app/tools": {"library", "seawater", "quality", "writers", "floats", "core"},
+    # The science library's C interface over quality and seawater.
+    "science": {"library", "seawater", "quality"},
 }
 APP_FOLDERS = {"seawater", "quality", "writers", "floats", "core", "cli", "window", "tools"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

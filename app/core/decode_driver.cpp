@@ -12,7 +12,7 @@
 #include "framing/tags.h"
 #include "writers/classic_report.h"
 #include "writers/memory_pages.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 #include "writers/quoted_name.h"
 #include "writers/tidy_report.h"
 #include "xelo_library.h"

@@ -26,7 +26,7 @@
 #include "sensor_registry.h"
 #include "writers/netcdf_quality.h"
 #include "writers/netcdf_schema.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 #include "writers/sensor_report.h"
 #include "writers/tag_words.h"
 #include "xelo_version.h"

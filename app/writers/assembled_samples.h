@@ -5,7 +5,7 @@
 #pragma once
 
 #include "writers/decoded_file.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 
 #include <cstdint>
 #include <optional>

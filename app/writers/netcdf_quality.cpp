@@ -81,7 +81,8 @@ void addQualityVariables(NetcdfSchema& schema, const ReportVariant& variant,
                                      entry.standardName, QcFirstVariableFlag + v, coordinates));
         linkFlag(variableNamed(schema, entry.name), name);
     }
-    for (std::size_t d = 0; d < derivedColumnCount(quality); ++d) {
+    for (std::size_t d = 0; d < kDerivedColumns.size(); ++d) {
+        if (!quality.hasDerivedColumn(d)) continue;
         const DerivedColumn& column = kDerivedColumns[d];
         NcVariable v{std::string(column.name), NcType::Double,      {"obs"}, {},
                      NcSource::Derived,        static_cast<int>(d), true};

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "writers/netcdf_schema.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 
 #include <cstdint>
 

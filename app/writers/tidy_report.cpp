@@ -2,7 +2,7 @@
 
 #include "framing/bytes.h"
 #include "writers/calendar.h"
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 #include "writers/tag_words.h"
 
 #include <array>
@@ -133,7 +133,8 @@ void appendQcHeader(LineBuilder& line, const FileQuality& quality, std::size_t c
 }
 
 void appendDerivedHeader(LineBuilder& line, const FileQuality& quality) {
-    for (std::size_t d = 0; d < derivedColumnCount(quality); ++d) {
+    for (std::size_t d = 0; d < kDerivedColumns.size(); ++d) {
+        if (!quality.hasDerivedColumn(d)) continue;
         line.append(',');
         line.append(kDerivedColumns[d].name);
         line.append(" (");
@@ -208,10 +209,10 @@ void appendFlag(LineBuilder& line, std::uint8_t flag) {
 // The derived values of sample `index`, each followed by its flag: empty
 // cells where one is NaN.
 void appendDerivedCells(LineBuilder& line, const FileQuality& quality, std::size_t index) {
-    const std::size_t count = derivedColumnCount(quality);
-    if (count == 0) return; // no values were derived: nothing to read
+    if (!quality.derived) return; // no values were derived: nothing to read
     const DerivedValues& values = quality.values[index];
-    for (std::size_t d = 0; d < count; ++d) {
+    for (std::size_t d = 0; d < kDerivedColumns.size(); ++d) {
+        if (!quality.hasDerivedColumn(d)) continue;
         const double value = values.*kDerivedColumns[d].value;
         line.append(',');
         if (std::isfinite(value)) line.appendFixed(value, kDerivedColumns[d].decimals);

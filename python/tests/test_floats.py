@@ -393,7 +393,10 @@ def _first_samples(cols, quality, count):
     flags.assessment = copy.copy(quality.assessment)
     flags.assessment.flags = {k: v[:count] for k, v in quality.assessment.flags.items()}
     flags.assessment.first_bad = quality.assessment.first_bad[:count]
-    flags.derived = {k: v[:count] for k, v in quality.derived.items()}
+    flags.assessment.derived = {k: v[:count] for k, v in quality.assessment.derived.items()}
+    flags.assessment.derived_flags = {k: v[:count]
+                                      for k, v in quality.assessment.derived_flags.items()}
+    flags.derived = flags.assessment.derived
     return head, flags
 
 

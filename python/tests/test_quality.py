@@ -1,7 +1,10 @@
 """Quality flags and seawater properties in Python: xelo.read(qc="good",
 derive=True) and xelo.open_dataset(derive=True) on the damaged CTD sample,
 against what the sample's generator damaged and against xelo-decode's own
-tidy and NetCDF reports (an implementation of its own, in C++)."""
+tidy and NetCDF reports. Both compute with the science library's code
+(app/quality, app/seawater): the flags and derived values must agree bit for
+bit, and the derived values with gsw (the TEOS-10 reference in Python) to
+within the precision of the fits."""
 import shutil
 import struct
 import subprocess
@@ -163,14 +166,9 @@ class QualityTest(unittest.TestCase):
                         written.attrs[name] = ours.attrs[name]
                     derived = [d[0] for d in xelo._quality.DERIVED]
                     self.assertEqual(sorted(derived), sorted(set(derived) & set(written)))
-                    # The seawater properties: gsw here, the program's own
-                    # TEOS-10 there; the flags and the rest are identical.
-                    xarray.testing.assert_allclose(ours[derived], written[derived], rtol=0,
-                                                   atol=1e-9)
-                    xarray.testing.assert_identical(ours.drop_vars(derived),
-                                                    written.drop_vars(derived))
-                    for name in derived:
-                        self.assertEqual(ours[name].attrs, written[name].attrs)
+                    # One implementation: the seawater properties and the
+                    # flags are the program's, bit for bit.
+                    xarray.testing.assert_identical(ours, written)
                     self.assertEqual(written["temperature"].attrs["ancillary_variables"],
                                      "temperature_sd median_temperature temperature_qc")
 
@@ -202,6 +200,122 @@ class QualityTest(unittest.TestCase):
         sound = xelo.plot(SOUND)
         self.assertFalse(any(line.get_marker() == "x" for ax in sound.axes
                              for line in ax.get_lines()))
+
+
+def _netcdf_of_program(folder, paths):
+    """The program's NetCDF reports of `paths` (derived, with POSITION)."""
+    subprocess.run([support.DECODE_PROGRAM, "--quiet", "--all-variants", "--format", "netcdf",
+                    "--derive", "--position", "{},{}".format(*POSITION), "-o", str(folder)]
+                   + [str(p) for p in paths], check=True)
+    return {p: folder / (p.name[:-3] + "nc") for p in paths}
+
+
+class OneImplementationTest(unittest.TestCase):
+    """xelo.open_dataset and the program's NetCDF report hold the same flags
+    and derived values, bit for bit, on every bundled sample and on noisy
+    random profiles of a few thousand samples; the derived values equal
+    gsw's to within the precision of the fits."""
+
+    def assert_same_as_program(self, paths):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        compared = 0
+        for path, report in _netcdf_of_program(folder, paths).items():
+            if not report.exists():
+                continue  # a sample the program writes no dataset of
+            with self.subTest(sample=path.name):
+                ours = xelo.open_dataset(path, position=POSITION, derive=True)
+                with xarray.open_dataset(report) as written:
+                    names = [n for n in written.variables
+                             if n.endswith("_qc") or n in {d[0] for d in xelo._quality.DERIVED}]
+                    self.assertTrue(names)
+                    for name in names:
+                        got, want = ours[name].values, written[name].values
+                        self.assertEqual(got.dtype, want.dtype, name)
+                        if got.dtype.kind == "f":
+                            same = (got.view(numpy.uint64) == want.view(numpy.uint64)) | (
+                                numpy.isnan(got) & numpy.isnan(want))
+                            self.assertTrue(same.all(), f"{name}: {numpy.flatnonzero(~same)[:5]}")
+                        else:
+                            numpy.testing.assert_array_equal(got, want, name)
+                compared += 1
+        return compared
+
+    def test_every_sample(self):
+        paths = sorted((support.SOURCE / "samples").glob("*.hex")) + sorted(
+            (support.SOURCE / "samples" / "float").glob("*.hex"))
+        self.assertGreater(self.assert_same_as_program(paths), 20)
+
+    def test_noisy_profiles(self):
+        rng = numpy.random.default_rng(35)
+        folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        paths = []
+        for k in range(4):
+            sections = []
+            for phase in (b"[DESCENT]", b"[DEEP_PROFILE]", b"[ASCENT]"):
+                n = 300
+                pressure = numpy.cumsum(rng.uniform(0.5, 8.0, n))
+                back = rng.random(n) < 0.05
+                pressure[back] -= rng.uniform(1, 30, back.sum())
+                temperature = 20 - pressure / 150 + rng.normal(0, 0.05, n)
+                salinity = 34.5 + pressure / 2000 + rng.normal(0, 0.01, n)
+                spikes = rng.random(n) < 0.04
+                temperature[spikes] += rng.choice([-12.0, -3.0, 3.0, 12.0], spikes.sum())
+                salty = rng.random(n) < 0.04
+                salinity[salty] += rng.choice([-6.0, -1.0, 1.0, 6.0, 30.0], salty.sum())
+                records = [(round(float(p), 1), round(float(t), 3), round(float(s), 3), b"")
+                           for p, t, s in zip(numpy.clip(pressure, 0, 6000),
+                                              numpy.clip(temperature, -4.9, 60),
+                                              numpy.clip(salinity, 0, 60))]
+                sections.append((phase, b"(AM)", records))
+            path = folder / f"F0001_{k + 1:03d}_sbe41.hex"
+            path.write_bytes(support.sbe41_plain(*sections))
+            paths.append(path)
+        self.assertEqual(self.assert_same_as_program(paths), len(paths))
+        flags = xelo.read(paths[0])
+        for column in ("pressure_qc", "temperature_qc", "salinity_qc"):
+            self.assertGreater((flags[column] == 4).sum(), 5, column)
+
+    def test_derived_values_equal_gsw(self):
+        import gsw
+        # The measured and derived values unrounded, as the dataset holds them.
+        ours = xelo.open_dataset(SOUND, position=POSITION, derive=True)
+        sp, t, p = (ours[v].values.astype(numpy.float64)
+                    for v in ("salinity", "temperature", "pressure"))
+        sr = gsw.SR_from_SP(sp)
+        ct = gsw.CT_from_t(sr, t, p)
+        oracle = {"reference_salinity": sr, "conservative_temperature": ct,
+                  "potential_temperature": gsw.pt0_from_t(sr, t, p),
+                  "sigma0": gsw.sigma0(sr, ct), "depth": -gsw.z_from_p(p, POSITION[0])}
+        for name, want in oracle.items():
+            numpy.testing.assert_allclose(ours[name].values, want, rtol=0, atol=1e-9,
+                                          err_msg=name)
+        got_sr, got_ct = xelo._quality.reference_state(sp, t, p)
+        numpy.testing.assert_allclose(got_sr, sr, rtol=0, atol=1e-12)
+        numpy.testing.assert_allclose(got_ct, ct, rtol=0, atol=1e-9)
+        numpy.testing.assert_allclose(xelo._quality.sigma0(sr, ct), gsw.sigma0(sr, ct), rtol=0,
+                                      atol=1e-9)
+
+
+class ScienceLibraryTest(unittest.TestCase):
+    def test_found_beside_the_decoding_library(self):
+        science = xelo._quality.science()
+        decoding = xelo._library.load()
+        self.assertEqual(pathlib.Path(science.path).parent, pathlib.Path(decoding.path).parent)
+
+    def test_a_named_file_that_is_missing_is_an_error(self):
+        import os
+        saved = os.environ.get("XELO_SCIENCE_LIBRARY")
+        os.environ["XELO_SCIENCE_LIBRARY"] = "/nonexistent/libxelo_science.so"
+        try:
+            with self.assertRaisesRegex(OSError, "not found"):
+                xelo._quality.science()
+        finally:
+            if saved is None:
+                del os.environ["XELO_SCIENCE_LIBRARY"]
+            else:
+                os.environ["XELO_SCIENCE_LIBRARY"] = saved
 
 
 class DensityInversionTest(unittest.TestCase):

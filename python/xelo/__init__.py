@@ -20,9 +20,10 @@ The readers take qc= ("all", "good", or a set of flags to keep), derive=
 README's table says which takes what. Each takes sensor= (as xelo-decode
 --sensor) and, instead of a path, data=
 (a file's contents in memory). Only numpy is needed to decode; pandas,
-xarray, matplotlib and gsw are imported by the functions that use them. The
+xarray and matplotlib are imported by the functions that use them. The
 decoding library is found as xelo._library says: library=, $XELO_LIBRARY,
-beside the package, the installed library, then the build tree's bin/.
+beside the package, the installed library, then the build tree's bin/; the
+science library (quality flags, TEOS-10) beside it, as xelo._quality says.
 """
 from ._version import __version__
 from ._catalogue import catalogue

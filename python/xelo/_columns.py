@@ -231,11 +231,10 @@ class _Quality:
                                      cols.values[f.name].astype(numpy.float64))
                          if f is not None else numpy.full(n, numpy.nan))
         self.position = position
-        self.assessment = _quality.assess(cols.phase, cols.time.astype(numpy.int64), values,
-                                          set(self.fields), position)
-        self.derived = {}
-        if derive and len(self.fields) == len(_quality.VARIABLES):
-            self.derived = _quality.derive(values, position)
+        self.assessment = _quality.assess(
+            cols.phase, cols.time, values, set(self.fields), position,
+            derive=derive and len(self.fields) == len(_quality.VARIABLES))
+        self.derived = self.assessment.derived
 
     @classmethod
     def joined(cls, parts):
@@ -249,18 +248,23 @@ class _Quality:
         arrays = _joined_arrays([
             dict({"first_bad": p.assessment.first_bad},
                  **{"flag " + k: f for k, f in p.assessment.flags.items()},
-                 **{"derived " + k: d for k, d in p.derived.items()}) for p in parts])
+                 **{"derived " + k: d for k, d in p.derived.items()},
+                 **{"derived flag " + k: f for k, f in p.assessment.derived_flags.items()})
+            for p in parts])
         joined.assessment.flags = {k: arrays["flag " + k] for k in parts[0].assessment.flags}
         joined.assessment.first_bad = arrays["first_bad"]
-        joined.derived = {k: arrays["derived " + k] for k in parts[0].derived}
+        joined.assessment.derived = {k: arrays["derived " + k] for k in parts[0].derived}
+        joined.assessment.derived_flags = {k: arrays["derived flag " + k]
+                                           for k in parts[0].assessment.derived_flags}
+        joined.derived = joined.assessment.derived
         return joined
 
     def flag(self, variable):
         return self.assessment.flags[variable]
 
     def derived_flag(self, name):
-        """The flag of derived value `name`, from the flags of its inputs."""
-        return _quality.derived_flag(name, self.assessment.flags, self.derived[name])
+        """The flag of derived value `name`: the worst flag of its inputs."""
+        return self.assessment.derived_flags[name]
 
     def bad(self):
         """True for the samples with a flag of 3 or 4."""

@@ -98,7 +98,7 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     xelo.decode. `position` is an optional (latitude, longitude) the user
     knows; without it both hold the fill value. The quality flags are byte
     variables named by `ancillary_variables`; derive=True adds the TEOS-10
-    variables of a CTD (needs python3-gsw). A data file named
+    variables of a CTD (from the science library). A data file named
     <float>_<cycle>_<tag>.hex gives `trajectory` (the float), `cycle_number`
     and the global attributes platform_id (the float) and cycle.
 
@@ -123,7 +123,7 @@ def open_dataset(path: Source = None, library: Optional[PathArg] = None,
     name : str, optional
         The name of `data` in titles and attributes (default "data").
     derive : bool, default False
-        Add the TEOS-10 variables of a CTD (needs python3-gsw).
+        Add the TEOS-10 variables of a CTD (from the science library).
     qc : {"all", "good"} or set of int, default "all"
         Mask flagged values (NaN, NaT): "all" keeps every value, "good" masks
         those flagged 3 or 4, a set of flags keeps only values whose flag is

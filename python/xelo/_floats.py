@@ -278,7 +278,7 @@ def open_float(paths_or_folder, sensor=None, parallel=False, library=None, posit
         in place of `position`.
     derive : bool, default False
         Add the TEOS-10 variables of a CTD (depth when every cycle has a
-        position); needs python3-gsw.
+        position), computed by the science library as xelo-decode does.
     qc : {"all", "good"} or set of int, default "all"
         Mask flagged values (see :func:`xelo.mask_qc`): "all" keeps every
         value, "good" masks those flagged 3 or 4, a set keeps the flags in it.
@@ -364,7 +364,7 @@ def read_float(paths_or_folder, sensor=None, parallel=False, library=None, error
         "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
         :func:`xelo.read_positions`), in place of `position`.
     derive : bool, default False
-        Add the TEOS-10 columns of a CTD (needs python3-gsw).
+        Add the TEOS-10 columns of a CTD (from the science library).
     qc : {None, "all", "good"} or set of int, optional
         As for :func:`xelo.read`: the samples it does not keep are dropped.
 
@@ -444,7 +444,7 @@ def open_cycle(paths_or_folder, cycle=None, library=None, position=None, *, posi
         "cycle,time,latitude,longitude[,position_qc]" or a DataFrame, see
         :func:`xelo.read_positions`), in place of `position`.
     derive : bool, default False
-        Add the TEOS-10 variables of a CTD (needs python3-gsw).
+        Add the TEOS-10 variables of a CTD (from the science library).
     qc : {"all", "good"} or set of int, default "all"
         Mask flagged values (see :func:`xelo.mask_qc`): "all" keeps every
         value, "good" masks those flagged 3 or 4, a set keeps the flags in it.

@@ -110,7 +110,8 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     salinity_qc as the sensor has them. qc="good" drops the samples with any
     flag of 3 or 4. derive=True adds the TEOS-10 columns of a CTD
     (reference_salinity, conservative_temperature, potential_temperature,
-    sigma0, and depth with a position); it needs python3-gsw. qc="all" (or
+    sigma0, and depth with a position), computed by the science library
+    beside the decoding library, as xelo-decode computes them. qc="all" (or
     None, the default) keeps every sample; a set of flags keeps the samples
     whose every flag is in the set.
 
@@ -131,7 +132,7 @@ def read(path: Source = None, library: Optional[PathArg] = None,
     raw : bool, default False
         Float32 columns of the values as decoded, not as the reports print them.
     derive : bool, default False
-        Add the TEOS-10 columns of a CTD (needs python3-gsw).
+        Add the TEOS-10 columns of a CTD (from the science library).
     qc : {None, "all", "good"} or set of int, optional
         None or "all" keeps every sample; "good" drops the samples with any
         flag of 3 or 4; a set of flags keeps the samples whose every flag is

@@ -15,8 +15,8 @@ Fields, names and units come from the catalogue; a recipe per sensor family
   percentiles, so that one spike does not squeeze the rest;
 - missing values break lines (never joined over), and noisy values are
   drawn as points;
-- a T-S diagram with potential-density contours for CTD files when gsw is
-  importable;
+- a T-S diagram with potential-density contours for CTD files (the science
+  library computes them);
 - samples with a quality flag of 3 or 4 (in the panel's field, its pressure
   or its time) marked with a black cross.
 """
@@ -25,10 +25,11 @@ from typing import Iterable, Optional, Sequence, Union
 
 import numpy
 
+from . import _quality
 from ._catalogue import catalogue
 from ._decode import Decoded, PathArg, decode
 from ._plot_fields import (OPTIONS, _DEFAULT, _PHASE_COLOURS, _QC_LABEL, _RECIPES,
-                           _bad_samples, _dark, _duration, _gsw, _main_phase, _mark, _marked,
+                           _bad_samples, _dark, _duration, _main_phase, _mark, _marked,
                            _panels,
                            _pressure_field, _pressure_limits, _profile_words, _robust_limits,
                            _spans_decades, _ts_fields, _values, axis_label, unit_text)
@@ -320,8 +321,8 @@ def _draw_ts(ax, decoded):
     2008, Deep-Sea Res. I 55, 50-72), taken for Absolute Salinity since the
     position (and so the salinity anomaly) is unknown; Conservative
     Temperature from in-situ temperature (section 3.3); sigma0 = rho(S_A, CT,
-    0 dbar) - 1000 kg/m3 (section 3.6). Computed with gsw (GSW-Python)."""
-    gsw = _gsw()
+    0 dbar) - 1000 kg/m3 (section 3.6). Computed by the science library, as
+    the derived values are."""
     salinity_field, temperature_field, pressure_field = _ts_fields(decoded)
     bad = _bad_samples(decoded)
     names = (salinity_field.name, temperature_field.name, pressure_field.name)
@@ -332,14 +333,13 @@ def _draw_ts(ax, decoded):
         sp = _values(samples, salinity_field)[good, 0]
         t = _values(samples, temperature_field)[good, 0]
         p = _values(samples, pressure_field)[good, 0]
-        sr = gsw.SR_from_SP(sp)
-        ct = gsw.CT_from_t(sr, t, p)
+        sr, ct = _quality.reference_state(sp, t, p)
         ax.plot(sr, ct, ".", markersize=3, color=_PHASE_COLOURS.get(word),
                 label=word.replace("_", " "))
     ax.autoscale()
     (x0, x1), (y0, y1) = ax.get_xlim(), ax.get_ylim()
     grid_sr, grid_ct = numpy.meshgrid(numpy.linspace(x0, x1, 80), numpy.linspace(y0, y1, 80))
-    sigma0 = gsw.sigma0(grid_sr, grid_ct)
+    sigma0 = _quality.sigma0(grid_sr, grid_ct)
     contours = ax.contour(grid_sr, grid_ct, sigma0, colors="0.55", linewidths=0.6, levels=8)
     ax.clabel(contours, fontsize="x-small", fmt="%.2f")
     ax.set_xlim(x0, x1)
@@ -371,7 +371,7 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
     Samples with a quality flag of 3 or 4 are drawn as crosses only, never
     joined, and left out of the T-S diagram and the axis ranges; qc="good"
     (or a set of flags to keep) leaves out the samples it does not keep.
-    derive=False leaves out the T-S diagram, True requires it (gsw);
+    derive=False leaves out the T-S diagram;
     position= (latitude, longitude) or positions= (a float's table, see
     xelo.read_positions) is the cycle's position the quality tests use.
 
@@ -395,8 +395,8 @@ def plot(paths: Paths, output: Optional[PathArg] = None, library: Optional[PathA
         "good" (or a set of flags to keep) leaves out the samples it does not
         keep; with "all", samples flagged 3 or 4 are drawn as crosses only.
     derive : bool, optional
-        False leaves out the T-S diagram, True requires it (needs
-        python3-gsw); by default it is drawn when gsw is installed.
+        False leaves out the T-S diagram; by default (or True) a CTD
+        file has one.
     position : tuple of float, optional
         The cycle's (latitude, longitude) the quality tests use.
     positions : str, os.PathLike or pandas.DataFrame, optional

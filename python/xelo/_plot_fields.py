@@ -46,8 +46,8 @@ _RECIPES = {
 _DEFAULT = _Recipe()
 
 # The options of the plot being drawn (xelo.plot's qc=, derive=, position=):
-# {"keep": the flags kept or None for qc="all", "derive": None (T-S when gsw
-# is importable), True or False, "position": a function of a Decoded}.
+# {"keep": the flags kept or None for qc="all", "derive": None or True (the
+# T-S diagram of a CTD) or False (none), "position": a function of a Decoded}.
 OPTIONS = contextvars.ContextVar("xelo_plot_options", default={})
 
 # Units as a person writes them (UDUNITS in the catalogue).
@@ -206,20 +206,9 @@ def _panels(decoded) -> List[_Panel]:
             panels.append(_Panel(decoded, f, kind="points" if recipe.points or
                                  _noisy(values[:, 0]) else "line"))
     derive = OPTIONS.get().get("derive")
-    if derive and recipe.ts and _ts_fields(decoded) is not None and _gsw() is None:
-        raise ValueError("derive=True needs python3-gsw for the T-S diagram")
-    if (recipe.ts and derive is not False and _ts_fields(decoded) is not None
-            and _gsw() is not None):
+    if recipe.ts and derive is not False and _ts_fields(decoded) is not None:
         panels.append(_Panel(decoded, None, kind="ts"))
     return panels
-
-
-def _gsw():
-    try:
-        import gsw
-    except ImportError:
-        return None
-    return gsw
 
 
 def _ts_fields(decoded):

@@ -100,8 +100,8 @@ def plot_section(path_or_dataset, sensor="sbe41", field="temperature", qc="good"
     x : {"time", "cycle"}, default "time"
         Place each profile at its end time or at its cycle number.
     derive : bool, default False
-        Add the TEOS-10 variables and draw contours of σ0 (a CTD; needs
-        python3-gsw).
+        Add the TEOS-10 variables and draw contours of σ0 (a CTD; from the
+        science library).
     pressure_scale : {"linear", "upper"}, default "linear"
         "upper" stretches the upper ocean (square root of pressure).
     percentiles : tuple of float, default (2, 98)

@@ -24,7 +24,8 @@ deb=$(ls "$work"/out/*.deb)
 echo "package: $(basename "$deb")"
 
 dpkg-deb -x "$deb" "$work/root"
-for file in usr/bin/xelo-decode "usr/lib/xelo/$library" usr/include/xelo/xelo_library.h \
+for file in usr/bin/xelo-decode "usr/lib/xelo/$library" usr/lib/xelo/libxelo_science.so \
+    usr/include/xelo/xelo_library.h usr/include/xelo/xelo_science.h \
     usr/include/xelo/layouts/sbe41.h usr/lib/cmake/XELO/XELOConfig.cmake usr/lib/pkgconfig/xelo.pc \
     usr/share/man/man1/xelo-decode.1.gz; do
     [ -f "$work/root/$file" ] || fail "not in the package: $file"
@@ -46,12 +47,15 @@ if [ -d "$source/python" ]; then
     # The unpacked module finds the unpacked library through its own location.
     if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
         (cd "$work" && env -u XELO_LIBRARY PYTHONPATH="$work/root/usr/lib/python3/dist-packages" \
-            /usr/bin/python3 -c 'import sys, xelo, xelo._library as l
-d = xelo.decode(sys.argv[1]); print(l.load().path); print(d.code, sum(d.counts.values()))' \
+            /usr/bin/python3 -c 'import sys, xelo, xelo._library as l, xelo._quality as q
+d = xelo.decode(sys.argv[1]); print(l.load().path); print(d.code, sum(d.counts.values()))
+print(q.science().path)' \
             "$source/samples/F1234_042_sbe41.hex") >"$work/python.out" 2>&1 ||
             { cat "$work/python.out"; fail "the unpacked Python module"; }
         [ "$(sed -n 1p "$work/python.out")" = "$work/root/usr/lib/xelo/$library" ] ||
             fail "the unpacked module loaded $(sed -n 1p "$work/python.out"), not the package's library"
+        [ "$(sed -n 3p "$work/python.out")" = "$work/root/usr/lib/xelo/libxelo_science.so" ] ||
+            fail "the unpacked module loaded $(sed -n 3p "$work/python.out"), not the package's science library"
         sed -n 2p "$work/python.out" | grep -q '^3 [1-9]' ||
             fail "the unpacked module did not decode: $(cat "$work/python.out")"
     fi
@@ -82,11 +86,11 @@ if "$work/root/usr/bin/xelo-decode" --format netcdf --describe sbe41 > /dev/null
 fi
 recommends=$(dpkg-deb -f "$deb" Recommends)
 if [ -d "$source/python" ]; then
-    # The module decodes with numpy; tables, NetCDF, plots and seawater are extras.
+    # The module decodes with numpy; tables, NetCDF and plots are extras.
     for package in python3 python3-numpy; do
         echo "$depends" | tr ',' '\n' | grep -qx " *$package *" || fail "no $package in Depends"
     done
-    for package in python3-pandas python3-xarray python3-netcdf4 python3-matplotlib python3-gsw; do
+    for package in python3-pandas python3-xarray python3-netcdf4 python3-matplotlib; do
         echo "$recommends" | tr ',' '\n' | grep -qx " *$package *" || fail "no $package in Recommends"
     done
 fi

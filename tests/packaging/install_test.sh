@@ -22,7 +22,8 @@ fail() {
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
 
-for file in bin/xelo-decode lib/xelo/$library include/xelo/xelo_library.h \
+for file in bin/xelo-decode lib/xelo/$library lib/xelo/libxelo_science.so include/xelo/xelo_library.h \
+    include/xelo/xelo_science.h \
     include/xelo/xelo_version.h include/xelo/layouts/sbe41.h include/xelo/layouts/result_layout.h \
     lib/cmake/XELO/XELOConfig.cmake lib/cmake/XELO/XELOConfigVersion.cmake lib/pkgconfig/xelo.pc \
     share/man/man1/xelo-decode.1.gz share/doc/xelo-decoder/README.md; do

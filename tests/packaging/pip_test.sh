@@ -26,7 +26,7 @@ fail() {
 # Every sample as the tidy table, and where the library came from.
 cat >"$work/decode_all.py" <<'PY'
 import hashlib, pathlib, sys
-import xelo, xelo._library
+import xelo, xelo._library, xelo._quality
 for path in sorted(pathlib.Path(sys.argv[1]).glob("*.hex")):
     table = xelo.read(path).to_csv(index=False)
     print(path.name, hashlib.sha256(table.encode()).hexdigest())
@@ -34,12 +34,13 @@ import importlib.metadata
 print("engine", [p.value for p in importlib.metadata.entry_points(group="xarray.backends")
                  if p.name == "xelo"])
 print("library", xelo._library.load().path)
+print("science", xelo._quality.science().path)
 print("package", pathlib.Path(xelo.__file__).parent)
 PY
 mkdir "$work/elsewhere"
 env -u XELO_LIBRARY PYTHONPATH="$build/python" "$python" "$work/decode_all.py" "$source/samples" \
     >"$work/expected" || fail "the build tree's package"
-grep -v '^library\|^package' "$work/expected" >"$work/expected.tables"
+grep -v '^library\|^package\|^science' "$work/expected" >"$work/expected.tables"
 [ "$(wc -l <"$work/expected.tables")" -gt 10 ] || fail "too few samples: $(cat "$work/expected")"
 # xarray finds engine="xelo" through the package's metadata, here and after every route.
 grep -qx "engine \['xelo._xarray_backend:XeloBackendEntrypoint'\]" "$work/expected" ||
@@ -57,7 +58,7 @@ for route in "$source" "$source/python" "$build/python"; do
     (cd "$work/elsewhere" && env -u XELO_LIBRARY -u PYTHONPATH "$work/venv/bin/python" \
         "$work/decode_all.py" "$source/samples") >"$work/got" 2>"$work/err" ||
         { cat "$work/err"; fail "decoding after pip install $route"; }
-    grep -v '^library\|^package' "$work/got" >"$work/got.tables"
+    grep -v '^library\|^package\|^science' "$work/got" >"$work/got.tables"
     cmp -s "$work/expected.tables" "$work/got.tables" ||
         { diff "$work/expected.tables" "$work/got.tables"; fail "other tables after pip install $route"; }
     package=$(sed -n 's/^package //p' "$work/got")
@@ -67,6 +68,9 @@ for route in "$source" "$source/python" "$build/python"; do
     *) fail "imported $package, not the venv's package" ;;
     esac
     [ "$(dirname "$library")" = "$package" ] || fail "the library $library is not beside $package"
+    science=$(sed -n 's/^science //p' "$work/got")
+    [ "$(dirname "$science")" = "$package" ] ||
+        fail "the science library $science is not beside $package"
     [ -f "$package/py.typed" ] || fail "no py.typed in $package"
 done
 # setuptools left nothing in the sources (its build and egg-info went beside CMake's).

@@ -1,7 +1,6 @@
-#include "writers/quality_columns.h"
+#include "writers/quality_report_columns.h"
 
 #include "framing/bytes.h"
-#include "seawater/teos10.h"
 #include "writers/memory_pages.h"
 #include "writers/report_writing.h"
 
@@ -29,16 +28,6 @@ double valueOf(const ReportFormat& format, const CatalogueField& entry, int phas
 
 } // namespace
 
-const std::array<std::string_view, kQcVariableCount> kQcVariableNames = {"pressure", "temperature",
-                                                                         "salinity"};
-// The fields quality control tests, known by their CF standard name and
-// unit, so that a field in raw counts is never mistaken for one.
-const std::array<FlaggedField, kQcVariableCount> kFlaggedFields = {{
-    {"sea_water_pressure", "dbar"},
-    {"sea_water_temperature", "degree_Celsius"},
-    {"sea_water_practical_salinity", "1"},
-}};
-
 std::array<int, kQcVariableCount> flaggedFieldsOf(FieldCatalogue catalogue) {
     std::array<int, kQcVariableCount> found{-1, -1, -1};
     for (std::size_t v = 0; v < kQcVariableCount; ++v)
@@ -54,31 +43,12 @@ std::array<int, kQcVariableCount> flaggedFieldsOf(FieldCatalogue catalogue) {
     return found;
 }
 
-const std::array<DerivedColumn, 5> kDerivedColumns = {{
-    {"reference_salinity", "g/kg",
-     "Reference Salinity (TEOS-10, from practical salinity; no absolute-salinity anomaly)",
-     "sea_water_reference_salinity", 4, &DerivedValues::referenceSalinity, kFromSalinity},
-    {"conservative_temperature", "degree_Celsius", "Conservative Temperature (TEOS-10)",
-     "sea_water_conservative_temperature", 4, &DerivedValues::conservativeTemperature, kFromCtd},
-    {"potential_temperature", "degree_Celsius",
-     "potential temperature referenced to 0 dbar (TEOS-10)", "sea_water_potential_temperature", 4,
-     &DerivedValues::potentialTemperature, kFromCtd},
-    {"sigma0", "kg m-3",
-     "potential density anomaly referenced to 0 dbar (TEOS-10, from Reference Salinity)",
-     "sea_water_sigma_theta", 4, &DerivedValues::sigma0, kFromCtd},
-    {"depth", "m", "depth below the sea surface (TEOS-10, from pressure and latitude)", "depth", 2,
-     &DerivedValues::depth, kFromPressure | kFromPosition},
-}};
-
 std::string qcName(std::string_view fieldName) {
     return std::string(fieldName) + "_qc";
 }
 
 std::uint8_t FileQuality::flag(QcVariable variable, std::size_t index) const {
-    const quality::SampleFlags& f = flags[index];
-    return variable == QcPressure      ? f.pressure
-           : variable == QcTemperature ? f.temperature
-                                       : f.salinity;
+    return quality::flagOf(flags[index], variable);
 }
 
 int FileQuality::variableOfField(std::size_t catalogueIndex) const {
@@ -88,65 +58,36 @@ int FileQuality::variableOfField(std::size_t catalogueIndex) const {
 }
 
 std::uint8_t FileQuality::derivedFlag(std::size_t column, std::size_t index) const {
-    const DerivedColumn& derived = kDerivedColumns[column];
-    if (!std::isfinite(values[index].*derived.value)) return quality::Missing;
-    // On the flag scale a larger number is a worse flag.
-    std::uint8_t worst = quality::Good;
-    for (int v = 0; v < kQcVariableCount; ++v)
-        if (derived.inputs >> v & 1u)
-            worst = std::max(worst, flag(static_cast<QcVariable>(v), index));
-    if (derived.inputs & kFromPosition) worst = std::max(worst, flags[index].position);
-    return worst;
+    return quality::derivedFlag(kDerivedColumns[column], flags[index], values[index]);
 }
 
-std::size_t derivedColumnCount(const FileQuality& quality) {
-    if (!quality.derived) return 0;
-    return quality.depth ? kDerivedColumns.size() : kDerivedColumns.size() - 1;
-}
-
-FileQuality assessFile(const DecodedFile& file) {
+std::vector<quality::Sample>
+reportedQualitySamples(const DecodedFile& file, const std::array<int, kQcVariableCount>& field) {
     const ReportFormat& format = *file.variant.format;
     const FieldCatalogue catalogue = file.variant.fields;
-    FileQuality result;
-    result.field = flaggedFieldsOf(catalogue);
-    result.position = file.position.has_value();
-    const bool ctd = result.field[QcPressure] >= 0 && result.field[QcTemperature] >= 0 &&
-                     result.field[QcSalinity] >= 0;
-    result.derived = file.derive && ctd;
-    result.depth = result.derived && result.position;
-
     // Sized once: grown by doubling, a large file's arrays would be copied
     // into fresh memory, page fault by page fault, several times over.
-    const std::size_t total = reportedSampleCount(file.area, format);
     std::vector<quality::Sample> samples;
-    reserveMapped(samples, total);
-    reserveMapped(result.phases, total);
+    reserveMapped(samples, reportedSampleCount(file.area, format));
     forEachReportedSample(file.area, format, [&](int phase, std::uint32_t, const std::uint8_t* s) {
         auto value = [&](QcVariable v) {
-            const int c = result.field[v];
+            const int c = field[v];
             return c < 0 ? kNaN : valueOf(format, catalogue[static_cast<std::size_t>(c)], phase, s);
         };
         samples.push_back({loadU32(s + 1), static_cast<std::uint8_t>(phase), value(QcPressure),
                            value(QcTemperature), value(QcSalinity)});
-        result.phases.push_back(static_cast<std::uint8_t>(phase));
     });
+    return samples;
+}
 
-    if (result.derived) {
-        reserveMapped(result.values, samples.size());
-        // One gravity for the file's latitude serves every sample's depth.
-        const double gravity =
-            result.depth ? teos10::surfaceGravity(file.position->latitude) : kNaN;
-        for (const quality::Sample& s : samples) {
-            const double sr = teos10::referenceSalinity(s.salinity);
-            const teos10::Temperatures t = teos10::temperatures(sr, s.temperature, s.pressure);
-            result.values.push_back(
-                {sr, t.conservative, t.potential, teos10::sigma0(sr, t.conservative),
-                 result.depth ? -teos10::heightFromPressureAtGravity(s.pressure, gravity) : kNaN});
-        }
-        // The density test uses the same sigma0.
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i].sigma0 = result.values[i].sigma0;
-    }
+FileQuality assessFile(const DecodedFile& file) {
+    FileQuality result;
+    result.field = flaggedFieldsOf(file.variant.fields);
+    result.position = file.position.has_value();
+    std::vector<quality::Sample> samples = reportedQualitySamples(file, result.field);
+    reserveMapped(result.phases, samples.size());
+    for (const quality::Sample& s : samples)
+        result.phases.push_back(s.phase);
 
     quality::Context context;
     context.now = file.decodedAt ? file.decodedAt : static_cast<std::uint32_t>(std::time(nullptr));
@@ -157,7 +98,10 @@ FileQuality assessFile(const DecodedFile& file) {
     const quality::Measured measured{result.field[QcPressure] >= 0,
                                      result.field[QcTemperature] >= 0,
                                      result.field[QcSalinity] >= 0};
-    result.flags = quality::checkSamples(samples, measured, context);
+    // The derived values' pages mapped first, as the samples'.
+    if (file.derive && measured.pressure && measured.temperature && measured.salinity)
+        reserveMapped(result.values, samples.size());
+    quality::assess(samples, measured, context, file.derive, result);
 
     return result;
 }
