@@ -395,9 +395,11 @@ bool parseMetadataJson(std::string_view json, std::vector<NcAttribute>& attribut
         attributes = std::move(events.read);
         return true;
     }
-    // By name, so that a million attributes merge in linear time.
+    // By name, so that a million attributes merge in linear time. No
+    // reserve(): its bucket count is computed with ceil, which clang calls
+    // in the maths library, and the program loads none at start; the table
+    // grows by its own policy instead.
     std::unordered_map<std::string, std::size_t> index;
-    index.reserve(attributes.size() + events.read.size());
     for (std::size_t i = 0; i < attributes.size(); ++i)
         index.emplace(attributes[i].name, i);
     for (NcAttribute& attribute : events.read) {
