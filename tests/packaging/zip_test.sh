@@ -26,9 +26,12 @@ unzip -Z1 "$zip" >"$work/list"
 cat "$work/list"
 top=$(basename "$zip" .zip)
 grep -v "^$top/" "$work/list" && fail "entries outside the top folder $top/"
-for file in XELODecoder.exe xelo-decode.exe "$library" README.md include/xelo/xelo_library.h; do
+for file in XELODecoder.exe xelo-decode.exe "$library" xelo_science.dll README.md \
+    include/xelo/xelo_library.h include/xelo/xelo_science.h; do
     grep -qx "$top/$file" "$work/list" || fail "not in the zip: $top/$file"
 done
-# Nothing the programs would need at run time besides the library.
-grep -iE '\.dll$' "$work/list" | grep -vx "$top/$library" && fail "other DLLs in the zip"
+# Nothing the programs would need at run time besides our two libraries (the
+# decoding library and the science library beside it).
+grep -iE '\.dll$' "$work/list" | grep -vx -e "$top/$library" -e "$top/xelo_science.dll" &&
+    fail "other DLLs in the zip"
 exit 0
