@@ -100,7 +100,7 @@ string(APPEND out "namespace xelo::archive {\n\n")
 
 # R03: the parameters.
 xelo_read_table(parameters "${TABLES}/R03.jsonld")
-string(APPEND out "// Table R03.\ninline constexpr ParameterSpec kParameters[] = {\n")
+string(APPEND out "// Table R03.\ninline constexpr ParameterRow kParameters[] = {\n")
 foreach(item IN LISTS parameters)
   string(REPLACE "<semicolon>" ";" item "${item}")
   string(FIND "${item}" "|" p1)

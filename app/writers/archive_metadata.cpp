@@ -154,12 +154,12 @@ bool parseFloatMetadata(std::string_view json, FloatMetadata& metadata, std::str
                     problem(key, "does not name a field as <sensor>.<field>");
                     continue;
                 }
-                const ParameterSpec* spec =
+                const ParameterRow* row =
                     value.is_string() ? findParameter(value.get<std::string>()) : nullptr;
-                if (!spec || spec->deprecated)
+                if (!row || row->deprecated)
                     problem(key, "is not a current parameter name of table R03");
                 else
-                    metadata.parameters[field] = std::string(spec->name);
+                    metadata.parameters[field] = std::string(row->name);
             }
         }
     }

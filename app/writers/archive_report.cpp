@@ -170,7 +170,7 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
     for (const Core& core : std::span(kCore).first(ctd ? 3 : 1)) {
         ProfileParameter parameter;
         parameter.name = core.parameter;
-        const ParameterSpec& spec = *findParameter(core.parameter);
+        const ParameterRow& row = *findParameter(core.parameter);
         for (const std::size_t i : samples) {
             const AssembledSample& s = data.samples[i];
             const double value = fieldValue(data.head.variant, core.field, s.phase, s.bytes);
@@ -191,8 +191,8 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
             // A value beyond the format's valid range cannot be stored: it
             // becomes the fill value. A bad flag stays (table RD2 has bad
             // values "replaced by FillValue"); any other becomes missing (9).
-            if ((spec.hasValidMin && value < spec.validMin) ||
-                (spec.hasValidMax && value > spec.validMax)) {
+            if ((row.hasValidMin && value < row.validMin) ||
+                (row.hasValidMax && value > row.validMax)) {
                 const bool bad = flag == quality::ProbablyBad || flag == quality::Bad;
                 parameter.values.push_back(kNaN);
                 parameter.flags.push_back(bad ? static_cast<char>('0' + flag) : '9');
@@ -246,23 +246,22 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
                     ++unmapped;
                     continue;
                 }
-                const ParameterSpec& spec = *findParameter(mapped);
-                if (spec.category == Category::Core ||
-                    spec.category == Category::IntermediateCore) {
+                const ParameterRow& row = *findParameter(mapped);
+                if (row.category == Category::Core || row.category == Category::IntermediateCore) {
                     leftOut.insert(key + ": " + std::string(mapped) +
                                    " is a core parameter, which comes from the CTD");
                     continue;
                 }
-                if (spec.spectrum) {
+                if (row.spectrum) {
                     leftOut.insert(key + ": " + std::string(mapped) +
                                    " needs the N_VALUES dimension, which is not written yet");
                     continue;
                 }
                 ProfileParameter parameter;
-                parameter.name = spec.name;
+                parameter.name = row.name;
                 // Where no real file shows the parameter's print format, it
                 // is the one our format prints the field with.
-                if (!spec.hasFormat) {
+                if (!row.hasFormat) {
                     const bool real = field.type == FieldType::F32 || field.type == FieldType::F64;
                     parameter.cFormat =
                         real ? "%." + std::to_string(field.decimals) + "f" : std::string("%d");
@@ -287,8 +286,8 @@ bool sensorProfile(const AssembledDataset& data, Direction direction, const Floa
                         value = fieldNumber(field.type, at);
                     }
                     const bool stored = std::isfinite(value) &&
-                                        (!spec.hasValidMin || value >= spec.validMin) &&
-                                        (!spec.hasValidMax || value <= spec.validMax);
+                                        (!row.hasValidMin || value >= row.validMin) &&
+                                        (!row.hasValidMax || value <= row.validMax);
                     if (std::isfinite(value) && !stored) ++p.replacedByFill;
                     parameter.values.push_back(stored ? value : kNaN);
                     // Real time tests no raw b parameter: "no QC" (0).
@@ -345,10 +344,10 @@ bool ctdProfile(const AssembledDataset& ctd, Direction direction, const FloatMet
 }
 
 bool belongsIn(std::string_view parameter, bool bFile) {
-    const ParameterSpec* spec = findParameter(parameter);
-    if (!spec) return false;
+    const ParameterRow* row = findParameter(parameter);
+    if (!row) return false;
     const bool core =
-        spec->category == Category::Core || spec->category == Category::IntermediateCore;
+        row->category == Category::Core || row->category == Category::IntermediateCore;
     // The b-file repeats the pressure levels of its profiles.
     return bFile ? (!core || parameter == "PRES") : core;
 }
@@ -540,17 +539,17 @@ class Writer {
     // The variables of each parameter, with the attributes of table R03.
     void defineParameters() {
         for (const std::string_view name : names_) {
-            const ParameterSpec& spec = *findParameter(name);
-            const bool adjusted = spec.category == Category::Core || spec.category == Category::B;
+            const ParameterRow& row = *findParameter(name);
+            const bool adjusted = row.category == Category::Core || row.category == Category::B;
             const bool pressureOfB = file_.bFile && name == "PRES";
             const ProfileParameter* own = ownFormat(name);
-            valueVariable(spec, own, std::string(name), false);
+            valueVariable(row, own, std::string(name), false);
             if (pressureOfB) continue;
             flagVariable(std::string(name) + "_QC");
             if (!adjusted) continue;
-            valueVariable(spec, own, std::string(name) + "_ADJUSTED", false);
+            valueVariable(row, own, std::string(name) + "_ADJUSTED", false);
             flagVariable(std::string(name) + "_ADJUSTED_QC");
-            valueVariable(spec, own, std::string(name) + "_ADJUSTED_ERROR", true);
+            valueVariable(row, own, std::string(name) + "_ADJUSTED_ERROR", true);
         }
     }
 
@@ -563,11 +562,11 @@ class Writer {
         return nullptr;
     }
 
-    void valueVariable(const ParameterSpec& spec, const ProfileParameter* own,
+    void valueVariable(const ParameterRow& row, const ProfileParameter* own,
                        const std::string& name, bool error) {
-        const nc_type type = spec.type == ParameterType::Double  ? NC_DOUBLE
-                             : spec.type == ParameterType::Short ? NC_SHORT
-                                                                 : NC_FLOAT;
+        const nc_type type = row.type == ParameterType::Double  ? NC_DOUBLE
+                             : row.type == ParameterType::Short ? NC_SHORT
+                                                                : NC_FLOAT;
         const int var = variable(name, type, {"N_PROF", "N_LEVELS"});
         // The attributes in the order of the community's real files.
         if (error) {
@@ -575,24 +574,24 @@ class Writer {
                  "Contains the error on the adjusted values as determined by the delayed mode QC "
                  "process");
         } else {
-            text(var, "long_name", spec.longName);
-            if (!spec.standardName.empty()) text(var, "standard_name", spec.standardName);
+            text(var, "long_name", row.longName);
+            if (!row.standardName.empty()) text(var, "standard_name", row.standardName);
         }
-        number(var, "_FillValue", type, spec.fillValue);
-        text(var, "units", spec.units);
-        if (!error && spec.hasValidMin) number(var, "valid_min", type, spec.validMin);
-        if (!error && spec.hasValidMax) number(var, "valid_max", type, spec.validMax);
-        if (spec.hasFormat) {
-            text(var, "C_format", spec.cFormat);
-            text(var, "FORTRAN_format", spec.fortranFormat);
-            number(var, "resolution", NC_FLOAT, spec.resolution);
+        number(var, "_FillValue", type, row.fillValue);
+        text(var, "units", row.units);
+        if (!error && row.hasValidMin) number(var, "valid_min", type, row.validMin);
+        if (!error && row.hasValidMax) number(var, "valid_max", type, row.validMax);
+        if (row.hasFormat) {
+            text(var, "C_format", row.cFormat);
+            text(var, "FORTRAN_format", row.fortranFormat);
+            number(var, "resolution", NC_FLOAT, row.resolution);
         } else if (own) {
             text(var, "C_format", own->cFormat);
             text(var, "FORTRAN_format", own->fortranFormat);
             number(var, "resolution", NC_FLOAT, own->resolution);
         }
         // Pressure is the vertical coordinate (the real files mark it so).
-        if (!error && spec.name == "PRES") text(var, "axis", "Z");
+        if (!error && row.name == "PRES") text(var, "axis", "Z");
     }
 
     void flagVariable(const std::string& name) {
@@ -716,8 +715,8 @@ class Writer {
         // The parameters: each profile's levels, fill and blank beyond them.
         const std::size_t nLevels = std::max<std::size_t>(levels_, 1);
         for (const std::string_view name : names_) {
-            const ParameterSpec& spec = *findParameter(name);
-            std::vector<double> values(nProf * nLevels, spec.fillValue);
+            const ParameterRow& row = *findParameter(name);
+            std::vector<double> values(nProf * nLevels, row.fillValue);
             std::string flags(nProf * nLevels, ' ');
             std::string grades(nProf, ' ');
             for (std::size_t k = 0; k < nProf; ++k) {

@@ -19,7 +19,7 @@ enum class Category : unsigned char { Core, B, IntermediateCore, IntermediateB }
 // One parameter of table R03: its local attributes, with the print formats
 // and resolution of the community's real files (none where no real file
 // holds the parameter: hasFormat is false).
-struct ParameterSpec {
+struct ParameterRow {
     std::string_view name;
     std::string_view longName;
     std::string_view standardName; // empty: none
@@ -47,7 +47,7 @@ struct Code {
 };
 
 // The parameter `name` of table R03, or null.
-const ParameterSpec* findParameter(std::string_view name);
+const ParameterRow* findParameter(std::string_view name);
 
 // Whether `code` is a current (not deprecated) code of `table`.
 bool isCode(std::span<const Code> table, std::string_view code);

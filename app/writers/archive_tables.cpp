@@ -4,9 +4,9 @@
 
 namespace xelo::archive {
 
-const ParameterSpec* findParameter(std::string_view name) {
+const ParameterRow* findParameter(std::string_view name) {
     const auto it = std::find_if(std::begin(kParameters), std::end(kParameters),
-                                 [&](const ParameterSpec& spec) { return spec.name == name; });
+                                 [&](const ParameterRow& row) { return row.name == name; });
     return it != std::end(kParameters) ? &*it : nullptr;
 }
 

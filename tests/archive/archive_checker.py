@@ -20,8 +20,8 @@ import netCDF4
 import numpy
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-SPEC = ROOT / "data" / "community-format"
-EXAMPLES = SPEC / "examples"
+FORMAT_RULES = ROOT / "data" / "community-format"
+EXAMPLES = FORMAT_RULES / "examples"
 
 FILE_NAME = re.compile(r"^(B?)([RD])(\d{7})_(\d{3,4})(D?)\.nc$")
 DATE = re.compile(r"^\d{14}$")
@@ -137,7 +137,7 @@ def parse_aux(path):
 # ---------------------------------------------------------------- the tables
 
 def _table(name):
-    graph = json.loads((SPEC / "tables" / f"{name}.jsonld").read_text())["@graph"]
+    graph = json.loads((FORMAT_RULES / "tables" / f"{name}.jsonld").read_text())["@graph"]
     return [e for e in graph if e.get("@type") == "skos:Concept"]
 
 
@@ -186,13 +186,13 @@ def load_codes(name):
 
 class Rules:
     def __init__(self):
-        self.core = parse_cdl(SPEC / "cdl" / "profile-v3.1.cdl")
-        self.b = parse_cdl(SPEC / "cdl" / "b-profile-v3.1.cdl")
-        self.core_opt = parse_opt(SPEC / "cdl" / "profile-v3.1.opt")
-        self.b_opt = parse_opt(SPEC / "cdl" / "b-profile-v3.1.opt")
-        self.core_regexp = parse_attr_regexp(SPEC / "cdl" / "profile-v3.1.attr_regexp")
-        self.b_regexp = parse_attr_regexp(SPEC / "cdl" / "b-profile-v3.1.attr_regexp")
-        self.aux = parse_aux(SPEC / "cdl" / "physical-params-v3.1.aux")
+        self.core = parse_cdl(FORMAT_RULES / "cdl" / "profile-v3.1.cdl")
+        self.b = parse_cdl(FORMAT_RULES / "cdl" / "b-profile-v3.1.cdl")
+        self.core_opt = parse_opt(FORMAT_RULES / "cdl" / "profile-v3.1.opt")
+        self.b_opt = parse_opt(FORMAT_RULES / "cdl" / "b-profile-v3.1.opt")
+        self.core_regexp = parse_attr_regexp(FORMAT_RULES / "cdl" / "profile-v3.1.attr_regexp")
+        self.b_regexp = parse_attr_regexp(FORMAT_RULES / "cdl" / "b-profile-v3.1.attr_regexp")
+        self.aux = parse_aux(FORMAT_RULES / "cdl" / "physical-params-v3.1.aux")
         self.r03 = load_r03()
         self.rd2 = load_codes("RD2")
         self.rp2 = load_codes("RP2")
@@ -359,18 +359,18 @@ def check_file(path):
             errors.append(f"dimension {name} is not in the format")
 
         # The variables of the CDL.
-        for name, spec in variables.items():
+        for name, declared in variables.items():
             if name not in nc.variables:
                 if name not in optional:
                     errors.append(f"variable {name} is missing")
                 continue
             var = nc.variables[name]
-            if not _type_ok(spec.type, var.dtype.str[1:] if var.dtype != "S1" else "S1"):
-                errors.append(f"{name} is {var.dtype}, the format says {spec.type}")
-            if len(var.dimensions) != len(spec.dims) or any(
-                    d not in alts for d, alts in zip(var.dimensions, spec.dims)):
-                errors.append(f"{name}{var.dimensions}, the format says {spec.dims}")
-            for attr, rule in spec.attrs.items():
+            if not _type_ok(declared.type, var.dtype.str[1:] if var.dtype != "S1" else "S1"):
+                errors.append(f"{name} is {var.dtype}, the format says {declared.type}")
+            if len(var.dimensions) != len(declared.dims) or any(
+                    d not in alts for d, alts in zip(var.dimensions, declared.dims)):
+                errors.append(f"{name}{var.dimensions}, the format says {declared.dims}")
+            for attr, rule in declared.attrs.items():
                 if attr not in var.ncattrs():
                     errors.append(f"{name}:{attr} is missing")
                 else:
@@ -403,9 +403,9 @@ def check_file(path):
                 continue
             params.setdefault(found[0], {})[found[1]] = nc.variables[name]
         for param, parts in params.items():
-            spec = r.r03[param]
-            cat = spec["category"]
-            if spec["deprecated"]:
+            declared = r.r03[param]
+            cat = declared["category"]
+            if declared["deprecated"]:
                 errors.append(f"{param} is deprecated in R03")
             if is_b and cat in ("c", "ic") and param != "PRES":
                 errors.append(f"{param} (category {cat}) belongs in the core file")
@@ -444,31 +444,31 @@ def check_file(path):
                     want_attrs = {"long_name": "quality flag",
                                   "conventions": "Argo reference table 2", "_FillValue": " "}
                 else:
-                    want_type = {"float": "f4", "double": "f8", "short": "i2"}[spec["type"]]
+                    want_type = {"float": "f4", "double": "f8", "short": "i2"}[declared["type"]]
                     want_dims = value_dims
-                    if spec["spectrum"]:
+                    if declared["spectrum"]:
                         if len(var.dimensions) == 3 and \
                                 re.fullmatch(r"N_VALUES\d+", var.dimensions[2]):
                             want_dims = var.dimensions
                         else:
                             errors.append(f"{where} needs its N_VALUES dimension")
-                    want_attrs = {"_FillValue": spec["fill"], "units": spec["units"]}
+                    want_attrs = {"_FillValue": declared["fill"], "units": declared["units"]}
                     for key in ("C_format", "FORTRAN_format", "resolution"):
                         if key not in var.ncattrs():
                             errors.append(f"{where}:{key} is missing")
                     if suffix in ("_STD", "_MED"):
-                        want_attrs = {"_FillValue": spec["fill"]}
+                        want_attrs = {"_FillValue": declared["fill"]}
                     elif suffix == "_ADJUSTED_ERROR":
                         want_attrs["long_name"] = r.aux["ADJUSTED_ERROR:long_name"]
                         if "comment" in var.ncattrs():
                             errors.append(f"{where}:comment must not exist")
                     else:
-                        want_attrs["long_name"] = spec["long_name"]
-                        if spec["standard_name"]:
-                            want_attrs["standard_name"] = spec["standard_name"]
+                        want_attrs["long_name"] = declared["long_name"]
+                        if declared["standard_name"]:
+                            want_attrs["standard_name"] = declared["standard_name"]
                         for key in ("valid_min", "valid_max"):
-                            if spec[key] is not None:
-                                want_attrs[key] = spec[key]
+                            if declared[key] is not None:
+                                want_attrs[key] = declared[key]
                     if "C_format" in var.ncattrs() and "FORTRAN_format" in var.ncattrs():
                         c, f = var.getncattr("C_format"), var.getncattr("FORTRAN_format")
                         mc = re.fullmatch(r"%(\d*)(?:\.(\d+))?([fd])", c)
@@ -490,11 +490,11 @@ def check_file(path):
 
             # Values and flags.
             values = numpy.asarray(parts[""][:], dtype="f8")
-            fill = spec["fill"]
+            fill = declared["fill"]
             missing = numpy.isclose(values, fill, rtol=1e-6) | numpy.isnan(values)
             present = values[~missing]
             for key, test in (("valid_min", lambda v, b: v < b), ("valid_max", lambda v, b: v > b)):
-                bound = spec[key]
+                bound = declared[key]
                 if bound is not None and present.size and test(present, bound).any():
                     errors.append(f"{param}: a value beyond its {key} {bound}")
             if "_QC" in parts and values.ndim >= 2:
@@ -650,8 +650,9 @@ def compare_with_examples(path):
                     if name not in real.variables:
                         continue
                     other = real.variables[name]
-                    spec = (rules().b if is_b else rules().core)[2].get(name)
-                    if var.dtype != other.dtype and not (spec and spec.type == "float_or_double"):
+                    declared = (rules().b if is_b else rules().core)[2].get(name)
+                    either_real = declared and declared.type == "float_or_double"
+                    if var.dtype != other.dtype and not either_real:
                         errors.append(f"{name}: {var.dtype}, {example.name} has {other.dtype}")
                     if var.dimensions != other.dimensions and not (
                             name == "FIRMWARE_VERSION"
@@ -660,7 +661,7 @@ def compare_with_examples(path):
                             f"{name}{var.dimensions}, {example.name} has {other.dimensions}")
                     # Attributes the format defines (a real file's own
                     # comments are its data centre's).
-                    defined = set(spec.attrs) if spec else set(PARAMETER_ATTRIBUTES)
+                    defined = set(declared.attrs) if declared else set(PARAMETER_ATTRIBUTES)
                     mine = set(var.ncattrs()) & (defined | PARAMETER_ATTRIBUTES)
                     theirs = set(other.ncattrs()) & (defined | PARAMETER_ATTRIBUTES)
                     if mine != theirs:
@@ -675,7 +676,7 @@ def compare_with_examples(path):
                         else:
                             same = numpy.array_equal(numpy.asarray(a), numpy.asarray(b)) and \
                                 numpy.asarray(a).dtype == numpy.asarray(b).dtype
-                        if not same and not (spec and spec.type == "float_or_double"
+                        if not same and not (declared and declared.type == "float_or_double"
                                              and attr == "_FillValue" and float(a) == float(b)):
                             errors.append(f"{name}:{attr} = {a!r}, {example.name} has {b!r}")
     return errors

@@ -36,21 +36,21 @@ class GeneratedTables(unittest.TestCase):
         for m in ENTRY.finditer(self.text):
             written[unquote(m.group(1))] = m
         self.assertEqual(sorted(written), sorted(table))
-        for name, spec in table.items():
+        for name, declared in table.items():
             with self.subTest(name):
                 m = written[name]
-                self.assertEqual(unquote(m.group(2)), spec["long_name"])
-                self.assertEqual(unquote(m.group(3)), spec["standard_name"] or "")
-                self.assertEqual(unquote(m.group(4)), spec["units"])
-                self.assertEqual(float(m.group(5)), spec["fill"])
+                self.assertEqual(unquote(m.group(2)), declared["long_name"])
+                self.assertEqual(unquote(m.group(3)), declared["standard_name"] or "")
+                self.assertEqual(unquote(m.group(4)), declared["units"])
+                self.assertEqual(float(m.group(5)), declared["fill"])
                 for has, value, key in ((6, 7, "valid_min"), (8, 9, "valid_max")):
-                    self.assertEqual(m.group(has) == "true", spec[key] is not None)
-                    if spec[key] is not None:
-                        self.assertEqual(float(m.group(value)), spec[key])
-                self.assertEqual(m.group(10).lower(), spec["type"])
-                self.assertEqual(CATEGORIES[m.group(11)], spec["category"])
-                self.assertEqual(m.group(12) == "true", spec["spectrum"])
-                self.assertEqual(m.group(13) == "true", spec["deprecated"])
+                    self.assertEqual(m.group(has) == "true", declared[key] is not None)
+                    if declared[key] is not None:
+                        self.assertEqual(float(m.group(value)), declared[key])
+                self.assertEqual(m.group(10).lower(), declared["type"])
+                self.assertEqual(CATEGORIES[m.group(11)], declared["category"])
+                self.assertEqual(m.group(12) == "true", declared["spectrum"])
+                self.assertEqual(m.group(13) == "true", declared["deprecated"])
 
     def test_print_formats_are_the_real_files(self):
         formats = {}
